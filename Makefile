@@ -1,0 +1,6 @@
+# The two entry points; everything else lives in scripts/ and CMake.
+.PHONY: test demo
+test:
+	scripts/test.sh
+demo:
+	scripts/demo.sh

@@ -1,0 +1,41 @@
+#pragma once
+// The outcome of one Boolean: an error code, the produced mesh, the analyses of both
+// operands and of the result, and a message for a person. The error numbers are fixed:
+// they travel in the worker's "output.bin". A new result reads BackendFailed, so an
+// operation that forgets to set its outcome can never pass as a success.
+
+#include "geometry/mesh_analysis.h"
+#include "geometry/print_mesh.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ZedirOruveved {
+
+enum class MeshBooleanError : std::int32_t {
+    None = 0,           // succeeded; the mesh passed independent validation
+    SourceInvalid = 1,  // the first operand was rejected
+    OperandInvalid = 2, // the second operand (additive or passage) was rejected
+    ResourceLimit = 3,  // operands over the size limits, or a worker past its deadline
+    BackendFailed = 4,  // the backend or the worker failed, or its output was unusable
+    ResultRejected = 5, // the backend produced a mesh that failed validation
+};
+
+struct MeshBooleanResult {
+    MeshBooleanError error = MeshBooleanError::BackendFailed;
+    PrintMesh mesh; // meaningful only when error is None
+    MeshAnalysisResult sourceAnalysis;
+    MeshAnalysisResult operandAnalysis;
+    MeshAnalysisResult resultAnalysis;
+    std::string message; // UTF-8
+
+    MeshBooleanResult() = default;
+    MeshBooleanResult(const MeshBooleanResult&) = default;
+    MeshBooleanResult& operator=(const MeshBooleanResult&) = default;
+    // Moving leaves the source with empty mesh sequences, issue lists and message.
+    MeshBooleanResult(MeshBooleanResult&& other) noexcept;
+    MeshBooleanResult& operator=(MeshBooleanResult&& other) noexcept;
+    ~MeshBooleanResult() = default;
+};
+
+} // namespace ZedirOruveved

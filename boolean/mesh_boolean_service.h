@@ -1,0 +1,72 @@
+#pragma once
+// The Boolean service: callers ask for a union or a difference through
+// MeshBooleanService and always get one MeshBooleanResult back; a failed Boolean is a
+// result with an error and a message, never an exception. McutMeshBooleanService
+// computes it with the MCUT backend, in the calling process (the validated pipeline) or,
+// when isolated, in a supervised worker process.
+
+#include "mesh_boolean_result.h"
+
+#include "geometry/print_mesh.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+
+namespace ZedirOruveved {
+
+class MeshBooleanService {
+public:
+    virtual ~MeshBooleanService() = default;
+    // Union of two solids; source is the first operand.
+    virtual MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) = 0;
+    // Difference source minus passage.
+    virtual MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) = 0;
+    // Version text of the backend that computes the Booleans.
+    virtual QString versionIdentity() const = 0;
+};
+
+// The four values a McutMeshBooleanService is made with; no operation changes them.
+struct McutServiceConfiguration {
+    QString workerProgram;                     // empty: the worker beside the application
+    std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
+    std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
+    bool isolated = false;                     // true: each Boolean runs in a worker process
+};
+
+class McutMeshBooleanService final : public MeshBooleanService {
+public:
+    McutMeshBooleanService() = default;
+    explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
+    McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated}
+    {
+    }
+    ~McutMeshBooleanService() override = default;
+
+    MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) override;
+    MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) override;
+    QString versionIdentity() const override;
+
+    const McutServiceConfiguration& configuration() const { return configuration_; }
+
+    // "1.2.0-047d75f-portability1", the backend build the service was made for.
+    static const char* version();
+    // Whether the backend can make a context in this process; leaves none behind.
+    static bool available();
+
+    // Runs one Boolean in a fresh, deadline-bounded worker process and judges the mesh
+    // it returns once more. Removes its workspace and leaves no worker on every path.
+    MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
+
+    // The validated pipeline in the calling process. They read none of the
+    // configuration, hence static.
+    static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
+    static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
+
+private:
+    McutServiceConfiguration configuration_;
+};
+
+} // namespace ZedirOruveved

@@ -1,0 +1,85 @@
+#pragma once
+// The exchange files between the parent and a worker: "input.bin" (the operands) and
+// "output.bin" (the outcome), both Qt data streams at version 20 (big-endian integers,
+// IEEE doubles, UTF-16 texts), with no magic, padding or checksum. Every reader checks a
+// count against its limit before it sizes any storage from it, so a hostile file can
+// never make it allocate more than 300,000 vertices and 100,000 triangles per record.
+
+#include "boolean/mesh_boolean_result.h"
+#include "geometry/print_mesh.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QDataStream;
+
+namespace ZedirOruveved::McutWorkerProtocol {
+
+constexpr std::int32_t formatNumber = 1;
+constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
+constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
+constexpr std::uint64_t resultFaceLimit = 100000;
+constexpr std::uint64_t resultVertexLimit = 300000;
+
+// Reads one mesh record (vertex count, triangle count, coordinates, indices).
+// - Refuses zero counts, more than 3·maxFaces vertices or maxFaces triangles, a
+//   non-finite coordinate, an index not below the vertex count, and a short record.
+// - Sizes nothing before both counts have passed. On false the mesh is to be discarded.
+bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces);
+
+// Writes one mesh record. Checks nothing: callers apply the reader's limits first.
+void writeMesh(QDataStream& stream, const PrintMesh& mesh);
+
+// What a whole-file writer achieved.
+enum class WriteOutcome {
+    Written,
+    CannotOpen,  // the file could not be opened for writing
+    CannotWrite, // the stream went into error, or the file could not be flushed
+};
+
+// The operands as the worker receives them.
+struct WorkerInput {
+    bool subtract = false; // false: union of source and operand; true: source minus operand
+    PrintMesh source;
+    PrintMesh operand;
+};
+
+// Why "input.bin" was refused, in the order the checks are made.
+enum class InputReadOutcome {
+    Read,
+    TooLarge,          // more than maximumFileBytes; not opened
+    CannotOpen,        // missing or unreadable
+    BadFormatNumber,   // the format number is not 1
+    BadSource,         // operand A's mesh record was refused
+    BadOperand,        // operand B's mesh record was refused
+    TrailingBytes,     // bytes follow operand B
+    TooManyTriangles,  // the two operands hold more than 50,000 triangles together
+};
+
+// Writes "input.bin". Checks no limits: the parent bounds the operands first.
+WriteOutcome writeInputFile(const QString& path, const WorkerInput& input);
+InputReadOutcome readInputFile(const QString& path, WorkerInput& input);
+
+// The outcome as the parent receives it.
+struct WorkerOutput {
+    std::int32_t status = 0; // a MeshBooleanError number, 0 to 5
+    QString message;         // a null text reads as empty
+    PrintMesh mesh;          // only for status 0
+};
+
+enum class OutputReadOutcome {
+    Read,
+    TooLarge,      // more than maximumFileBytes; not opened
+    CannotOpen,    // missing or unreadable
+    MalformedHead, // stream error in the head, format number not 1, or status above 5
+    MalformedMesh, // status 0 but the mesh record is refused or followed by more bytes
+};
+
+// Writes "output.bin": format number, the result's error and message, and the mesh only
+// when the error is None. Checks no limits: the worker bounds the result first.
+WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& result);
+// A status from 1 to 5 ends the reading: whatever follows the message is not read.
+OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output);
+
+} // namespace ZedirOruveved::McutWorkerProtocol

@@ -1,0 +1,18 @@
+#pragma once
+// The analysis: the single measuring instrument of the system. It examines one triangle
+// mesh in fixed phases (vertex scan, triangle scan, edges, components, vertex fans,
+// self-intersection search) and describes its condition in a MeshAnalysisResult. It
+// never rejects a mesh and never fails for bad geometry.
+
+#include "mesh_analysis.h"
+#include "print_mesh.h"
+
+namespace ZedirOruveved {
+
+// Analyses a mesh.
+// - Any mesh, however broken, gets a complete result; only allocation failures escape.
+// - Writes nothing but its result and, when options.metrics is set, additions to it.
+// - Keeps no state between calls; safe on several threads with distinct metrics records.
+MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOptions& options);
+
+} // namespace ZedirOruveved

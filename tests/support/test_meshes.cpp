@@ -1,0 +1,156 @@
+#include "test_meshes.h"
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <utility>
+
+namespace ZedirOruveved::TestMeshes {
+
+PrintMesh tetrahedron()
+{
+    return PrintMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}};
+}
+
+PrintMesh box(Point minimum, Point maximum)
+{
+    const double x0 = minimum.x, y0 = minimum.y, z0 = minimum.z;
+    const double x1 = maximum.x, y1 = maximum.y, z1 = maximum.z;
+    PrintMesh mesh;
+    mesh.vertices = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    mesh.triangles = {{0, 2, 1}, {0, 3, 2}, // bottom, seen from below
+                      {4, 5, 6}, {4, 6, 7}, // top
+                      {0, 1, 5}, {0, 5, 4}, // front (y = y0)
+                      {1, 2, 6}, {1, 6, 5}, // right (x = x1)
+                      {2, 3, 7}, {2, 7, 6}, // back (y = y1)
+                      {3, 0, 4}, {3, 4, 7}}; // left (x = x0)
+    return mesh;
+}
+
+PrintMesh unitCube()
+{
+    return box({0, 0, 0}, {1, 1, 1});
+}
+
+PrintMesh icosphere(int level, double radius, Point centre)
+{
+    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<Point> unit = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    auto normalise = [](Point p) {
+        const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        return Point{p.x / length, p.y / length, p.z / length};
+    };
+    for (Point& p : unit)
+        p = normalise(p);
+    std::vector<Triangle> triangles = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                       {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    for (int step = 0; step < level; ++step) {
+        std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> midpoints;
+        auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
+            const auto key = std::minmax(a, b);
+            const auto found = midpoints.find(key);
+            if (found != midpoints.end())
+                return found->second;
+            const Point& p = unit[a];
+            const Point& q = unit[b];
+            unit.push_back(normalise({(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2}));
+            const auto index = static_cast<std::uint32_t>(unit.size() - 1);
+            midpoints.emplace(key, index);
+            return index;
+        };
+        std::vector<Triangle> finer;
+        finer.reserve(triangles.size() * 4);
+        for (const Triangle& tri : triangles) {
+            const std::uint32_t ab = midpoint(tri[0], tri[1]);
+            const std::uint32_t bc = midpoint(tri[1], tri[2]);
+            const std::uint32_t ca = midpoint(tri[2], tri[0]);
+            finer.push_back({tri[0], ab, ca});
+            finer.push_back({tri[1], bc, ab});
+            finer.push_back({tri[2], ca, bc});
+            finer.push_back({ab, bc, ca});
+        }
+        triangles = std::move(finer);
+    }
+    PrintMesh mesh;
+    mesh.vertices.reserve(unit.size());
+    for (const Point& p : unit)
+        mesh.vertices.push_back({centre.x + radius * p.x, centre.y + radius * p.y, centre.z + radius * p.z});
+    mesh.triangles = std::move(triangles);
+    return mesh;
+}
+
+PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis)
+{
+    PrintMesh mesh;
+    const auto n = static_cast<std::uint32_t>(segments);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / n;
+        const double x = axis.x + radius * std::cos(angle);
+        const double y = axis.y + radius * std::sin(angle);
+        mesh.vertices.push_back({x, y, zMinimum});
+        mesh.vertices.push_back({x, y, zMaximum});
+    }
+    const std::uint32_t bottomCentre = 2 * n;
+    const std::uint32_t topCentre = 2 * n + 1;
+    mesh.vertices.push_back({axis.x, axis.y, zMinimum});
+    mesh.vertices.push_back({axis.x, axis.y, zMaximum});
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t j = (i + 1) % n;
+        const std::uint32_t b0 = 2 * i, t0 = 2 * i + 1, b1 = 2 * j, t1 = 2 * j + 1;
+        mesh.triangles.push_back({b0, b1, t1});
+        mesh.triangles.push_back({b0, t1, t0});
+        mesh.triangles.push_back({bottomCentre, b1, b0});
+        mesh.triangles.push_back({topCentre, t0, t1});
+    }
+    return mesh;
+}
+
+PrintMesh openBox()
+{
+    PrintMesh mesh = unitCube();
+    mesh.triangles.erase(mesh.triangles.begin() + 2, mesh.triangles.begin() + 4); // the top face
+    return mesh;
+}
+
+PrintMesh reversed(PrintMesh mesh)
+{
+    for (Triangle& triangle : mesh.triangles)
+        std::swap(triangle[1], triangle[2]);
+    return mesh;
+}
+
+PrintMesh translated(PrintMesh mesh, Point offset)
+{
+    for (Point& p : mesh.vertices) {
+        p.x += offset.x;
+        p.y += offset.y;
+        p.z += offset.z;
+    }
+    return mesh;
+}
+
+PrintMesh scaled(PrintMesh mesh, double factor)
+{
+    for (Point& p : mesh.vertices) {
+        p.x *= factor;
+        p.y *= factor;
+        p.z *= factor;
+    }
+    return mesh;
+}
+
+PrintMesh combined(const PrintMesh& a, const PrintMesh& b)
+{
+    PrintMesh mesh = a;
+    const auto base = static_cast<std::uint32_t>(a.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (const Triangle& t : b.triangles)
+        mesh.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    return mesh;
+}
+
+} // namespace ZedirOruveved::TestMeshes

@@ -1,0 +1,32 @@
+#pragma once
+// The shared test vocabulary: builders of small closed and open meshes, a reverser,
+// and small transforms. Every closed builder winds its triangles counter-clockwise seen
+// from outside, so its signed volume is positive.
+
+#include "geometry/print_mesh.h"
+
+#include <cstdint>
+
+namespace ZedirOruveved::TestMeshes {
+
+// Tetrahedron on (0,0,0), (1,0,0), (0,1,0), (0,0,1); volume 1/6.
+PrintMesh tetrahedron();
+// Axis-aligned box as 12 triangles, two per face.
+PrintMesh box(Point minimum, Point maximum);
+// The unit cube [0, 1]^3 as 12 outward triangles.
+PrintMesh unitCube();
+// Icosahedron subdivided `level` times and pushed onto the sphere: 20·4^level triangles.
+PrintMesh icosphere(int level, double radius = 1.0, Point centre = {});
+// Closed cylinder along z with `segments` sides, capped by fans around a centre vertex.
+PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis = {});
+// The unit cube without its top face: 10 triangles, four boundary edges at z = 1.
+PrintMesh openBox();
+
+// The same mesh with every triangle's second and third corner exchanged.
+PrintMesh reversed(PrintMesh mesh);
+PrintMesh translated(PrintMesh mesh, Point offset);
+PrintMesh scaled(PrintMesh mesh, double factor);
+// Both meshes in one: b's vertices follow a's, its indices re-based.
+PrintMesh combined(const PrintMesh& a, const PrintMesh& b);
+
+} // namespace ZedirOruveved::TestMeshes
