@@ -1,5 +1,6 @@
 #include "test_meshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -51,7 +52,7 @@ PrintMesh icosphere(int level, double radius, Point centre)
     for (int step = 0; step < level; ++step) {
         std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> midpoints;
         auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
-            const auto key = std::minmax(a, b);
+            const std::pair key{std::min(a, b), std::max(a, b)};
             const auto found = midpoints.find(key);
             if (found != midpoints.end())
                 return found->second;
