@@ -302,6 +302,28 @@ TEST(Engine, CubeMinusCylinderThroughItIsOneShellWithAHole)
     EXPECT_EQ(mesh.vertices.size() + mesh.triangles.size() - 3 * mesh.triangles.size() / 2, 0u);
 }
 
+// A tetrahedron with one corner inside the cube and three outside at x = 2: its edges
+// cross the face x = 1 at a third of their length, at points whose coordinates are
+// (2a + p) / 3. With dyadic a and p the numerator is exact, so the correctly rounded
+// division gives the nearest double the engine must hand out.
+TEST(Engine, IntersectionPointsRoundToTheNearestDouble)
+{
+    const Point inner{0.5, 0.5, 0.25};
+    const Point outer[3] = {{2, 1.5, 0.75}, {2, 0.25, 0.875}, {2, 0.625, 0.0625}};
+    PrintMesh tetrahedron{{inner, outer[0], outer[1], outer[2]}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}};
+    if (checkSolid(tetrahedron).volume < 0)
+        tetrahedron = reversed(tetrahedron);
+    const Outcome outcome = run(unitCube(), tetrahedron, unionFlags);
+    expectShells(outcome, 1, 1);
+    ASSERT_EQ(outcome.fragments.size(), 1u);
+    const std::vector<Point>& vertices = outcome.fragments[0].mesh.vertices;
+    for (const Point& p : outer) {
+        const Point expected{1.0, (2 * inner.y + p.y) / 3.0, (2 * inner.z + p.z) / 3.0};
+        EXPECT_NE(std::find(vertices.begin(), vertices.end(), expected), vertices.end())
+            << "(1, " << expected.y << ", " << expected.z << ") missing";
+    }
+}
+
 // The cylinder's vertex at 225 degrees lies one unit in the last place off the diagonal
 // x = y of the cube's top and bottom faces (cos and sin of 5 pi/4 differ in their last
 // bit). Exact corefinement puts intersection points within rounding of that vertex, and
