@@ -296,8 +296,10 @@ TEST(McutDispatch, RefusesBadFragmentDataBeforeUsingIt)
         {"infinity", withCoordinate(infinity, 14), nonFinite, Call::TriangulationSize},
         {"negative infinity", withCoordinate(-infinity, 0), nonFinite, Call::TriangulationSize},
         // 5 would be a valid index of the assembled mesh, not of the fragment's own 5.
-        {"index equal to the vertex count", withIndex(5, 17), badIndex, Call::ReleaseContext},
-        {"first corner out of range", withIndex(0xFFFFFFFFu, 0), badIndex, Call::ReleaseContext},
+        {"first corner equal to the vertex count", withIndex(5, 15), badIndex, Call::ReleaseContext},
+        {"second corner equal to the vertex count", withIndex(5, 16), badIndex, Call::ReleaseContext},
+        {"third corner equal to the vertex count", withIndex(5, 17), badIndex, Call::ReleaseContext},
+        {"largest index", withIndex(0xFFFFFFFFu, 0), badIndex, Call::ReleaseContext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
