@@ -40,8 +40,7 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
     return analyzeSource(mesh, options);
 }
 
-MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand,
-                                   const BooleanOperation& operation)
+MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation)
 {
     MeshBooleanResult result;
     // Both analyses run whatever they find, so every way out reports both operands.

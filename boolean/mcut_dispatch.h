@@ -25,12 +25,12 @@ namespace {
 
 // The numbers MCUT knows these by; passed as plain numbers so that an installed MCUT
 // receives exactly the same call.
-constexpr McFlags dispatchVertexArrayDouble = 2;            // the vertex arrays hold doubles
-constexpr McFlags dispatchEnforceGeneralPosition = 32768;   // MCUT enforces general position
-constexpr McFlags componentDataVertexDouble = 4;            // coordinates as doubles
-constexpr McFlags componentDataFaceTriangulation = 524288;  // faces as triangles
-constexpr McFlags componentDataPatchLocation = 2048;        // 32-bit patch code
-constexpr McFlags componentDataFragmentLocation = 1024;     // 32-bit fragment code
+constexpr McFlags dispatchVertexArrayDouble = 2;           // the vertex arrays hold doubles
+constexpr McFlags dispatchEnforceGeneralPosition = 32768;  // MCUT enforces general position
+constexpr McFlags componentDataVertexDouble = 4;           // coordinates as doubles
+constexpr McFlags componentDataFaceTriangulation = 524288; // faces as triangles
+constexpr McFlags componentDataPatchLocation = 2048;       // 32-bit patch code
+constexpr McFlags componentDataFragmentLocation = 1024;    // 32-bit fragment code
 constexpr std::int32_t reversedLocationCode = 2;           // fragment below, patch outside
 
 // x, y, z of each vertex in order: 3·V doubles.
@@ -143,7 +143,8 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
                 "vertex size query"))
             return false;
         const std::uint64_t fragmentVertices = byteCount / 24;
-        if (byteCount == 0 || byteCount % 24 != 0 || assembled.vertices.size() + fragmentVertices > profile.maxVertices) {
+        if (byteCount == 0 || byteCount % 24 != 0 ||
+            assembled.vertices.size() + fragmentVertices > profile.maxVertices) {
             *errorText = "MCUT returned invalid or excessive vertex data";
             return false;
         }
@@ -164,9 +165,9 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
             assembled.vertices.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
         coordinates = {};
 
-        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, componentDataFaceTriangulation, 0, nullptr,
-                                                       &byteCount),
-                           "face triangulation size query"))
+        if (!stepSucceeded(
+                mcGetConnectedComponentData(context, fragment, componentDataFaceTriangulation, 0, nullptr, &byteCount),
+                "face triangulation size query"))
             return false;
         if (byteCount == 0 || byteCount % 12 != 0 ||
             assembled.triangles.size() + byteCount / 12 > profile.maxTriangles) {

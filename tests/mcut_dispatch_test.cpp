@@ -183,8 +183,8 @@ TEST(McutDispatch, ReversesOnlyFragmentsWhoseFragmentAndPatchCodesAreBothTwo)
         std::int32_t fragment;
         Triangle expected;
     };
-    for (const Case& c : {Case{2, 2, {3, 5, 4}}, Case{2, 1, {3, 4, 5}}, Case{1, 2, {3, 4, 5}},
-                          Case{4, 4, {3, 4, 5}}, Case{0, 2, {3, 4, 5}}}) {
+    for (const Case& c : {Case{2, 2, {3, 5, 4}}, Case{2, 1, {3, 4, 5}}, Case{1, 2, {3, 4, 5}}, Case{4, 4, {3, 4, 5}},
+                          Case{0, 2, {3, 4, 5}}}) {
         SCOPED_TRACE(testing::Message() << "patch " << c.patch << " fragment " << c.fragment);
         // The first fragment keeps its order and shifts the second one's base to 3.
         FakeMcut::reset(scripted({singleTriangle(), singleTriangle(c.patch, c.fragment)}));

@@ -81,8 +81,9 @@ TEST(McutService, IsolatedCallsLeaveThisProcessAlone)
     McutMeshBooleanService service(QStringLiteral("/nonexistent/worker"), 1000, 536870912, true);
     for (bool difference : {false, true}) {
         FakeMcut::reset(tetrahedronResult());
-        const MeshBooleanResult result = difference ? service.subtract(TestMeshes::unitCube(), TestMeshes::tetrahedron())
-                                                    : service.unite(TestMeshes::unitCube(), TestMeshes::tetrahedron());
+        const MeshBooleanResult result = difference
+                                             ? service.subtract(TestMeshes::unitCube(), TestMeshes::tetrahedron())
+                                             : service.unite(TestMeshes::unitCube(), TestMeshes::tetrahedron());
         EXPECT_EQ(result.error, MeshBooleanError::BackendFailed);
         EXPECT_TRUE(result.message.starts_with("MCUT worker unavailable or memory supervision failed: "))
             << result.message;

@@ -45,8 +45,7 @@ McResult answer(Call call, std::size_t fragment)
     return s.script.failResult;
 }
 
-template <typename T>
-std::vector<T> copied(const T* data, std::size_t count)
+template <typename T> std::vector<T> copied(const T* data, std::size_t count)
 {
     return data ? std::vector<T>(data, data + count) : std::vector<T>{};
 }
@@ -125,13 +124,12 @@ McResult mcDispatch(McContext, McFlags flags, const McVoid* pSrcMeshVertices, co
 }
 
 McResult mcGetConnectedComponents(const McContext, const McConnectedComponentType connectedComponentType,
-                                  const uint32_t numEntries, McConnectedComponent* pConnComps,
-                                  uint32_t* numConnComps)
+                                  const uint32_t numEntries, McConnectedComponent* pConnComps, uint32_t* numConnComps)
 {
     State& s = state();
     const Call call = pConnComps ? Call::Fragments : Call::FragmentCount;
-    s.log.calls.push_back(
-        {call, 0, static_cast<McFlags>(connectedComponentType), numEntries, pConnComps != nullptr, numConnComps != nullptr});
+    s.log.calls.push_back({call, 0, static_cast<McFlags>(connectedComponentType), numEntries, pConnComps != nullptr,
+                           numConnComps != nullptr});
     const McResult result = answer(call, 0);
     if (result != MC_NO_ERROR)
         return result;

@@ -17,9 +17,9 @@ namespace ZedirOruveved::FakeMcut {
 enum class Call {
     CreateContext,
     Dispatch,
-    FragmentCount,     // mcGetConnectedComponents without a list
-    Fragments,         // mcGetConnectedComponents with a list
-    VertexSize,        // mcGetConnectedComponentData without a buffer, vertex selector
+    FragmentCount, // mcGetConnectedComponents without a list
+    Fragments,     // mcGetConnectedComponents with a list
+    VertexSize,    // mcGetConnectedComponentData without a buffer, vertex selector
     Vertices,
     TriangulationSize, // without a buffer, triangulation selector
     Triangulation,
