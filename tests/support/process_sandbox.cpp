@@ -49,10 +49,10 @@ QStringList temporaryEntries()
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-std::vector<pid_t> childProcesses()
+std::vector<pid_t> childProcesses(pid_t parent)
 {
     std::vector<pid_t> children;
-    const pid_t self = getpid();
+    const pid_t self = parent != 0 ? parent : getpid();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
@@ -69,9 +69,9 @@ std::vector<pid_t> childProcesses()
             continue;
         std::istringstream fields(line.substr(close + 1));
         char state = 0;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        if (parent == self)
+        pid_t parentOfEntry = 0;
+        fields >> state >> parentOfEntry;
+        if (parentOfEntry == self)
             children.push_back(pid);
     }
     return children;

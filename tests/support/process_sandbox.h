@@ -9,7 +9,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <vector>
 
 namespace ZedirOruveved::ProcessSandbox {
@@ -22,9 +21,9 @@ void tearDown();
 // Names of the entries in the private temporary directory.
 QStringList temporaryEntries();
 
-// Processes whose parent is this process, zombies included: a worker that was started
-// and not waited for shows up here.
-std::vector<pid_t> childProcesses();
+// Processes whose parent is `parent` (by default this process), zombies included: a
+// worker that was started and not waited for shows up here.
+std::vector<pid_t> childProcesses(pid_t parent = 0);
 
 // The path of a stand-in worker that misbehaves in the named way (see worker_standin.cpp);
 // a symbolic link named "standin-<mode>" to the one stand-in program.
