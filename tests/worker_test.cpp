@@ -74,6 +74,48 @@ PrintMesh triangleRow(std::uint32_t count, double y = 0.0)
     return mesh;
 }
 
+// A slab whose top is a row of `ridges` roof-shaped ridges running along x: a prism over
+// the zigzag profile z(y), extruded from x = 0 to x = length, closed and wound outwards.
+PrintMesh ridgedSlab(std::uint32_t ridges, double width, double length)
+{
+    const std::uint32_t columns = 2 * ridges + 1; // profile points along y
+    PrintMesh mesh;
+    for (const double x : {0.0, length})
+        for (std::uint32_t i = 0; i < columns; ++i) {
+            const double y = width * i / (columns - 1);
+            mesh.vertices.push_back({x, y, 0.0});                     // bottom
+            mesh.vertices.push_back({x, y, i % 2 == 1 ? 2.0 : 1.0}); // top
+        }
+    const auto bottom = [&](std::uint32_t end, std::uint32_t i) { return 2 * (end * columns + i); };
+    const auto top = [&](std::uint32_t end, std::uint32_t i) { return 2 * (end * columns + i) + 1; };
+    for (std::uint32_t i = 0; i + 1 < columns; ++i) {
+        mesh.triangles.push_back({top(0, i), top(1, i), top(1, i + 1)});
+        mesh.triangles.push_back({top(0, i), top(1, i + 1), top(0, i + 1)});
+        mesh.triangles.push_back({bottom(0, i), bottom(0, i + 1), bottom(1, i + 1)});
+        mesh.triangles.push_back({bottom(0, i), bottom(1, i + 1), bottom(1, i)});
+        mesh.triangles.push_back({bottom(1, i), bottom(1, i + 1), top(1, i + 1)});
+        mesh.triangles.push_back({bottom(1, i), top(1, i + 1), top(1, i)});
+        mesh.triangles.push_back({bottom(0, i), top(0, i + 1), bottom(0, i + 1)});
+        mesh.triangles.push_back({bottom(0, i), top(0, i), top(0, i + 1)});
+    }
+    const std::uint32_t last = columns - 1;
+    mesh.triangles.push_back({bottom(0, 0), bottom(1, 0), top(1, 0)});
+    mesh.triangles.push_back({bottom(0, 0), top(1, 0), top(0, 0)});
+    mesh.triangles.push_back({bottom(0, last), top(0, last), top(1, last)});
+    mesh.triangles.push_back({bottom(0, last), top(1, last), bottom(1, last)});
+    return mesh;
+}
+
+// The same slab turned a quarter about z and upside down (two reflections, so still wound
+// outwards), lifted so that its ridges reach down between the first slab's ridges.
+PrintMesh crossingSlab(std::uint32_t ridges, double width, double length, Point offset)
+{
+    PrintMesh mesh = ridgedSlab(ridges, width, length);
+    for (Point& p : mesh.vertices)
+        p = {p.y + offset.x, p.x + offset.y, offset.z - p.z};
+    return mesh;
+}
+
 QByteArray utf16BigEndian(const QString& text)
 {
     QByteArray bytes;
@@ -257,6 +299,19 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
         EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
         EXPECT_NEAR(analysis.signedVolume, testCase.volume, 1e-9);
     }
+}
+
+TEST_F(WorkerProcess, WritesNoResultOverTheExchangeLimit)
+{
+    // Two ridged slabs crossing at right angles: every ridge of one cuts every ridge of the
+    // other, so 3,208 triangles in come out as far more than 100,000.
+    const PrintMesh first = ridgedSlab(100, 10.0, 10.0);
+    const PrintMesh second = crossingSlab(100, 10.0, 10.0, {0.0137, 0.0291, 3.5031});
+    ASSERT_EQ(validateBooleanOperand(analyzeSource(first, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
+    ASSERT_EQ(validateBooleanOperand(analyzeSource(second, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
+    writeInput(first, second);
+    expectExitCode(5);
+    EXPECT_FALSE(QFile::exists(outputPath()));
 }
 
 TEST_F(WorkerProcess, AnEmptyArgumentNamesTheCurrentDirectory)
