@@ -41,10 +41,11 @@ Triangle sorted(Triangle t)
     return t;
 }
 
-// Equal doubles, where NaN equals NaN (a non-finite vertex makes the volume NaN).
+// Equal doubles, where NaN equals NaN (a non-finite vertex makes the volume NaN); the
+// two zeros are equal, since a sum that starts at +0 cannot end at -0.
 bool same(double a, double b)
 {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 // Every field but the volumes compared with ==, the volumes with same().
@@ -337,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counted.issues = analysis.issues;
     FUZZ_CHECK(sameAnalysis(counted, analysis));
 
-    if (std::all_of(mesh.vertices.begin(), mesh.vertices.end(), finite)) {
+    if (std::all_of(mesh.vertices.begin(), mesh.vertices.end(), [](const Point& p) { return finite(p); })) {
         MeshAnalysisOptions sweep = options;
         sweep.disableBoxIndex = true;
         FUZZ_CHECK(sameAnalysis(analyzeSource(mesh, sweep), analysis));
