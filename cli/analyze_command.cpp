@@ -6,6 +6,7 @@
 #include "json_report.h"
 #include "marked_mesh_writing.h"
 #include "mesh_file_reading.h"
+#include "output_path_check.h"
 #include "text_report.h"
 
 #include "geometry/analyze_source.h"
@@ -34,6 +35,14 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     AnalyzeReport report;
     report.input.path = request.inputs.at(0);
     report.markPath = request.markPath;
+
+    if (!request.markPath.isEmpty()) {
+        if (const std::string problem = outputPathProblem(request.markPath); !problem.empty()) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(request.markPath, problem);
+            return outcome;
+        }
+    }
 
     QElapsedTimer phase;
     phase.start();

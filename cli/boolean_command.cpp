@@ -5,13 +5,13 @@
 #include "json_report.h"
 #include "mesh_file_reading.h"
 #include "mesh_file_writing.h"
+#include "output_path_check.h"
 #include "text_report.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace ZedirOruveved {
@@ -31,21 +31,6 @@ MeshAnalysisResult analysisToShow(const MeshAnalysisResult& returned, const Prin
     return analyzeSource(mesh, MeshAnalysisOptions{});
 }
 
-// Whether the result can be written at all, checked before a Boolean that may take long.
-std::string outputFolderProblem(const QString& path)
-{
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.exists())
-        return "the folder " + folder.filePath().toStdString() + " does not exist";
-    if (!folder.isDir())
-        return folder.filePath().toStdString() + " is not a folder";
-    if (!folder.isWritable())
-        return "the folder " + folder.filePath().toStdString() + " is not writable";
-    if (QFileInfo(path).isDir())
-        return "is a directory";
-    return {};
-}
-
 } // namespace
 
 CommandOutcome runBooleanCommand(const CommandRequest& request)
@@ -60,7 +45,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.operand.path = request.inputs.at(1);
     report.outputPath = request.outputPath;
 
-    if (const std::string problem = outputFolderProblem(request.outputPath); !problem.empty()) {
+    if (const std::string problem = outputPathProblem(request.outputPath); !problem.empty()) {
         outcome.exitCode = ExitCodes::unwritable;
         outcome.standardError = writeFailureLine(request.outputPath, problem);
         return outcome;

@@ -24,6 +24,14 @@
 #include <cmath>
 #include <string>
 
+QT_BEGIN_NAMESPACE
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using namespace ZedirOruveved;
 
 namespace {
@@ -497,5 +505,6 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
         EXPECT_FALSE(QFile::exists(output));
     }
     // Nothing is left in the folder but what the test made: no partial or temporary file.
-    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 6);
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"empty.stl", "folder.off", "noise.obj", "sphere.off", "truncated.stl"}));
 }
