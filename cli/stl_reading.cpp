@@ -12,7 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace ZedirOruveved::MeshFormatReaders {
 namespace {
@@ -27,28 +27,69 @@ struct CornerKey {
     friend bool operator==(const CornerKey&, const CornerKey&) = default;
 };
 
-struct CornerKeyHash {
-    std::size_t operator()(const CornerKey& key) const
-    {
-        std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-        for (const std::uint64_t word : key.bits) {
-            hash ^= word + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-            hash *= 0xFF51AFD7ED558CCDull;
-        }
-        return static_cast<std::size_t>(hash ^ (hash >> 33));
+std::uint64_t cornerHash(const CornerKey& key)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (const std::uint64_t word : key.bits) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
-};
+    return hash;
+}
 
+// An open-addressing table from corner keys to vertex indices. A slot holds the upper
+// half of the key's hash beside the vertex index plus one (0: empty), so a probe touches
+// a key only when the hashes agree; the keys live beside the vertices, one per vertex.
+// A table for a million vertices is thus a few flat arrays, not a million nodes.
 struct CornerMerger {
-    std::unordered_map<CornerKey, std::uint32_t, CornerKeyHash> indices;
     PolygonSoup& soup;
+    std::vector<CornerKey> keys; // per vertex
+    std::vector<std::uint64_t> slots;
+
+    CornerMerger(PolygonSoup& target, std::size_t expectedVertices) : soup(target)
+    {
+        std::size_t capacity = 64;
+        while (capacity < 2 * expectedVertices)
+            capacity *= 2;
+        slots.assign(capacity, 0);
+        keys.reserve(expectedVertices);
+    }
 
     std::uint32_t add(const CornerKey& key, const Point& point)
     {
-        const auto [found, inserted] = indices.try_emplace(key, static_cast<std::uint32_t>(soup.vertices.size()));
-        if (inserted)
-            soup.vertices.push_back(point);
-        return found->second;
+        if (2 * (keys.size() + 1) > slots.size())
+            grow();
+        const std::uint64_t hash = cornerHash(key);
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = slots[slot];
+            if (entry == 0) {
+                const auto index = static_cast<std::uint32_t>(keys.size());
+                slots[slot] = tag | (std::uint64_t{index} + 1);
+                keys.push_back(key);
+                soup.vertices.push_back(point);
+                return index;
+            }
+            if ((entry & 0xFFFFFFFF00000000ull) == tag) {
+                const auto index = static_cast<std::uint32_t>((entry & 0xFFFFFFFFull) - 1);
+                if (keys[index] == key)
+                    return index;
+            }
+        }
+    }
+
+    void grow()
+    {
+        slots.assign(slots.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t index = 0; index < keys.size(); ++index) {
+            const std::uint64_t hash = cornerHash(keys[index]);
+            std::size_t slot = hash & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = (hash & 0xFFFFFFFF00000000ull) | (std::uint64_t{index} + 1);
+        }
     }
 };
 
@@ -74,8 +115,8 @@ std::string readBinary(std::string_view bytes, std::uint64_t facetCount, Polygon
     // Every merged vertex index must fit in 32 bits; three corners per facet can exceed that.
     if (facetCount > 0xFFFFFFFFull / 3)
         return "binary STL declares too many facets (" + std::to_string(facetCount) + ")";
-    CornerMerger merger{{}, soup};
-    merger.indices.reserve(static_cast<std::size_t>(facetCount) / 2 + 16);
+    // A closed mesh has about half as many vertices as facets.
+    CornerMerger merger(soup, static_cast<std::size_t>(facetCount) / 2 + 16);
     soup.vertices.reserve(static_cast<std::size_t>(facetCount) / 2 + 16);
     soup.corners.reserve(static_cast<std::size_t>(facetCount) * 3);
     soup.faceStarts.reserve(static_cast<std::size_t>(facetCount));
@@ -127,7 +168,7 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
 {
     if (TextScanning::holdsNul(bytes))
         return "file starts like an ASCII STL but holds binary data, and its size does not match a binary STL";
-    CornerMerger merger{{}, soup};
+    CornerMerger merger(soup, 0);
     TextCursor cursor(bytes);
     std::string problem;
     bool insideSolid = false;
