@@ -86,6 +86,11 @@ bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces)
         vertex.z = readCoordinate(stream);
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) || !std::isfinite(vertex.z))
             return false;
+        // Once the file has ended every further field reads as zero and the record is
+        // refused at the end anyway; stopping here spares a short file with large counts
+        // hundreds of thousands of reads past its end.
+        if (stream.status() != QDataStream::Ok)
+            return false;
     }
     for (Triangle& triangle : mesh.triangles) {
         for (std::uint32_t& index : triangle) {
@@ -93,6 +98,8 @@ bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces)
             if (index >= vertexCount)
                 return false;
         }
+        if (stream.status() != QDataStream::Ok)
+            return false;
     }
     // The zeros of a truncated record pass every check above; only the stream knows.
     return stream.status() == QDataStream::Ok;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
@@ -247,6 +248,39 @@ TEST(ExchangeFormat, AppliesTheCountLimitsBeforeSizingStorage)
         PrintMesh mesh = TestMeshes::tetrahedron();
         EXPECT_FALSE(readMeshFrom(Bytes{}.u32(counts[0]).u32(counts[1]).data, mesh, 50));
         EXPECT_EQ(mesh, TestMeshes::tetrahedron());
+    }
+}
+
+// A record that announces the largest counts and then ends: it is refused as soon as the
+// data runs out, not after hundreds of thousands of reads past the end (which took a
+// worker minutes on a 13-byte file).
+TEST(ExchangeFormat, StopsReadingWhenTheRecordEnds)
+{
+    class CountingBuffer : public QBuffer {
+      public:
+        using QBuffer::QBuffer;
+        int reads = 0;
+
+      protected:
+        qint64 readData(char* data, qint64 size) override
+        {
+            ++reads;
+            return QBuffer::readData(data, size);
+        }
+    };
+    const PrintMesh tetra = TestMeshes::tetrahedron();
+    const QByteArray records[] = {
+        Bytes{}.u32(300000).u32(100000).f64(1.0).data,
+        Bytes{}.u32(4).u32(100000).raw(Bytes{}.mesh(tetra).data.mid(8)).data,
+    };
+    for (QByteArray bytes : records) {
+        CountingBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        QDataStream stream(&device);
+        stream.setVersion(20);
+        PrintMesh mesh;
+        EXPECT_FALSE(readMesh(stream, mesh, 100000));
+        EXPECT_LT(device.reads, 100);
     }
 }
 
