@@ -1,0 +1,65 @@
+#pragma once
+// The two strict predicates behind the triangle pair test, private to the analysis.
+// Notation: p, q are the ends of a segment; a, b, c the corners of a triangle. Both
+// answer false for anything that merely touches (ends on the triangle, passes through an
+// edge or corner, lies in its plane, or sits on an edge in 2-D), and both accept
+// degenerate input and answer false for it. Plain double precision throughout.
+
+#include "print_mesh.h"
+
+#include <cmath>
+
+namespace ZedirOruveved {
+namespace {
+
+struct P2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// True when the segment p-q crosses the open interior of the triangle a, b, c, by the
+// segment-restricted ray-triangle test: det below 1e-9 in magnitude means parallel or
+// degenerate; u, v (barycentric weights of b and c) and t (position along the segment)
+// must lie in the open band (1e-9, 0.999999999), u + v below its top.
+// - The parameters are products with 1 / det computed once; the tests run in this order
+//   and the first failed one ends the predicate.
+inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
+{
+    constexpr double low = 1e-9;
+    constexpr double high = 0.999999999;
+    const Point e1{b.x - a.x, b.y - a.y, b.z - a.z};
+    const Point e2{c.x - a.x, c.y - a.y, c.z - a.z};
+    const Point d{q.x - p.x, q.y - p.y, q.z - p.z};
+    const Point h{d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
+    const double det = e1.x * h.x + e1.y * h.y + e1.z * h.z;
+    if (std::fabs(det) < low)
+        return false;
+    const double inv = 1.0 / det;
+    const Point s{p.x - a.x, p.y - a.y, p.z - a.z};
+    const double u = (s.x * h.x + s.y * h.y + s.z * h.z) * inv;
+    if (u <= low || u >= high)
+        return false;
+    const Point r{s.y * e1.z - s.z * e1.y, s.z * e1.x - s.x * e1.z, s.x * e1.y - s.y * e1.x};
+    const double v = (d.x * r.x + d.y * r.y + d.z * r.z) * inv;
+    if (v <= low || u + v >= high)
+        return false;
+    const double t = (e2.x * r.x + e2.y * r.y + e2.z * r.z) * inv;
+    return low < t && t < high;
+}
+
+// True when p lies strictly inside the triangle a, b, c in the plane, either winding.
+// The band 1e-9 on the twice-areas is absolute (squared length units): a point that close
+// to an edge's line counts as on it. A zero-area triangle contains nothing.
+inline bool inside(const P2& p, const P2& a, const P2& b, const P2& c)
+{
+    constexpr double band = 1e-9;
+    const double d1 = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    const double d2 = (c.x - b.x) * (p.y - b.y) - (c.y - b.y) * (p.x - b.x);
+    const double d3 = (a.x - c.x) * (p.y - c.y) - (a.y - c.y) * (p.x - c.x);
+    if (d1 > band)
+        return d2 > band && d3 > band;
+    return d1 < -band && d2 < -band && d3 < -band;
+}
+
+} // namespace
+} // namespace ZedirOruveved

@@ -1,0 +1,108 @@
+#pragma once
+// The exact test that decides whether two triangles of one mesh cross, private to the
+// analysis. Notation: P (corners p0, p1, p2, normal N) is the triangle earlier in the
+// sweep order, Q (q0, q1, q2, normal M) the other; normals are unnormalised cross
+// products. Touching is never crossing: a shared vertex, contact along a line or a vertex
+// resting on a face is not reported. Pairs sharing an edge never get here.
+
+#include "intersection_predicates.h"
+#include "print_mesh.h"
+
+#include <cmath>
+
+namespace ZedirOruveved {
+namespace {
+
+inline Point difference(const Point& a, const Point& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+inline Point cross(const Point& a, const Point& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline double dot(const Point& a, const Point& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Two values straddle zero when one is above 1e-9 and the other below -1e-9.
+inline bool straddle(double first, double second)
+{
+    constexpr double band = 1e-9;
+    return (first > band && second < -band) || (first < -band && second > band);
+}
+
+inline double orient(const P2& a, const P2& b, const P2& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Segments a-b and c-d properly cross: each one's ends lie strictly on both sides of the
+// other's line. Collinear or touching segments never cross.
+inline bool segmentsCross(const P2& a, const P2& b, const P2& c, const P2& d)
+{
+    return straddle(orient(a, b, c), orient(a, b, d)) && straddle(orient(c, d, a), orient(c, d, b));
+}
+
+// Coplanar pair, in the coordinate plane that drops the largest component of N (ties
+// drop the later axis): any proper edge crossing, or either centroid strictly inside
+// the other triangle, is an intersection.
+inline bool coplanarTrianglesIntersect(const Point& n, const Point (&corners)[6])
+{
+    const double ax = std::fabs(n.x);
+    const double ay = std::fabs(n.y);
+    const double az = std::fabs(n.z);
+    P2 flat[6];
+    for (int i = 0; i < 6; ++i) {
+        const Point& c = corners[i];
+        if (ax > ay && ax > az)
+            flat[i] = {c.y, c.z};
+        else if (ay > az)
+            flat[i] = {c.x, c.z};
+        else
+            flat[i] = {c.x, c.y};
+    }
+    const P2* p = flat;
+    const P2* q = flat + 3;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (segmentsCross(p[i], p[(i + 1) % 3], q[k], q[(k + 1) % 3]))
+                return true;
+    const P2 centreP{(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3};
+    if (inside(centreP, q[0], q[1], q[2]))
+        return true;
+    const P2 centreQ{(q[0].x + q[1].x + q[2].x) / 3, (q[0].y + q[1].y + q[2].y) / 3};
+    return inside(centreQ, p[0], p[1], p[2]);
+}
+
+// True when triangles P and Q cross.
+// - The pair is coplanar only when the planes are parallel (|N x M|^2 at most 1e-18,
+//   absolute) and all three corners of Q lie within 1e-9 of P's plane. Judging from q0
+//   alone would flatten a thin sliver that merely touches P at q0 into P's plane and
+//   report a crossing that is not there; such slivers line every Boolean's seam.
+// - Otherwise the pair crosses when an edge of one passes through the other's interior.
+inline bool trianglesIntersect(const Point& p0, const Point& p1, const Point& p2, const Point& q0, const Point& q1,
+                               const Point& q2)
+{
+    const Point n = cross(difference(p1, p0), difference(p2, p0));
+    const Point m = cross(difference(q1, q0), difference(q2, q0));
+    const Point d = cross(n, m);
+    bool coplanar = false;
+    if (d.x * d.x + d.y * d.y + d.z * d.z <= 1e-18) {
+        const double limit = 1e-9 * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        coplanar = std::fabs(dot(n, difference(q0, p0))) <= limit && std::fabs(dot(n, difference(q1, p0))) <= limit &&
+                   std::fabs(dot(n, difference(q2, p0))) <= limit;
+    }
+    if (!coplanar)
+        return segmentTriangle(p0, p1, q0, q1, q2) || segmentTriangle(p1, p2, q0, q1, q2) ||
+               segmentTriangle(p2, p0, q0, q1, q2) || segmentTriangle(q0, q1, p0, p1, p2) ||
+               segmentTriangle(q1, q2, p0, p1, p2) || segmentTriangle(q2, q0, p0, p1, p2);
+    const Point corners[6] = {p0, p1, p2, q0, q1, q2};
+    return coplanarTrianglesIntersect(n, corners);
+}
+
+} // namespace
+} // namespace ZedirOruveved
