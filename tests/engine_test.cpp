@@ -1,8 +1,12 @@
 // The bundled engine, driven only through the C API and the way the adapter drives it:
 // one context, one dispatch, the fragment count, the handles, then each fragment's data
 // with a size query and a copy of exactly that size. Results are judged with CGAL's own
-// checks (closed, outward, free of self-intersections) and with exact volumes.
+// checks (closed, outward, free of self-intersections), with our analysis and acceptance
+// rules, and with exact volumes.
 #include "engine/mcut_api.h"
+
+#include "geometry/analyze_source.h"
+#include "geometry/mesh_validation.h"
 
 #include "support/test_meshes.h"
 
@@ -216,6 +220,11 @@ double expectShells(const Outcome& outcome, std::size_t count, std::size_t outwa
         EXPECT_TRUE(check.manifold && check.closed) << "fragment " << i;
         EXPECT_FALSE(check.selfIntersecting) << "fragment " << i;
         EXPECT_EQ(countSlivers(outcome.fragments[i].mesh), 0u) << "fragment " << i;
+        // A cavity's shell, turned inside out, is a solid of its own.
+        const PrintMesh& shell = outcome.fragments[i].mesh;
+        const MeshValidationResult verdict =
+            validateBooleanOperand(analyzeSource(i < outward ? shell : reversed(shell), MeshAnalysisOptions{}));
+        EXPECT_EQ(verdict.code, MeshValidationCode::Accepted) << "fragment " << i << ": " << verdict.message;
         EXPECT_EQ(check.outward, i < outward) << "fragment " << i;
         EXPECT_EQ(check.volume > 0, i < outward) << "fragment " << i;
         total += check.volume;
