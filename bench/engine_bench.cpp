@@ -3,9 +3,11 @@
 // data, release). Corefinement/...: only CGAL's exact corefinement and Boolean, on exact
 // meshes built beforehand; the difference is the engine's own work (operand checks,
 // conversion in and out, fragment split, sliver clean-up).
-// peak_MiB: the growth of the resident set during one run, measured before the timed runs
-// (the peak is reset through /proc/self/clear_refs, freed memory returned with malloc_trim).
+// peak_MiB: the peak of heap memory held through operator new during one run above what
+// was held before it (GMP's own allocations of exact numbers are not counted).
 #include "engine/mcut_api.h"
+
+#include "heap_counter.h"
 
 #include "support/test_meshes.h"
 
@@ -15,13 +17,10 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <string>
 #include <vector>
 
 using namespace ZedirOruveved;
@@ -117,26 +116,12 @@ std::size_t corefinementBoolean(const ExactMesh& a, const ExactMesh& b, bool dif
     return source.number_of_faces();
 }
 
-std::size_t residentKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoul(line.substr(line.find(':') + 1));
-    }
-    return 0;
-}
-
-// How far the resident set grows while `work` runs once.
+// The peak heap growth while `work` runs once.
 double peakMiB(const std::function<void()>& work)
 {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::size_t before = residentKiB("VmRSS");
+    const std::size_t mark = HeapCounter::resetPeak();
     work();
-    const std::size_t peak = residentKiB("VmHWM");
-    return peak > before ? double(peak - before) / 1024.0 : 0.0;
+    return double(HeapCounter::peakBytes() - mark) / (1024.0 * 1024.0);
 }
 
 // Two overlapping icospheres of 20,480 triangles each, about the largest operands a

@@ -13,28 +13,32 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
                              std::vector<Fragment>& fragments)
 {
-    ExactMesh a;
-    ExactMesh b;
+    RoundedMesh a;
+    RoundedMesh b;
     if (!buildCuttableOperand(source, a) || !buildCuttableOperand(cut, b))
         return BooleanStatus::NotCuttable;
+    // The corefinement reads and writes the exact points only.
+    const ExactPointMap exactA = exactPoints(a);
+    const auto onA = CGAL::parameters::vertex_point_map(exactA);
+    const auto onB = CGAL::parameters::vertex_point_map(exactPoints(b));
 
     // The result replaces A in place, which spares a third mesh. CGAL answers false
     // when the result would not be a manifold (two solids sharing only an edge, say).
     bool computed = false;
     switch (preset) {
     case BooleanPreset::Union:
-        computed = PMP::corefine_and_compute_union(a, b, a);
+        computed = PMP::corefine_and_compute_union(a, b, a, onA, onB, onA);
         break;
     case BooleanPreset::Difference:
-        computed = PMP::corefine_and_compute_difference(a, b, a);
+        computed = PMP::corefine_and_compute_difference(a, b, a, onA, onB, onA);
         break;
     case BooleanPreset::Intersection:
-        computed = PMP::corefine_and_compute_intersection(a, b, a);
+        computed = PMP::corefine_and_compute_intersection(a, b, a, onA, onB, onA);
         break;
     }
     if (!computed)
         return BooleanStatus::NotCuttable;
-    fragments = extractFragments(a);
+    fragments = extractFragments(a, exactA);
     return BooleanStatus::Done;
 }
 

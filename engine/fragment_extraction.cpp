@@ -1,5 +1,6 @@
 #include "fragment_extraction.h"
 
+#include "fragment_order.h"
 #include "sliver_cleanup.h"
 
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
@@ -66,17 +67,12 @@ std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
     return rounded;
 }
 
-bool lexicographicallyLess(const double* p, const double* q)
-{
-    return std::lexicographical_compare(p, p + 3, q, q + 3);
-}
-
 } // namespace
 
-std::vector<Fragment> extractFragments(ExactMesh& result)
+std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap& exact)
 {
-    using Face = ExactMesh::Face_index;
-    using Vertex = ExactMesh::Vertex_index;
+    using Face = RoundedMesh::Face_index;
+    using Vertex = RoundedMesh::Vertex_index;
 
     auto faceComponent = result.add_property_map<Face, std::size_t>("f:morvane_component", 0).first;
     const std::size_t componentCount = PMP::connected_components(result, faceComponent);
@@ -85,46 +81,47 @@ std::vector<Fragment> extractFragments(ExactMesh& result)
     std::vector<std::uint32_t> localIndex(result.number_of_vertices() + result.number_of_removed_vertices(), 0);
     for (const Vertex v : result.vertices()) {
         const auto h = result.halfedge(v);
-        if (h == ExactMesh::null_halfedge())
+        if (h == RoundedMesh::null_halfedge())
             continue; // an isolated vertex belongs to no fragment
-        const Face f = result.face(h) != ExactMesh::null_face() ? result.face(h)
+        const Face f = result.face(h) != RoundedMesh::null_face() ? result.face(h)
                                                                  : result.face(result.opposite(h));
         Fragment& fragment = fragments[faceComponent[f]];
         localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
-        const std::array<double, 3> point = nearestPoint(result.point(v));
+        const std::array<double, 3> point = nearestPoint(exact[v]);
         fragment.coordinates.insert(fragment.coordinates.end(), point.begin(), point.end());
     }
 
-    std::vector<std::size_t> firstFace(componentCount, std::numeric_limits<std::size_t>::max());
     for (const Face f : result.faces()) {
         const std::size_t component = faceComponent[f];
-        firstFace[component] = std::min<std::size_t>(firstFace[component], f.idx());
         Fragment& fragment = fragments[component];
         for (const Vertex v : CGAL::vertices_around_face(result.halfedge(f), result))
             fragment.triangles.push_back(localIndex[v.idx()]);
     }
     result.remove_property_map(faceComponent);
 
-    for (Fragment& fragment : fragments)
-        removeRoundingSlivers(fragment);
-
-    // The smallest vertex of each fragment decides the order.
-    std::vector<std::array<double, 3>> smallest(componentCount);
-    for (std::size_t c = 0; c < componentCount; ++c) {
-        const Fragment& fragment = fragments[c];
-        const double* best = fragment.coordinates.data();
-        for (std::size_t v = 1; v < fragment.vertexCount(); ++v) {
-            if (lexicographicallyLess(&fragment.coordinates[3 * v], best))
-                best = &fragment.coordinates[3 * v];
-        }
-        std::copy(best, best + 3, smallest[c].begin());
+    // In canonical order before the clean-up too, so that it starts from the same
+    // numbering whatever the corefinement's.
+    for (Fragment& fragment : fragments) {
+        putInCanonicalOrder(fragment);
+        if (removeRoundingSlivers(fragment))
+            putInCanonicalOrder(fragment);
     }
+
+    // The smallest vertex of each fragment, now its first, decides the order.
+    std::vector<std::array<double, 3>> smallest(componentCount);
+    for (std::size_t c = 0; c < componentCount; ++c)
+        std::copy_n(fragments[c].coordinates.begin(), 3, smallest[c].begin());
     std::vector<std::size_t> order(componentCount);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
         if (smallest[l] != smallest[r])
             return smallest[l] < smallest[r];
-        return firstFace[l] < firstFace[r];
+        // Shells touching at their smallest vertex: their whole content decides.
+        const Fragment& left = fragments[l];
+        const Fragment& right = fragments[r];
+        if (left.coordinates != right.coordinates)
+            return left.coordinates < right.coordinates;
+        return left.triangles < right.triangles;
     });
     std::vector<Fragment> ordered;
     ordered.reserve(componentCount);

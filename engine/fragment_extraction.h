@@ -9,12 +9,13 @@
 
 namespace ZedirOruveved::Engine {
 
-// Splits and rounds a result mesh.
-// - Vertices of a fragment keep the mesh's vertex order, triangles its face order.
+// Splits a result mesh and rounds its exact points.
+// - Each fragment is in canonical order (putInCanonicalOrder).
 // - Fragments are ordered by their lexicographically smallest rounded vertex, ties by
-//   their first face in the mesh, so the order never depends on anything but the mesh.
-// - Each fragment has gone through removeRoundingSlivers.
+//   their coordinates and then their triangles, so the order depends on nothing but the
+//   geometry.
+// - Each fragment has gone through removeRoundingSlivers first.
 // - Adds a face property to `result` while it works and removes it again.
-std::vector<Fragment> extractFragments(ExactMesh& result);
+std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap& exact);
 
 } // namespace ZedirOruveved::Engine

@@ -48,20 +48,19 @@ bool pairsEveryEdge(const OperandMesh& operand)
 
 // Builds the mesh of an operand whose edges pair up; vertices no triangle uses are left
 // out. False when a vertex joins several fans of triangles (a non-manifold vertex).
-template <typename Mesh>
-bool buildMesh(const OperandMesh& operand, Mesh& mesh)
+bool buildMesh(const OperandMesh& operand, RoundedMesh& mesh)
 {
-    using Vertex = typename Mesh::Vertex_index;
-    using Point = typename Mesh::Point;
+    using Mesh = RoundedMesh;
+    using Vertex = Mesh::Vertex_index;
+    using Point = Mesh::Point;
     std::vector<std::uint32_t> corners(operand.points.size(), 0);
     for (const auto& t : operand.triangles) {
         for (const std::uint32_t v : t)
             ++corners[v];
     }
     const std::size_t used = operand.points.size() - std::count(corners.begin(), corners.end(), 0u);
-    mesh.reserve(static_cast<typename Mesh::size_type>(used),
-                 static_cast<typename Mesh::size_type>(3 * operand.triangles.size() / 2),
-                 static_cast<typename Mesh::size_type>(operand.triangles.size()));
+    mesh.reserve(static_cast<Mesh::size_type>(used), static_cast<Mesh::size_type>(3 * operand.triangles.size() / 2),
+                 static_cast<Mesh::size_type>(operand.triangles.size()));
     std::vector<Vertex> vertexOf(operand.points.size());
     for (std::size_t v = 0; v < operand.points.size(); ++v) {
         if (corners[v] > 0) {
@@ -98,15 +97,17 @@ bool boundsVolume(const RoundedMesh& mesh)
 
 } // namespace
 
-bool buildCuttableOperand(const OperandMesh& operand, ExactMesh& mesh)
+bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh)
 {
-    if (!pairsEveryEdge(operand))
+    if (!pairsEveryEdge(operand) || !buildMesh(operand, mesh) || !boundsVolume(mesh))
         return false;
-    RoundedMesh rounded;
-    if (!buildMesh(operand, rounded) || !boundsVolume(rounded))
-        return false;
-    // The coordinates are doubles already: the exact mesh holds the same numbers.
-    return buildMesh(operand, mesh);
+    // The coordinates are doubles already: the exact points hold the same numbers.
+    const ExactPointMap exact = exactPoints(mesh);
+    for (const auto v : mesh.vertices()) {
+        const auto& p = mesh.point(v);
+        exact[v] = ExactKernel::Point_3(p.x(), p.y(), p.z());
+    }
+    return true;
 }
 
 } // namespace ZedirOruveved::Engine

@@ -1,5 +1,5 @@
 #pragma once
-// Turning an operand into an exact mesh the corefinement can cut. Corefinement needs
+// Turning an operand into a mesh the corefinement can cut. Corefinement needs
 // each operand to bound a volume: closed, manifold, free of degenerate faces and
 // self-intersections, and oriented so that the outermost shells face outward. The checks
 // run on doubles with exact predicates, so their answers are exact.
@@ -9,8 +9,8 @@
 
 namespace ZedirOruveved::Engine {
 
-// Builds the exact mesh of an operand.
+// Builds the mesh of an operand, its exact points (exactPoints) included.
 // - False when the operand does not bound a volume; `mesh` is then unspecified.
-bool buildCuttableOperand(const OperandMesh& operand, ExactMesh& mesh);
+bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh);
 
 } // namespace ZedirOruveved::Engine

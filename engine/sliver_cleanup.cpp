@@ -49,7 +49,7 @@ bool isSliver(const Fragment& fragment, std::size_t triangle)
     return nx * nx + ny * ny + nz * nz <= 1e-24;
 }
 
-void removeRoundingSlivers(Fragment& fragment)
+bool removeRoundingSlivers(Fragment& fragment)
 {
     using Face = RoundedMesh::Face_index;
     using Vertex = RoundedMesh::Vertex_index;
@@ -60,7 +60,7 @@ void removeRoundingSlivers(Fragment& fragment)
             slivers.emplace_back(static_cast<RoundedMesh::size_type>(t));
     }
     if (slivers.empty())
-        return;
+        return false;
 
     RoundedMesh mesh;
     mesh.reserve(static_cast<RoundedMesh::size_type>(fragment.vertexCount()),
@@ -74,14 +74,14 @@ void removeRoundingSlivers(Fragment& fragment)
     for (std::size_t t = 0; t < fragment.triangleCount(); ++t) {
         const std::uint32_t* corners = &fragment.triangles[3 * t];
         if (mesh.add_face(Vertex(corners[0]), Vertex(corners[1]), Vertex(corners[2])) == RoundedMesh::null_face())
-            return;
+            return false;
     }
 
     const double reach = roundingReach(fragment);
     PMP::experimental::remove_almost_degenerate_faces(slivers, mesh, capCosine, needleRatio, reach,
                                                       CGAL::parameters::flip_triangle_height_threshold(reach));
     if (!CGAL::is_valid_polygon_mesh(mesh) || !CGAL::is_closed(mesh))
-        return;
+        return false;
 
     Fragment cleaned;
     cleaned.coordinates.reserve(3 * mesh.number_of_vertices());
@@ -97,6 +97,7 @@ void removeRoundingSlivers(Fragment& fragment)
             cleaned.triangles.push_back(localIndex[v.idx()]);
     }
     fragment = std::move(cleaned);
+    return true;
 }
 
 } // namespace ZedirOruveved::Engine

@@ -20,6 +20,7 @@ bool isSliver(const Fragment& fragment, std::size_t triangle);
 // - A sliver larger than rounding stays, and so does a fragment whose clean-up would
 //   leave it open or broken: the result is never made to look better than it is.
 // - Leaves a fragment without slivers exactly as it is.
-void removeRoundingSlivers(Fragment& fragment);
+// - True when it changed the fragment.
+bool removeRoundingSlivers(Fragment& fragment);
 
 } // namespace ZedirOruveved::Engine

@@ -710,6 +710,7 @@ TEST(Engine, ContextsWorkOnSeveralThreadsAtOnce)
         thread.join();
     for (const Outcome& outcome : outcomes) {
         ASSERT_EQ(outcome.fragments.size(), 1u);
+        // Byte for byte: the numbering does not follow where the corefinement's data lies.
         EXPECT_EQ(outcome.fragments[0].mesh, alone.fragments[0].mesh);
     }
 }
