@@ -463,6 +463,8 @@ TEST(Engine, UncuttableOperandsAreInvalidOperations)
     } cases[] = {
         {"open", openBox()},
         {"inside out", reversed(unitCube())},
+        {"one of two shells inside out", combined(unitCube(), reversed(translated(unitCube(), {3, 0, 0})))},
+        {"cavity facing outward", combined(unitCube(), box({0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}))},
         {"self-intersecting", combined(unitCube(), translated(unitCube(), {0.5, 0.5, 0.5}))},
         {"touching along an edge", combined(unitCube(), translated(unitCube(), {1, 1, 0}))},
         {"repeated corner", PrintMesh{cube.vertices, {{0, 0, 1}, {0, 1, 2}}}},
