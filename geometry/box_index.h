@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ZedirOruveved {
@@ -36,8 +37,12 @@ struct BoxNode {
 inline bool boxesOverlap(const Box& a, const Box& b)
 {
     constexpr double tolerance = 1e-9;
-    return !(a.min.x > b.max.x + tolerance || b.min.x > a.max.x + tolerance || a.min.y > b.max.y + tolerance ||
-             b.min.y > a.max.y + tolerance || a.min.z > b.max.z + tolerance || b.min.z > a.max.z + tolerance);
+    // All six comparisons are made (no short cut), which spares the unpredictable
+    // branches of a chain; the answer is the same.
+    const bool separated = (a.min.x > b.max.x + tolerance) | (b.min.x > a.max.x + tolerance) |
+                           (a.min.y > b.max.y + tolerance) | (b.min.y > a.max.y + tolerance) |
+                           (a.min.z > b.max.z + tolerance) | (b.min.z > a.max.z + tolerance);
+    return !separated;
 }
 
 inline double axisValue(const Point& point, int axis)
@@ -45,19 +50,28 @@ inline double axisValue(const Point& point, int axis)
     return axis == 0 ? point.x : axis == 1 ? point.y : point.z;
 }
 
-// Strict weak order on (key, triangle number): smaller key first, equal keys by the
-// smaller number. NaN keys, which plain `<` cannot order, go last, so sorting and
-// selection stay well defined for any input; for other keys this is exactly `<`.
-inline bool keyBefore(double keyA, std::uint32_t triangleA, double keyB, std::uint32_t triangleB)
+// Maps a double to an unsigned integer whose order is the order of `<` on doubles, with
+// -0 and +0 equal and every NaN above +infinity. Sorting by (this, triangle number) is
+// sorting by key with ties to the smaller number, and stays well defined for NaN.
+inline std::uint64_t orderedKey(double key)
 {
-    const bool nanA = std::isnan(keyA);
-    const bool nanB = std::isnan(keyB);
-    if (nanA || nanB)
-        return nanA == nanB ? triangleA < triangleB : nanB;
-    if (keyA != keyB)
-        return keyA < keyB;
-    return triangleA < triangleB;
+    if (std::isnan(key))
+        return ~std::uint64_t{0};
+    key += 0.0; // -0 becomes +0
+    std::uint64_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
+
+struct KeyedTriangle {
+    std::uint64_t key;
+    std::uint32_t triangle;
+
+    friend bool operator<(const KeyedTriangle& a, const KeyedTriangle& b)
+    {
+        return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
+    }
+};
 
 struct BoxIndex {
     // Leaves hold at most this many triangles; the range is scanned instead of split.
@@ -75,11 +89,24 @@ struct BoxIndex {
         order.resize(count);
         for (std::uint64_t position = 0; position < count; ++position)
             order[position] = static_cast<std::uint32_t>(position);
-        if (count > 0) {
-            // A full binary tree over count / 8 leaves at most has fewer than count / 4 nodes.
-            nodes.reserve(count / 4 + 1);
-            build(0, count);
-        }
+        if (count == 0)
+            return;
+        nodes.reserve(nodeCount(count));
+        scratch.resize(count);
+        build(0, count);
+        std::vector<KeyedTriangle>().swap(scratch);
+    }
+
+    // The number of nodes over `count` triangles; halves of one level differ by at most
+    // one in size, so each level has at most two distinct sizes to count.
+    static std::uint64_t nodeCount(std::uint64_t count)
+    {
+        if (count <= leafSize)
+            return 1;
+        const std::uint64_t lower = count / 2;
+        const std::uint64_t upper = count - lower;
+        const std::uint64_t lowerNodes = nodeCount(lower);
+        return 1 + lowerNodes + (upper == lower ? lowerNodes : nodeCount(upper));
     }
 
     // Needs end - begin >= 1. Returns the number of the node it appended.
@@ -117,18 +144,20 @@ struct BoxIndex {
         if (extentZ > widest)
             axis = 2;
 
+        // Select the lower half by the key min + max on the axis (the sum, not the
+        // centre), equal keys by the smaller triangle number, over a contiguous copy of
+        // the keys.
         const std::uint64_t mid = begin + (end - begin) / 2;
-        // The key is min + max on the axis (the sum, not the centre); equal keys put the
-        // smaller triangle number in the lower half.
-        std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                         order.begin() + static_cast<std::ptrdiff_t>(mid),
-                         order.begin() + static_cast<std::ptrdiff_t>(end),
-                         [this, axis](std::uint32_t a, std::uint32_t b) {
-                             const Box& boxA = boxes[a];
-                             const Box& boxB = boxes[b];
-                             return keyBefore(axisValue(boxA.min, axis) + axisValue(boxA.max, axis), a,
-                                              axisValue(boxB.min, axis) + axisValue(boxB.max, axis), b);
-                         });
+        for (std::uint64_t position = begin; position < end; ++position) {
+            const std::uint32_t triangle = order[position];
+            const Box& box = boxes[triangle];
+            scratch[position] = {orderedKey(axisValue(box.min, axis) + axisValue(box.max, axis)), triangle};
+        }
+        std::nth_element(scratch.begin() + static_cast<std::ptrdiff_t>(begin),
+                         scratch.begin() + static_cast<std::ptrdiff_t>(mid),
+                         scratch.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::uint64_t position = begin; position < end; ++position)
+            order[position] = scratch[position].triangle;
 
         const std::int32_t lower = build(begin, mid);
         const std::int32_t upper = build(mid, end);
@@ -144,20 +173,57 @@ struct BoxIndex {
     template <typename Visit>
     void queryNode(std::int32_t node, const Box& query, Visit& visit) const
     {
-        const BoxNode& current = nodes[static_cast<std::size_t>(node)];
-        if (!boxesOverlap(current.bounds, query))
-            return;
-        if (current.left < 0) {
-            for (std::uint64_t position = current.begin; position < current.end; ++position) {
-                const std::uint32_t triangle = order[position];
-                if (boxesOverlap(boxes[triangle], query))
-                    visit(std::uint64_t{triangle});
-            }
-            return;
-        }
-        queryNode(current.left, query, visit);
-        queryNode(current.right, query, visit);
+        forEachOverlap(
+            node, query, [&](std::uint64_t position) { visit(std::uint64_t{order[position]}); },
+            [](std::uint64_t) { return true; });
     }
+
+    // The same walk, reporting positions in `order` instead of triangle numbers, for the
+    // positions that `wanted` accepts (checked before the box, so a caller that only
+    // keeps some triangles spares the other boxes' tests). Children are tested before
+    // they are entered and a leaf's matches are gathered before they are reported, which
+    // keeps the walk nearly free of unpredictable branches.
+    template <typename Report, typename Wanted>
+    void forEachOverlap(std::int32_t node, const Box& query, Report&& report, Wanted&& wanted) const
+    {
+        constexpr double tolerance = 1e-9;
+        // The query's side of the overlap test, computed once: the same sums every time.
+        const Point queryReach{query.max.x + tolerance, query.max.y + tolerance, query.max.z + tolerance};
+        auto overlaps = [&](const Box& box) {
+            const bool separated = (box.min.x > queryReach.x) | (query.min.x > box.max.x + tolerance) |
+                                   (box.min.y > queryReach.y) | (query.min.y > box.max.y + tolerance) |
+                                   (box.min.z > queryReach.z) | (query.min.z > box.max.z + tolerance);
+            return !separated;
+        };
+        if (!overlaps(nodes[static_cast<std::size_t>(node)].bounds))
+            return;
+        std::int32_t pending[64];
+        int depth = 0;
+        pending[depth++] = node;
+        while (depth > 0) {
+            const BoxNode& current = nodes[static_cast<std::size_t>(pending[--depth])];
+            if (current.left < 0) {
+                std::uint64_t matches[leafSize];
+                std::uint64_t found = 0;
+                for (std::uint64_t position = current.begin; position < current.end; ++position) {
+                    if (!wanted(position))
+                        continue;
+                    matches[found] = position;
+                    found += overlaps(boxes[order[position]]) ? 1 : 0;
+                }
+                for (std::uint64_t i = 0; i < found; ++i)
+                    report(matches[i]);
+                continue;
+            }
+            // The upper half waits below the lower one, so the lower half is walked first.
+            pending[depth] = current.right;
+            depth += overlaps(nodes[static_cast<std::size_t>(current.right)].bounds) ? 1 : 0;
+            pending[depth] = current.left;
+            depth += overlaps(nodes[static_cast<std::size_t>(current.left)].bounds) ? 1 : 0;
+        }
+    }
+
+    std::vector<KeyedTriangle> scratch; // the selection keys, only while building
 };
 
 } // namespace
