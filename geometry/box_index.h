@@ -9,10 +9,15 @@
 
 #include "print_mesh.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ZedirOruveved {
@@ -44,6 +49,53 @@ inline bool boxesOverlap(const Box& a, const Box& b)
                            (a.min.z > b.max.z + tolerance) | (b.min.z > a.max.z + tolerance);
     return !separated;
 }
+
+// One query box, tested against many boxes with the same comparisons as boxesOverlap
+// (query as the second box). Where SSE2 is there (every x86-64), two comparisons run per
+// instruction; the comparisons and sums are the same IEEE operations, so the answers are
+// the same, NaN included.
+struct OverlapQuery {
+    Box query;
+#if defined(__SSE2__)
+    __m128d reachXY;     // query.max.x + 1e-9, query.max.y + 1e-9
+    __m128d reachZ;      // query.max.z + 1e-9, +infinity (never exceeded)
+    __m128d minimumX;    // -infinity (never undercut), query.min.x
+    __m128d minimumYZ;   // query.min.y, query.min.z
+    __m128d toleranceZX; // 0 (adds nothing to a comparison), 1e-9
+    __m128d toleranceYZ; // 1e-9, 1e-9
+#endif
+
+    explicit OverlapQuery(const Box& box) : query(box)
+    {
+#if defined(__SSE2__)
+        constexpr double tolerance = 1e-9;
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        reachXY = _mm_set_pd(box.max.y + tolerance, box.max.x + tolerance);
+        reachZ = _mm_set_pd(infinity, box.max.z + tolerance);
+        minimumX = _mm_set_pd(box.min.x, -infinity);
+        minimumYZ = _mm_set_pd(box.min.z, box.min.y);
+        toleranceZX = _mm_set_pd(tolerance, 0.0);
+        toleranceYZ = _mm_set1_pd(tolerance);
+#endif
+    }
+
+    bool overlaps(const Box& box) const
+    {
+#if defined(__SSE2__)
+        // The six doubles of a box in memory: min.x min.y | min.z max.x | max.y max.z.
+        const double* values = &box.min.x;
+        const __m128d minimumXY = _mm_loadu_pd(values);
+        const __m128d minimumZMaximumX = _mm_add_pd(_mm_loadu_pd(values + 2), toleranceZX);
+        const __m128d maximumYZ = _mm_add_pd(_mm_loadu_pd(values + 4), toleranceYZ);
+        const __m128d separated = _mm_or_pd(
+            _mm_or_pd(_mm_cmpgt_pd(minimumXY, reachXY), _mm_cmpgt_pd(minimumZMaximumX, reachZ)),
+            _mm_or_pd(_mm_cmplt_pd(minimumZMaximumX, minimumX), _mm_cmplt_pd(maximumYZ, minimumYZ)));
+        return _mm_movemask_pd(separated) == 0;
+#else
+        return boxesOverlap(box, query);
+#endif
+    }
+};
 
 inline double axisValue(const Point& point, int axis)
 {
@@ -186,15 +238,8 @@ struct BoxIndex {
     template <typename Report, typename Wanted>
     void forEachOverlap(std::int32_t node, const Box& query, Report&& report, Wanted&& wanted) const
     {
-        constexpr double tolerance = 1e-9;
-        // The query's side of the overlap test, computed once: the same sums every time.
-        const Point queryReach{query.max.x + tolerance, query.max.y + tolerance, query.max.z + tolerance};
-        auto overlaps = [&](const Box& box) {
-            const bool separated = (box.min.x > queryReach.x) | (query.min.x > box.max.x + tolerance) |
-                                   (box.min.y > queryReach.y) | (query.min.y > box.max.y + tolerance) |
-                                   (box.min.z > queryReach.z) | (query.min.z > box.max.z + tolerance);
-            return !separated;
-        };
+        const OverlapQuery test(query);
+        auto overlaps = [&test](const Box& box) { return test.overlaps(box); };
         if (!overlaps(nodes[static_cast<std::size_t>(node)].bounds))
             return;
         std::int32_t pending[64];
