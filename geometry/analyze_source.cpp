@@ -447,16 +447,6 @@ bool shareMoreThanOneVertex(const Triangle& a, const Triangle& b)
     return shared > 1;
 }
 
-// Sorts small candidate lists in place; they rarely hold more than a dozen ranks.
-void sortRanks(std::vector<Index>& ranks)
-{
-    if (ranks.size() > 32) {
-        std::sort(ranks.begin(), ranks.end());
-        return;
-    }
-    sortBucket(ranks.data(), ranks.data() + ranks.size(), [](Index a, Index b) { return a < b; });
-}
-
 // Runs the filters after the box test, the budget and the exact test on one candidate
 // pair, in the order the counts depend on.
 struct PairJudge {
@@ -569,32 +559,65 @@ void permuteInPlace(std::vector<Item>& items, const std::vector<Index>& order)
 // Index mode: each triangle's box is queried in the index and the overlapping triangles
 // later in sweep order are taken in rank order. The index's own leaf test is the box
 // filter (the overlap test is symmetric), so it is not repeated.
-// Which triangles a query reports does not depend on how they are numbered, so the
-// index is built over the boxes in sweep order (it reports ranks), and then the boxes are
-// laid out in the index's position order and numbered by position: a leaf then scans one
-// contiguous run of boxes, and positionRank turns a reported position into a rank.
-bool indexCandidates(std::vector<Box>& sweptBoxes, const PrintMesh& mesh, const std::vector<Index>& order,
-                     PairJudge& judge)
+// - Which triangles a query reports does not depend on how they are numbered, so the
+//   index is built over the boxes in sweep order (it reports ranks), and then the boxes
+//   are laid out in the index's position order and numbered by position: a leaf then
+//   scans one contiguous run of boxes, and positionRank turns a position into a rank.
+// - Consecutive ranks lie far apart in space, so querying in rank order would walk a
+//   different part of the tree every time. The ranks are therefore taken in blocks: the
+//   block's queries run in tree order, their candidates are bucketed by rank, and then
+//   the pairs are judged in exactly the sweep order, so the budget stops at the same pair.
+bool indexCandidates(std::vector<Box>& sweptBoxes, const std::vector<Index>& order, PairJudge& judge)
 {
+    constexpr std::size_t blockSize = 4096;
     const std::size_t triangleCount = order.size();
     BoxIndex index(sweptBoxes);
     const std::vector<Index> positionRank = std::move(index.order);
     permuteInPlace(sweptBoxes, positionRank);
     index.order.resize(triangleCount);
-    for (std::size_t position = 0; position < triangleCount; ++position)
+    std::vector<Index> rankPosition(triangleCount);
+    for (std::size_t position = 0; position < triangleCount; ++position) {
         index.order[position] = static_cast<Index>(position);
+        rankPosition[positionRank[position]] = static_cast<Index>(position);
+    }
 
-    std::vector<Index> candidates; // ranks of the later triangles to pair with the current one
-    for (std::size_t p = 0; p < triangleCount; ++p) {
-        candidates.clear();
-        // The same box as the one the index holds for this triangle.
-        index.forEachOverlap(
-            0, boxOf(mesh, order[p]), [&](std::uint64_t position) { candidates.push_back(positionRank[position]); },
-            [&](std::uint64_t position) { return positionRank[position] > p; });
-        sortRanks(candidates);
-        for (const Index candidate : candidates)
-            if (!judge.judge(order[p], order[candidate]))
-                return false;
+    std::vector<std::uint64_t> queries;  // position << 32 | rank, for one block
+    std::vector<std::uint64_t> found;    // (rank - first rank of the block) << 32 | candidate rank
+    std::vector<Index> candidateStart;   // per rank of the block, its first candidate
+    std::vector<Index> candidates;       // the block's candidate ranks, bucketed by rank
+    for (std::size_t blockBegin = 0; blockBegin < triangleCount; blockBegin += blockSize) {
+        const std::size_t blockEnd = std::min(triangleCount, blockBegin + blockSize);
+        queries.clear();
+        for (std::size_t p = blockBegin; p < blockEnd; ++p)
+            queries.push_back((std::uint64_t{rankPosition[p]} << 32) | p);
+        std::sort(queries.begin(), queries.end());
+        found.clear();
+        for (const std::uint64_t query : queries) {
+            const auto p = static_cast<Index>(query & 0xffffffffu);
+            const std::uint64_t local = std::uint64_t{p - blockBegin} << 32;
+            index.forEachOverlap(
+                0, sweptBoxes[query >> 32], [&](std::uint64_t position) { found.push_back(local | positionRank[position]); },
+                [&](std::uint64_t position) { return positionRank[position] > p; });
+        }
+        // Bucket the candidates by rank (counting sort), then judge rank by rank.
+        candidateStart.assign(blockEnd - blockBegin + 1, 0);
+        for (const std::uint64_t pair : found)
+            ++candidateStart[(pair >> 32) + 1];
+        for (std::size_t i = 1; i < candidateStart.size(); ++i)
+            candidateStart[i] += candidateStart[i - 1];
+        candidates.resize(found.size());
+        for (const std::uint64_t pair : found)
+            candidates[candidateStart[pair >> 32]++] = static_cast<Index>(pair & 0xffffffffu);
+        // Each start has moved to the next bucket's start; bucket i now ends at start[i].
+        for (std::size_t p = blockBegin; p < blockEnd; ++p) {
+            const std::size_t local = p - blockBegin;
+            Index* first = candidates.data() + (local == 0 ? 0 : candidateStart[local - 1]);
+            Index* last = candidates.data() + candidateStart[local];
+            sortBucket(first, last, [](Index a, Index b) { return a < b; });
+            for (const Index* candidate = first; candidate < last; ++candidate)
+                if (!judge.judge(order[p], order[*candidate]))
+                    return false;
+        }
     }
     return true;
 }
@@ -610,7 +633,7 @@ bool searchSelfIntersections(const PrintMesh& mesh, const MeshAnalysisOptions& o
         sweptBoxes[p] = boxOf(mesh, order[p]);
     PairJudge judge{mesh, options, result, exactTestNanoseconds};
     return options.disableBoxIndex ? sweepCandidates(sweptBoxes, order, judge)
-                                   : indexCandidates(sweptBoxes, mesh, order, judge);
+                                   : indexCandidates(sweptBoxes, order, judge);
 }
 
 } // namespace

@@ -396,6 +396,24 @@ TEST(Analysis, BudgetStopsTheSearchAtThePairThatExceedsIt)
     }
 }
 
+// On a mesh of many thousand triangles the search runs in stretches; wherever the budget
+// runs out, both modes stop at the same pair with the same findings.
+TEST(Analysis, BudgetStopsAtTheSamePairOnLargeMeshes)
+{
+    const PrintMesh mesh =
+        TestMeshes::combined(TestMeshes::icosphere(4), TestMeshes::icosphere(4, 1.0, {0.5, 0.2, 0.1}));
+    const MeshAnalysisResult full = analyzeBoth(mesh);
+    ASSERT_GT(full.selfIntersections, 10u);
+    const std::uint64_t candidates = full.intersectionCandidates;
+    for (const std::uint64_t budget : {std::uint64_t{0}, candidates / 3, candidates / 2 + 7, candidates - 1, candidates}) {
+        SCOPED_TRACE(budget);
+        const MeshAnalysisResult limited = analyzeBoth(mesh, budget);
+        EXPECT_EQ(limited.resourceLimitExceeded, budget < candidates);
+        ASSERT_LE(limited.issues.size(), full.issues.size());
+        EXPECT_TRUE(std::equal(limited.issues.begin(), limited.issues.end(), full.issues.begin()));
+    }
+}
+
 TEST(Analysis, MetricsAddUpOverRuns)
 {
     const PrintMesh mesh = TestMeshes::icosphere(3);
