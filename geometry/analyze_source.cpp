@@ -532,59 +532,44 @@ bool sweepCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index
     return true;
 }
 
-// Puts items[order[i]] at position i for every i, in place, following the cycles of the
-// permutation.
-template <typename Item>
-void permuteInPlace(std::vector<Item>& items, const std::vector<Index>& order)
-{
-    std::vector<bool> placed(items.size(), false);
-    for (std::size_t start = 0; start < items.size(); ++start) {
-        if (placed[start])
-            continue;
-        const Item first = items[start];
-        std::size_t at = start;
-        while (true) {
-            placed[at] = true;
-            const std::size_t from = order[at];
-            if (from == start) {
-                items[at] = first;
-                break;
-            }
-            items[at] = items[from];
-            at = from;
-        }
-    }
-}
-
 // Index mode: each triangle's box is queried in the index and the overlapping triangles
 // later in sweep order are taken in rank order. The index's own leaf test is the box
 // filter (the overlap test is symmetric), so it is not repeated.
 // - Which triangles a query reports does not depend on how they are numbered, so the
-//   index is built over the boxes in sweep order (it reports ranks), and then the boxes
-//   are laid out in the index's position order and numbered by position: a leaf then
-//   scans one contiguous run of boxes, and positionRank turns a position into a rank.
+//   index is built over the boxes in sweep order and reports ranks directly.
 // - Consecutive ranks lie far apart in space, so querying in rank order would walk a
 //   different part of the tree every time. The ranks are therefore taken in blocks: the
 //   block's queries run in tree order, their candidates are bucketed by rank, and then
 //   the pairs are judged in exactly the sweep order, so the budget stops at the same pair.
-bool indexCandidates(std::vector<Box>& sweptBoxes, const std::vector<Index>& order, PairJudge& judge)
+bool indexCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index>& order, PairJudge& judge)
 {
     constexpr std::size_t blockSize = 4096;
     const std::size_t triangleCount = order.size();
-    BoxIndex index(sweptBoxes);
-    const std::vector<Index> positionRank = std::move(index.order);
-    permuteInPlace(sweptBoxes, positionRank);
-    index.order.resize(triangleCount);
+    const BoxIndex index(sweptBoxes);
+    const std::vector<Index>& positionRank = index.order; // the index numbers triangles by rank
     std::vector<Index> rankPosition(triangleCount);
-    for (std::size_t position = 0; position < triangleCount; ++position) {
-        index.order[position] = static_cast<Index>(position);
+    for (std::size_t position = 0; position < triangleCount; ++position)
         rankPosition[positionRank[position]] = static_cast<Index>(position);
-    }
 
-    std::vector<std::uint64_t> queries;  // position << 32 | rank, for one block
-    std::vector<std::uint64_t> found;    // (rank - first rank of the block) << 32 | candidate rank
-    std::vector<Index> candidateStart;   // per rank of the block, its first candidate
-    std::vector<Index> candidates;       // the block's candidate ranks, bucketed by rank
+    // The candidates of one rank, in rank order: the plain way, used where a block would
+    // gather too many (a crowd of overlapping triangles), so memory stays proportional.
+    std::vector<Index> candidates;
+    auto judgeOneByOne = [&](std::size_t p) {
+        candidates.clear();
+        index.forEachOverlap(
+            0, sweptBoxes[p], [&](std::uint64_t position) { candidates.push_back(positionRank[position]); },
+            [&](std::uint64_t position) { return positionRank[position] > p; });
+        sortBucket(candidates.data(), candidates.data() + candidates.size(), [](Index a, Index b) { return a < b; });
+        for (const Index candidate : candidates)
+            if (!judge.judge(order[p], order[candidate]))
+                return false;
+        return true;
+    };
+
+    std::vector<std::uint64_t> queries; // position << 32 | rank, for one block
+    std::vector<std::uint64_t> found;   // (rank - first rank of the block) << 32 | candidate rank
+    std::vector<Index> candidateStart;  // per rank of the block, the end of its candidates
+    constexpr std::size_t mostFound = 64 * blockSize;
     for (std::size_t blockBegin = 0; blockBegin < triangleCount; blockBegin += blockSize) {
         const std::size_t blockEnd = std::min(triangleCount, blockBegin + blockSize);
         queries.clear();
@@ -592,12 +577,24 @@ bool indexCandidates(std::vector<Box>& sweptBoxes, const std::vector<Index>& ord
             queries.push_back((std::uint64_t{rankPosition[p]} << 32) | p);
         std::sort(queries.begin(), queries.end());
         found.clear();
+        bool crowded = false;
         for (const std::uint64_t query : queries) {
             const auto p = static_cast<Index>(query & 0xffffffffu);
             const std::uint64_t local = std::uint64_t{p - blockBegin} << 32;
             index.forEachOverlap(
-                0, sweptBoxes[query >> 32], [&](std::uint64_t position) { found.push_back(local | positionRank[position]); },
+                0, sweptBoxes[p], [&](std::uint64_t position) { found.push_back(local | positionRank[position]); },
                 [&](std::uint64_t position) { return positionRank[position] > p; });
+            if (found.size() > mostFound) {
+                crowded = true;
+                break;
+            }
+        }
+        if (crowded) {
+            std::vector<std::uint64_t>().swap(found);
+            for (std::size_t p = blockBegin; p < blockEnd; ++p)
+                if (!judgeOneByOne(p))
+                    return false;
+            continue;
         }
         // Bucket the candidates by rank (counting sort), then judge rank by rank.
         candidateStart.assign(blockEnd - blockBegin + 1, 0);

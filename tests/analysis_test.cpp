@@ -536,3 +536,25 @@ TEST(Analysis, BothModesMatchTheReferenceOnRandomMeshes)
     EXPECT_EQ(analyzeSource(shells, optionsWith(false)), expected);
     EXPECT_EQ(analyzeSource(shells, optionsWith(true)), expected);
 }
+
+// Hundreds of large random triangles whose boxes nearly all overlap: a crowd that the
+// search cannot gather stretch by stretch. It still finds the same pairs in the same order.
+TEST(Analysis, CrowdOfOverlappingTrianglesMatchesTheReference)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> coordinate(0.0, 1.0);
+    PrintMesh crowd;
+    for (int i = 0; i < 1500; ++i)
+        crowd.vertices.push_back({coordinate(random), coordinate(random), coordinate(random)});
+    std::uniform_int_distribution<std::uint32_t> corner(0, 1499);
+    for (int j = 0; j < 1000; ++j)
+        crowd.triangles.push_back({corner(random), corner(random), corner(random)});
+    for (const std::uint64_t budget : {std::uint64_t{20000000}, std::uint64_t{200000}}) {
+        SCOPED_TRACE(budget);
+        const MeshAnalysisResult expected = TestReference::referenceAnalysis(crowd, optionsWith(true, budget));
+        EXPECT_GT(expected.intersectionCandidates, 200000u);
+        EXPECT_GT(expected.selfIntersections, 1000u);
+        EXPECT_EQ(analyzeSource(crowd, optionsWith(false, budget)), expected);
+        EXPECT_EQ(analyzeSource(crowd, optionsWith(true, budget)), expected);
+    }
+}
