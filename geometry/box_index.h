@@ -149,8 +149,8 @@ struct BoxIndex {
         std::vector<KeyedTriangle>().swap(scratch);
     }
 
-    // The number of nodes over `count` triangles; halves of one level differ by at most
-    // one in size, so each level has at most two distinct sizes to count.
+    // The number of nodes over `count` triangles, so the node sequence is allocated once.
+    // Equal halves are counted once; the walk makes at most one call per leaf.
     static std::uint64_t nodeCount(std::uint64_t count)
     {
         if (count <= leafSize)
@@ -268,7 +268,8 @@ struct BoxIndex {
         }
     }
 
-    std::vector<KeyedTriangle> scratch; // the selection keys, only while building
+    // The selection keys of the range being split; empty except while building.
+    std::vector<KeyedTriangle> scratch;
 };
 
 } // namespace
