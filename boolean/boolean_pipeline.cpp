@@ -1,0 +1,111 @@
+// The validated Boolean in the calling process: both operands are analysed, bounded and
+// judged, MCUT computes the Boolean, and the produced mesh is analysed and judged with the
+// same rules before it counts as a result. A mesh judged to be wound inwards is reversed
+// once and judged again. Union and difference differ only in the four values of
+// BooleanOperation.
+
+#include "boolean/boolean_profile.h"
+#include "boolean/mcut_dispatch.h"
+#include "boolean/mesh_boolean_service.h"
+#include "geometry/analyze_source.h"
+#include "geometry/mesh_validation.h"
+
+#include <string>
+#include <utility>
+
+namespace ZedirOruveved {
+namespace {
+
+struct BooleanOperation {
+    const char* operandPrefix; // put before the verdict on a rejected second operand
+    std::uint32_t filterFlags; // MCUT's fragment filter
+    const char* operationName; // named in the adapter's failure messages
+    const char* successText;
+};
+
+// Fragments above the cut mesh, sealed from outside.
+constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
+                                          "MCUT Boolean union independently validated"};
+// Fragments above the cut mesh, sealed from inside.
+constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
+                                               "MCUT Boolean difference independently validated"};
+
+MeshAnalysisResult analyse(const PrintMesh& mesh)
+{
+    MeshAnalysisOptions options;
+    options.collectIssues = true;
+    options.maximumIntersectionTests = 20000000;
+    options.metrics = nullptr;
+    options.disableBoxIndex = false;
+    return analyzeSource(mesh, options);
+}
+
+MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation)
+{
+    MeshBooleanResult result;
+    // Both analyses run whatever they find, so every way out reports both operands.
+    result.sourceAnalysis = analyse(source);
+    result.operandAnalysis = analyse(operand);
+
+    // Size comes before validity: oversized operands report the limit even when invalid.
+    const BooleanProfile profile;
+    if (source.vertices.size() + operand.vertices.size() > profile.maxVertices ||
+        source.triangles.size() + operand.triangles.size() > profile.maxTriangles) {
+        result.error = MeshBooleanError::ResourceLimit;
+        result.message = "Boolean operands exceed resource limits";
+        return result;
+    }
+
+    MeshValidationResult verdict = validateBooleanOperand(result.sourceAnalysis);
+    if (verdict.code != MeshValidationCode::Accepted) {
+        result.error = MeshBooleanError::SourceInvalid;
+        result.message = "Boolean source: " + verdict.message;
+        return result;
+    }
+    verdict = validateBooleanOperand(result.operandAnalysis);
+    if (verdict.code != MeshValidationCode::Accepted) {
+        result.error = MeshBooleanError::OperandInvalid;
+        result.message = operation.operandPrefix + verdict.message;
+        return result;
+    }
+
+    if (!dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
+                         &result.message)) {
+        result.error = MeshBooleanError::BackendFailed;
+        return result;
+    }
+
+    result.resultAnalysis = analyse(result.mesh);
+    verdict = validateBooleanOperand(result.resultAnalysis);
+    if (verdict.code == MeshValidationCode::NonPositiveVolume) {
+        // One repair only: a closed shell wound inwards is turned outwards; the second
+        // verdict stands whatever it is.
+        for (Triangle& triangle : result.mesh.triangles)
+            std::swap(triangle[1], triangle[2]);
+        result.resultAnalysis = analyse(result.mesh);
+        verdict = validateBooleanOperand(result.resultAnalysis);
+    }
+    if (verdict.code != MeshValidationCode::Accepted) {
+        result.error = MeshBooleanError::ResultRejected;
+        result.message = "MCUT result: " + verdict.message;
+        return result;
+    }
+
+    result.error = MeshBooleanError::None;
+    result.message = operation.successText;
+    return result;
+}
+
+} // namespace
+
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+{
+    return validatedBoolean(source, additive, unionOperation);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+{
+    return validatedBoolean(source, passage, differenceOperation);
+}
+
+} // namespace ZedirOruveved

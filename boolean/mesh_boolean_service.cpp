@@ -1,0 +1,47 @@
+// The service's dispatch between the worker process and the calling process, and what it
+// tells about its backend.
+
+#include "boolean/mesh_boolean_service.h"
+
+#include "engine/mcut_api.h"
+
+namespace ZedirOruveved {
+
+namespace {
+constexpr const char* backendVersion = "1.2.0-047d75f-portability1";
+}
+
+MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const PrintMesh& additive)
+{
+    if (configuration_.isolated)
+        return runWorker(source, additive, false);
+    return uniteInWorker(source, additive);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, const PrintMesh& passage)
+{
+    if (configuration_.isolated)
+        return runWorker(source, passage, true);
+    return subtractInWorker(source, passage);
+}
+
+QString McutMeshBooleanService::versionIdentity() const
+{
+    return QString::fromLatin1(backendVersion);
+}
+
+const char* McutMeshBooleanService::version()
+{
+    return backendVersion;
+}
+
+bool McutMeshBooleanService::available()
+{
+    McContext context = nullptr;
+    if (mcCreateContext(&context, 0) != MC_NO_ERROR)
+        return false; // a failed creation leaves nothing to release
+    mcReleaseContext(context);
+    return true;
+}
+
+} // namespace ZedirOruveved

@@ -1,0 +1,531 @@
+// The exchange files checked against a byte encoder of their own, written without Qt, so
+// a change of Qt's stream format or of a field's width shows up as a byte difference.
+#include "boolean/worker_protocol.h"
+#include "support/test_meshes.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace ZedirOruveved;
+using namespace ZedirOruveved::McutWorkerProtocol;
+
+namespace {
+
+// Big-endian field encoder for expected bytes.
+struct Bytes {
+    QByteArray data;
+
+    Bytes& u8(std::uint8_t value)
+    {
+        data.append(static_cast<char>(value));
+        return *this;
+    }
+    Bytes& u32(std::uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            u8(static_cast<std::uint8_t>(value >> shift));
+        return *this;
+    }
+    Bytes& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
+    Bytes& f64(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        u32(static_cast<std::uint32_t>(bits >> 32));
+        return u32(static_cast<std::uint32_t>(bits));
+    }
+    Bytes& text(const std::u16string& units)
+    {
+        u32(static_cast<std::uint32_t>(units.size() * 2));
+        for (char16_t unit : units)
+            u8(static_cast<std::uint8_t>(unit >> 8)).u8(static_cast<std::uint8_t>(unit));
+        return *this;
+    }
+    Bytes& mesh(const PrintMesh& mesh)
+    {
+        i32(static_cast<std::int32_t>(mesh.vertices.size())).i32(static_cast<std::int32_t>(mesh.triangles.size()));
+        for (const Point& p : mesh.vertices)
+            f64(p.x).f64(p.y).f64(p.z);
+        for (const Triangle& t : mesh.triangles)
+            u32(t[0]).u32(t[1]).u32(t[2]);
+        return *this;
+    }
+    Bytes& raw(const QByteArray& bytes)
+    {
+        data.append(bytes);
+        return *this;
+    }
+};
+
+QByteArray inputBytes(bool subtract, const PrintMesh& a, const PrintMesh& b)
+{
+    return Bytes{}.i32(1).u8(subtract ? 1 : 0).mesh(a).mesh(b).data;
+}
+
+// A mesh of `vertexCount` points at the origin and `triangleCount` triangles on 0, 0, 0;
+// enough to exercise counts without building real geometry.
+PrintMesh countedMesh(std::uint32_t vertexCount, std::uint32_t triangleCount)
+{
+    PrintMesh mesh;
+    mesh.vertices.resize(vertexCount);
+    mesh.triangles.resize(triangleCount, Triangle{0, 0, 0});
+    return mesh;
+}
+
+bool readMeshFrom(const QByteArray& bytes, PrintMesh& mesh, std::uint64_t maxFaces)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(20);
+    return readMesh(stream, mesh, maxFaces);
+}
+
+bool readMeshFrom(const QByteArray& bytes, std::uint64_t maxFaces)
+{
+    PrintMesh mesh;
+    return readMeshFrom(bytes, mesh, maxFaces);
+}
+
+MeshBooleanResult resultWith(MeshBooleanError error, std::string message, PrintMesh mesh = {})
+{
+    MeshBooleanResult result;
+    result.error = error;
+    result.message = std::move(message);
+    result.mesh = std::move(mesh);
+    return result;
+}
+
+class ExchangeFiles : public ::testing::Test {
+  protected:
+    QTemporaryDir workspace;
+
+    QString path(const char* name) const { return QDir(workspace.path()).filePath(QString::fromLatin1(name)); }
+
+    QString put(const char* name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return file.fileName();
+    }
+
+    QByteArray contents(const QString& file) const
+    {
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    }
+
+    InputReadOutcome readInput(const QByteArray& bytes, WorkerInput& input) const
+    {
+        return readInputFile(put("input.bin", bytes), input);
+    }
+    InputReadOutcome readInput(const QByteArray& bytes) const
+    {
+        WorkerInput input;
+        return readInput(bytes, input);
+    }
+    OutputReadOutcome readOutput(const QByteArray& bytes, WorkerOutput& output) const
+    {
+        return readOutputFile(put("output.bin", bytes), output);
+    }
+    OutputReadOutcome readOutput(const QByteArray& bytes) const
+    {
+        WorkerOutput output;
+        return readOutput(bytes, output);
+    }
+};
+
+} // namespace
+
+TEST(ExchangeFormat, EncodesTheStatusThreeExampleAsEighteenBytes)
+{
+    QTemporaryDir workspace;
+    const QString file = QDir(workspace.path()).filePath("output.bin");
+    ASSERT_EQ(writeOutputFile(file, resultWith(MeshBooleanError::ResourceLimit, "abc", TestMeshes::tetrahedron())),
+              WriteOutcome::Written);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll().toHex(' '), QByteArray("00 00 00 01 00 00 00 03 00 00 00 06 00 61 00 62 00 63"));
+}
+
+TEST(ExchangeFormat, EncodesAMeshRecordFieldByField)
+{
+    const PrintMesh mesh{{{1.0, -2.5, 0.0}, {0.1, 1e300, -0.0}, {5e-324, 3.0, 4.0}}, {{0, 1, 2}, {2, 1, 0}}};
+    QByteArray written;
+    {
+        QDataStream stream(&written, QIODevice::WriteOnly);
+        stream.setVersion(20);
+        writeMesh(stream, mesh);
+    }
+    EXPECT_EQ(written.size(), 8 + 24 * 3 + 12 * 2);
+    EXPECT_EQ(written.toHex(), Bytes{}.mesh(mesh).data.toHex());
+    // The first coordinate, 1.0, right after the two counts.
+    EXPECT_EQ(written.mid(8, 8).toHex(' '), QByteArray("3f f0 00 00 00 00 00 00"));
+}
+
+TEST_F(ExchangeFiles, WritesBothFilesByteExactly)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const PrintMesh b = TestMeshes::translated(TestMeshes::unitCube(), {0.25, 0.25, 0.25});
+
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{true, a, b}), WriteOutcome::Written);
+    EXPECT_EQ(contents(path("input.bin")).toHex(), inputBytes(true, a, b).toHex());
+    EXPECT_EQ(contents(path("input.bin")).size(), 5 + (8 + 24 * 4 + 12 * 4) + (8 + 24 * 8 + 12 * 12));
+
+    // Status 0 carries the mesh; non-ASCII text travels as UTF-16 with a surrogate pair.
+    ASSERT_EQ(writeOutputFile(path("output.bin"), resultWith(MeshBooleanError::None, "\u00fc\U0001D11E", a)),
+              WriteOutcome::Written);
+    EXPECT_EQ(contents(path("output.bin")).toHex(),
+              Bytes{}.i32(1).i32(0).text(u"\u00fc\U0001D11E").mesh(a).data.toHex());
+
+    // An empty message is written with byte count 0, not as the null text.
+    ASSERT_EQ(writeOutputFile(path("output.bin"), resultWith(MeshBooleanError::None, "", a)), WriteOutcome::Written);
+    EXPECT_EQ(contents(path("output.bin")).toHex(), Bytes{}.i32(1).i32(0).u32(0).mesh(a).data.toHex());
+
+    // Writing replaces a longer earlier file completely.
+    ASSERT_EQ(writeOutputFile(path("output.bin"), resultWith(MeshBooleanError::SourceInvalid, "", a)),
+              WriteOutcome::Written);
+    EXPECT_EQ(contents(path("output.bin")).toHex(), Bytes{}.i32(1).i32(1).u32(0).data.toHex());
+}
+
+TEST_F(ExchangeFiles, WritersReportFilesTheyCannotWrite)
+{
+    const WorkerInput input{false, TestMeshes::tetrahedron(), TestMeshes::tetrahedron()};
+    const MeshBooleanResult result = resultWith(MeshBooleanError::None, "ok", TestMeshes::tetrahedron());
+    const QString inMissingFolder = QDir(workspace.path()).filePath("missing/input.bin");
+    EXPECT_EQ(writeInputFile(inMissingFolder, input), WriteOutcome::CannotOpen);
+    EXPECT_EQ(writeOutputFile(inMissingFolder, result), WriteOutcome::CannotOpen);
+    EXPECT_EQ(writeInputFile(workspace.path(), input), WriteOutcome::CannotOpen);
+
+    // /dev/full opens but takes no byte: the error shows when the data is flushed.
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    EXPECT_EQ(writeInputFile("/dev/full", input), WriteOutcome::CannotWrite);
+    EXPECT_EQ(writeOutputFile("/dev/full", result), WriteOutcome::CannotWrite);
+}
+
+TEST(ExchangeFormat, AppliesTheCountLimitsBeforeSizingStorage)
+{
+    struct CountCase {
+        const char* name;
+        std::uint32_t vertices;
+        std::uint32_t triangles;
+        std::uint64_t limit;
+        bool accepted;
+    };
+    const CountCase cases[] = {
+        {"at both limits", 12, 4, 4, true},
+        {"one vertex over", 13, 4, 4, false},
+        {"one triangle over", 12, 5, 4, false},
+        {"at the operand limits", 150000, 50000, 50000, true},
+        {"at the result limits", 300000, 100000, 100000, true},
+        {"result triangles over", 300000, 100001, 100000, false},
+        {"no vertices", 0, 1, 4, false},
+        {"no triangles", 3, 0, 4, false},
+        {"huge limit", 3, 1, std::numeric_limits<std::uint64_t>::max(), true},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readMeshFrom(Bytes{}.mesh(countedMesh(c.vertices, c.triangles)).data, c.limit), c.accepted);
+    }
+
+    // Hostile counts with nothing behind them: refused before the mesh is touched.
+    const std::uint32_t hostile[][2] = {{0x80000000u, 1}, {3, 0x80000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {151, 1}};
+    for (const auto& counts : hostile) {
+        SCOPED_TRACE(testing::Message() << counts[0] << " vertices, " << counts[1] << " triangles");
+        PrintMesh mesh = TestMeshes::tetrahedron();
+        EXPECT_FALSE(readMeshFrom(Bytes{}.u32(counts[0]).u32(counts[1]).data, mesh, 50));
+        EXPECT_EQ(mesh, TestMeshes::tetrahedron());
+    }
+}
+
+// A record that announces the largest counts and then ends: it is refused as soon as the
+// data runs out, not after hundreds of thousands of reads past the end (which took a
+// worker minutes on a 13-byte file).
+TEST(ExchangeFormat, StopsReadingWhenTheRecordEnds)
+{
+    class CountingBuffer : public QBuffer {
+      public:
+        using QBuffer::QBuffer;
+        int reads = 0;
+
+      protected:
+        qint64 readData(char* data, qint64 size) override
+        {
+            ++reads;
+            return QBuffer::readData(data, size);
+        }
+    };
+    const PrintMesh tetra = TestMeshes::tetrahedron();
+    const QByteArray records[] = {
+        Bytes{}.u32(300000).u32(100000).f64(1.0).data,
+        Bytes{}.u32(4).u32(100000).raw(Bytes{}.mesh(tetra).data.mid(8)).data,
+    };
+    for (QByteArray bytes : records) {
+        CountingBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        QDataStream stream(&device);
+        stream.setVersion(20);
+        PrintMesh mesh;
+        EXPECT_FALSE(readMesh(stream, mesh, 100000));
+        EXPECT_LT(device.reads, 100);
+    }
+}
+
+TEST(ExchangeFormat, RefusesIndicesNotBelowTheVertexCount)
+{
+    const PrintMesh tetrahedron = TestMeshes::tetrahedron();
+    for (int corner = 0; corner < 3; ++corner) {
+        for (std::uint32_t index : {3u, 4u, 5u, 0x80000000u, 0xFFFFFFFFu}) {
+            PrintMesh mesh = tetrahedron;
+            mesh.triangles[3][corner] = index;
+            SCOPED_TRACE(testing::Message() << "corner " << corner << " index " << index);
+            EXPECT_EQ(readMeshFrom(Bytes{}.mesh(mesh).data, 10), index == 3u);
+        }
+    }
+    PrintMesh read;
+    ASSERT_TRUE(readMeshFrom(Bytes{}.mesh(tetrahedron).data, read, 10));
+    EXPECT_EQ(read, tetrahedron);
+}
+
+TEST(ExchangeFormat, AcceptsEveryFiniteCoordinateAndNothingElse)
+{
+    constexpr double largest = 1.7976931348623157e308;
+    const double finite[] = {largest, -largest, 5e-324, -0.0, 1e-300};
+    const double nonFinite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::bit_cast<double>(0xFFF0000000000001ull)}; // a negative signalling NaN
+    for (int axis = 0; axis < 3; ++axis) {
+        for (double value : finite) {
+            PrintMesh mesh = TestMeshes::tetrahedron();
+            (axis == 0 ? mesh.vertices[2].x : axis == 1 ? mesh.vertices[2].y : mesh.vertices[2].z) = value;
+            PrintMesh read;
+            EXPECT_TRUE(readMeshFrom(Bytes{}.mesh(mesh).data, read, 4)) << value;
+            EXPECT_EQ(Bytes{}.mesh(read).data, Bytes{}.mesh(mesh).data) << value;
+        }
+        for (double value : nonFinite) {
+            PrintMesh mesh = TestMeshes::tetrahedron();
+            (axis == 0 ? mesh.vertices[2].x : axis == 1 ? mesh.vertices[2].y : mesh.vertices[2].z) = value;
+            EXPECT_FALSE(readMeshFrom(Bytes{}.mesh(mesh).data, 4)) << value << " on axis " << axis;
+        }
+    }
+}
+
+TEST_F(ExchangeFiles, RefusesEveryTruncatedPrefix)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const PrintMesh b = TestMeshes::unitCube();
+
+    const QByteArray record = Bytes{}.mesh(a).data;
+    for (qsizetype size = 0; size < record.size(); ++size)
+        EXPECT_FALSE(readMeshFrom(record.left(size), 4)) << "record cut at " << size;
+
+    const QByteArray input = inputBytes(false, a, b);
+    const qsizetype endOfA = 5 + record.size();
+    for (qsizetype size = 0; size < input.size(); ++size) {
+        const InputReadOutcome expected = size < 4        ? InputReadOutcome::BadFormatNumber
+                                          : size < endOfA ? InputReadOutcome::BadSource
+                                                          : InputReadOutcome::BadOperand;
+        EXPECT_EQ(readInput(input.left(size)), expected) << "input cut at " << size;
+    }
+    EXPECT_EQ(readInput(input), InputReadOutcome::Read);
+
+    const QByteArray output = Bytes{}.i32(1).i32(0).text(u"done").mesh(a).data;
+    const qsizetype endOfHead = 12 + 8;
+    for (qsizetype size = 0; size < output.size(); ++size) {
+        const OutputReadOutcome expected =
+            size < endOfHead ? OutputReadOutcome::MalformedHead : OutputReadOutcome::MalformedMesh;
+        EXPECT_EQ(readOutput(output.left(size)), expected) << "output cut at " << size;
+    }
+    EXPECT_EQ(readOutput(output), OutputReadOutcome::Read);
+}
+
+TEST_F(ExchangeFiles, RefusesBytesAfterTheLastRecord)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    for (const QByteArray& tail : {QByteArray(1, '\0'), QByteArray("garbage")}) {
+        EXPECT_EQ(readInput(inputBytes(false, a, a) + tail), InputReadOutcome::TrailingBytes);
+        EXPECT_EQ(readOutput(Bytes{}.i32(1).i32(0).text(u"").mesh(a).raw(tail).data), OutputReadOutcome::MalformedMesh);
+        // After a failure status nothing more is read.
+        WorkerOutput output;
+        EXPECT_EQ(readOutput(Bytes{}.i32(1).i32(4).text(u"x").raw(tail).data, output), OutputReadOutcome::Read);
+        EXPECT_EQ(output.status, 4);
+        EXPECT_TRUE(output.mesh.vertices.empty());
+    }
+}
+
+TEST_F(ExchangeFiles, RefusesFilesOverSixteenMebibytesBeforeReadingThem)
+{
+    constexpr qint64 limit = 16777216;
+    // Exactly at the limit the file is read: a failure status ignores what follows the message.
+    QByteArray atLimit = Bytes{}.i32(1).i32(2).text(u"operand").data;
+    atLimit.append(QByteArray(limit - atLimit.size(), '\x7f'));
+    WorkerOutput output;
+    EXPECT_EQ(readOutput(atLimit, output), OutputReadOutcome::Read);
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.message, QString("operand"));
+    // The same head at the limit in "input.bin" gets as far as the trailing-byte check.
+    QByteArray input = inputBytes(false, TestMeshes::tetrahedron(), TestMeshes::tetrahedron());
+    input.append(QByteArray(limit - input.size(), '\0'));
+    EXPECT_EQ(readInput(input), InputReadOutcome::TrailingBytes);
+
+    EXPECT_EQ(readOutput(atLimit + '\0'), OutputReadOutcome::TooLarge);
+    EXPECT_EQ(readInput(input + '\0'), InputReadOutcome::TooLarge);
+
+    // A sparse file of 4 GiB is refused by its size alone.
+    QFile huge(path("huge.bin"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(1) << 32));
+    huge.close();
+    WorkerInput ignored;
+    EXPECT_EQ(readInputFile(huge.fileName(), ignored), InputReadOutcome::TooLarge);
+    EXPECT_EQ(readOutputFile(huge.fileName(), output), OutputReadOutcome::TooLarge);
+}
+
+TEST_F(ExchangeFiles, RefusesFilesItCannotOpen)
+{
+    WorkerInput input;
+    WorkerOutput output;
+    EXPECT_EQ(readInputFile(path("absent.bin"), input), InputReadOutcome::CannotOpen);
+    EXPECT_EQ(readOutputFile(path("absent.bin"), output), OutputReadOutcome::CannotOpen);
+    EXPECT_EQ(readInputFile(workspace.path(), input), InputReadOutcome::CannotOpen);
+    EXPECT_EQ(readOutputFile(workspace.path(), output), OutputReadOutcome::CannotOpen);
+}
+
+TEST_F(ExchangeFiles, ReadsTheOperationFlagAndFormatNumber)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const QByteArray meshes = Bytes{}.mesh(a).mesh(a).data;
+    for (int flag = 0; flag < 256; ++flag) {
+        WorkerInput input;
+        input.subtract = flag == 0; // the reader must overwrite it
+        ASSERT_EQ(readInput(Bytes{}.i32(1).u8(static_cast<std::uint8_t>(flag)).raw(meshes).data, input),
+                  InputReadOutcome::Read);
+        EXPECT_EQ(input.subtract, flag != 0) << "operation byte " << flag;
+    }
+    for (std::int32_t format : {0, 2, -1, 0x01000000}) {
+        EXPECT_EQ(readInput(Bytes{}.i32(format).u8(0).raw(meshes).data), InputReadOutcome::BadFormatNumber) << format;
+        EXPECT_EQ(readOutput(Bytes{}.i32(format).i32(1).text(u"").data), OutputReadOutcome::MalformedHead) << format;
+    }
+}
+
+TEST_F(ExchangeFiles, ChecksTheOperandsInOrderAndTheirTriangleTotal)
+{
+    const PrintMesh good = TestMeshes::tetrahedron();
+    const PrintMesh bad = countedMesh(3, 0);
+    struct OperandCase {
+        const char* name;
+        PrintMesh a;
+        PrintMesh b;
+        QByteArray tail;
+        InputReadOutcome expected;
+    };
+    const OperandCase cases[] = {
+        {"source refused first", bad, bad, "x", InputReadOutcome::BadSource},
+        {"then the operand", good, bad, "x", InputReadOutcome::BadOperand},
+        {"then trailing bytes", countedMesh(3, 50000), good, "x", InputReadOutcome::TrailingBytes},
+        {"25,000 and 25,000", countedMesh(3, 25000), countedMesh(3, 25000), "", InputReadOutcome::Read},
+        {"25,000 and 25,001", countedMesh(3, 25000), countedMesh(3, 25001), "", InputReadOutcome::TooManyTriangles},
+        {"one operand over 50,000", countedMesh(3, 50001), good, "", InputReadOutcome::BadSource},
+        {"150,000 vertices each", countedMesh(150000, 1), countedMesh(150000, 1), "", InputReadOutcome::Read},
+    };
+    for (const OperandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerInput input;
+        ASSERT_EQ(readInput(inputBytes(false, c.a, c.b) + c.tail, input), c.expected);
+        if (c.expected == InputReadOutcome::Read) {
+            EXPECT_EQ(input.source, c.a);
+            EXPECT_EQ(input.operand, c.b);
+        }
+    }
+}
+
+TEST_F(ExchangeFiles, JudgesTheHeadOfTheOutcome)
+{
+    struct HeadCase {
+        const char* name;
+        QByteArray bytes;
+        OutputReadOutcome expected;
+        std::int32_t status;
+        QString message;
+    };
+    const QByteArray tetra = Bytes{}.mesh(TestMeshes::tetrahedron()).data;
+    const HeadCase cases[] = {
+        {"status 1", Bytes{}.i32(1).i32(1).text(u"bad source").data, OutputReadOutcome::Read, 1, "bad source"},
+        {"status 5", Bytes{}.i32(1).i32(5).text(u"rejected").data, OutputReadOutcome::Read, 5, "rejected"},
+        {"status 0", Bytes{}.i32(1).i32(0).text(u"fine").raw(tetra).data, OutputReadOutcome::Read, 0, "fine"},
+        {"null text reads as empty", Bytes{}.i32(1).i32(3).u32(0xFFFFFFFFu).data, OutputReadOutcome::Read, 3, ""},
+        {"status 6", Bytes{}.i32(1).i32(6).text(u"").data, OutputReadOutcome::MalformedHead, 0, ""},
+        {"status -1", Bytes{}.i32(1).i32(-1).text(u"").data, OutputReadOutcome::MalformedHead, 0, ""},
+        {"odd byte count", Bytes{}.i32(1).i32(2).u32(3).u8(0).u8('a').u8(0).data, OutputReadOutcome::MalformedHead, 0,
+         ""},
+        {"text longer than the file", Bytes{}.i32(1).i32(2).u32(0x7FFFFFFE).u8(0).u8('a').data,
+         OutputReadOutcome::MalformedHead, 0, ""},
+        {"status 0 with an empty mesh", Bytes{}.i32(1).i32(0).text(u"").u32(0).u32(0).data,
+         OutputReadOutcome::MalformedMesh, 0, ""},
+        {"status 0 with no mesh", Bytes{}.i32(1).i32(0).text(u"").data, OutputReadOutcome::MalformedMesh, 0, ""},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerOutput output;
+        ASSERT_EQ(readOutput(c.bytes, output), c.expected);
+        if (c.expected == OutputReadOutcome::Read) {
+            EXPECT_EQ(output.status, c.status);
+            EXPECT_EQ(output.message, c.message);
+            EXPECT_FALSE(output.message.isNull());
+        }
+    }
+}
+
+TEST_F(ExchangeFiles, RoundTripsRandomMeshesThroughBothFiles)
+{
+    std::mt19937_64 random(20260214);
+    auto anyFinite = [&random] {
+        for (;;) {
+            const double value = std::bit_cast<double>(random());
+            if (std::isfinite(value))
+                return value;
+        }
+    };
+    auto randomMesh = [&](std::uint32_t vertexCount, std::uint32_t triangleCount) {
+        PrintMesh mesh;
+        for (std::uint32_t i = 0; i < vertexCount; ++i)
+            mesh.vertices.push_back({anyFinite(), anyFinite(), anyFinite()});
+        std::uniform_int_distribution<std::uint32_t> index(0, vertexCount - 1);
+        for (std::uint32_t i = 0; i < triangleCount; ++i)
+            mesh.triangles.push_back({index(random), index(random), index(random)});
+        return mesh;
+    };
+
+    for (int round = 0; round < 20; ++round) {
+        const WorkerInput sent{round % 2 == 1, randomMesh(1 + round * 7, 1 + round * 5),
+                               randomMesh(3 + round, 2 + round * 3)};
+        ASSERT_EQ(writeInputFile(path("input.bin"), sent), WriteOutcome::Written);
+        WorkerInput received;
+        ASSERT_EQ(readInputFile(path("input.bin"), received), InputReadOutcome::Read);
+        EXPECT_EQ(received.subtract, sent.subtract);
+        // Compared as bytes, so -0.0 and every bit of every coordinate must survive.
+        EXPECT_EQ(inputBytes(received.subtract, received.source, received.operand), contents(path("input.bin")));
+
+        const MeshBooleanResult result =
+            resultWith(MeshBooleanError::None, "r\u00e9sultat " + std::to_string(round), sent.source);
+        ASSERT_EQ(writeOutputFile(path("output.bin"), result), WriteOutcome::Written);
+        WorkerOutput output;
+        ASSERT_EQ(readOutputFile(path("output.bin"), output), OutputReadOutcome::Read);
+        EXPECT_EQ(output.status, 0);
+        EXPECT_EQ(output.message.toStdString(), result.message);
+        EXPECT_EQ(Bytes{}.mesh(output.mesh).data, Bytes{}.mesh(sent.source).data);
+    }
+}

@@ -1,0 +1,85 @@
+// The worker executable: one Boolean per run. The parent passes the workspace directory
+// as the only argument; the worker contains itself, reads "input.bin", runs the validated
+// Boolean in this process, writes "output.bin" and tells through its exit code how far it
+// got. It prints nothing: every text travels in "output.bin".
+#include "bounded_geometry_worker.h"
+#include "worker_exit_code.h"
+
+#include "boolean/mesh_boolean_service.h"
+#include "boolean/worker_protocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+
+#include <exception>
+
+using namespace ZedirOruveved;
+
+namespace {
+
+WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
+{
+    using McutWorkerProtocol::InputReadOutcome;
+    switch (outcome) {
+    case InputReadOutcome::Read:
+        return WorkerExitCode::Written;
+    case InputReadOutcome::TooLarge:
+    case InputReadOutcome::CannotOpen:
+        return WorkerExitCode::InputUnreadable;
+    case InputReadOutcome::BadFormatNumber:
+    case InputReadOutcome::BadSource:
+    case InputReadOutcome::BadOperand:
+    case InputReadOutcome::TrailingBytes:
+    case InputReadOutcome::TooManyTriangles:
+        break;
+    }
+    return WorkerExitCode::InputMalformed;
+}
+
+// Everything between decoding the argument and writing "output.bin"; a standard
+// exception escaping from here (an allocation refused under the cap) is code 8.
+WorkerExitCode runBoolean(const char* workspaceArgument)
+{
+    const QDir workspace(QString::fromLocal8Bit(workspaceArgument));
+
+    McutWorkerProtocol::WorkerInput input;
+    const auto read = McutWorkerProtocol::readInputFile(workspace.filePath(QStringLiteral("input.bin")), input);
+    if (read != McutWorkerProtocol::InputReadOutcome::Read)
+        return inputExitCode(read);
+
+    McutMeshBooleanService service(QString(), 30000, BoundedGeometryWorker::memoryCapBytes, false);
+    const MeshBooleanResult result =
+        input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
+
+    // The parent's reader would refuse a larger mesh, so it is not written at all,
+    // whatever the outcome of the Boolean.
+    if (!resultFitsExchange(result.mesh))
+        return WorkerExitCode::ResultTooLarge;
+
+    switch (McutWorkerProtocol::writeOutputFile(workspace.filePath(QStringLiteral("output.bin")), result)) {
+    case McutWorkerProtocol::WriteOutcome::Written:
+        return WorkerExitCode::Written;
+    case McutWorkerProtocol::WriteOutcome::CannotOpen:
+        return WorkerExitCode::OutputUnopenable;
+    case McutWorkerProtocol::WriteOutcome::CannotWrite:
+        break;
+    }
+    return WorkerExitCode::OutputUnwritable;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QCoreApplication application(argc, argv);
+    if (argc != 2)
+        return static_cast<int>(WorkerExitCode::Refused);
+    if (!BoundedGeometryWorker::constrainChild())
+        return static_cast<int>(WorkerExitCode::Refused);
+    try {
+        return static_cast<int>(runBoolean(argv[1]));
+    } catch (const std::exception&) {
+        return static_cast<int>(WorkerExitCode::Exception);
+    }
+}
