@@ -77,8 +77,8 @@ struct VertexBuckets {
 
     void release()
     {
-        start = {};
-        entries = {};
+        std::vector<Index>().swap(start);
+        std::vector<Entry>().swap(entries);
     }
 };
 
