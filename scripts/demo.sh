@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job on the bundled example meshes.
+# Builds everything and runs the main job on the bundled example meshes: a union and a
+# difference through the isolated worker, each printing its report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-echo "Built the libraries, tests and tools into build/. The Boolean worker and the"
-echo "mesh-boolean command line are not part of this build yet, so there is no Boolean to run."
+
+tool=build/bin/mesh-boolean
+if [ ! -x "$tool" ] || [ ! -x build/bin/MorvaneMeshBooleanWorker ]; then
+    echo "mesh-boolean or its worker was not built: the service, the analysis or the backend is missing." >&2
+    exit 1
+fi
+mkdir -p build/demo
+status=0
+echo
+"$tool" union examples/cube.off examples/sphere.ply -o build/demo/cube-and-sphere.stl || status=$?
+echo
+"$tool" difference examples/cube.off examples/cylinder.obj -o build/demo/cube-minus-cylinder.stl || status=$?
+echo
+if [ "$status" -eq 0 ]; then
+    echo "The results are in build/demo/; any mesh viewer opens them."
+fi
+exit "$status"

@@ -1,0 +1,90 @@
+#include "analyze_command.h"
+
+#include "exit_codes.h"
+#include "face_marks.h"
+#include "failure_lines.h"
+#include "json_report.h"
+#include "marked_mesh_writing.h"
+#include "mesh_file_reading.h"
+#include "output_path_check.h"
+#include "text_report.h"
+
+#include "geometry/analyze_source.h"
+#include "geometry/mesh_validation.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace ZedirOruveved {
+namespace {
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+CommandOutcome runAnalyzeCommand(const CommandRequest& request)
+{
+    CommandOutcome outcome;
+    QElapsedTimer total;
+    total.start();
+    AnalyzeReport report;
+    report.input.path = request.inputs.at(0);
+    report.markPath = request.markPath;
+
+    if (!request.markPath.isEmpty()) {
+        if (const std::string problem = outputPathProblem(request.markPath); !problem.empty()) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(request.markPath, problem);
+            return outcome;
+        }
+    }
+
+    QElapsedTimer phase;
+    phase.start();
+    const MeshFileReading reading = readMeshFile(report.input.path);
+    if (!reading.read) {
+        outcome.exitCode = ExitCodes::unreadable;
+        outcome.standardError = readFailureLine(report.input.path, reading);
+        return outcome;
+    }
+    report.timings.read = elapsedMs(phase);
+    report.input.splitFaces = reading.splitFaces;
+
+    MeshAnalysisOptions options;
+    options.collectIssues = true;
+    options.maximumIntersectionTests = request.maximumIntersectionTests;
+    options.metrics = nullptr;
+    options.disableBoxIndex = request.disableBoxIndex;
+    phase.restart();
+    report.analysis = analyzeSource(reading.mesh, options);
+    report.timings.analysis = elapsedMs(phase);
+    report.validation = validateBooleanOperand(report.analysis);
+    outcome.exitCode = report.validation.code == MeshValidationCode::Accepted ? ExitCodes::success : ExitCodes::refused;
+
+    if (!request.markPath.isEmpty()) {
+        phase.restart();
+        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis);
+        report.unmarkedFaces = static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
+        const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
+        report.timings.write = elapsedMs(phase);
+        report.marked = problem.empty();
+        if (!report.marked) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(request.markPath, problem);
+        }
+    }
+    report.timings.total = elapsedMs(total);
+
+    if (request.json)
+        outcome.standardOutput = QString::fromUtf8(QJsonDocument(analyzeReportJson(report)).toJson(QJsonDocument::Indented));
+    else
+        outcome.standardOutput = analyzeReportText(report);
+    return outcome;
+}
+
+} // namespace ZedirOruveved

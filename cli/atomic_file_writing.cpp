@@ -1,0 +1,27 @@
+#include "atomic_file_writing.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ZedirOruveved {
+
+std::string writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    if (QFileInfo(path).isDir())
+        return "is a directory";
+    // QSaveFile writes to a temporary file in the target's folder and renames it on commit;
+    // when anything fails it removes the temporary file and leaves the target untouched.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return "cannot create: " + file.errorString().toStdString();
+    if (file.write(bytes) != bytes.size()) {
+        const std::string problem = "cannot write: " + file.errorString().toStdString();
+        file.cancelWriting();
+        return problem;
+    }
+    if (!file.commit())
+        return "cannot write: " + file.errorString().toStdString();
+    return {};
+}
+
+} // namespace ZedirOruveved

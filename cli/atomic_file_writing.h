@@ -1,0 +1,17 @@
+#pragma once
+// Writing a file so that it is either complete or absent: the bytes go to a temporary
+// file beside the target, which is renamed over the target only once everything is
+// written and flushed. A failure leaves no partial file and no temporary behind.
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+namespace ZedirOruveved {
+
+// Writes `bytes` to `path`; returns the problem, or an empty text on success.
+// - An existing file at `path` is replaced only on success.
+std::string writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace ZedirOruveved

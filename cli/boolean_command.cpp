@@ -1,0 +1,106 @@
+#include "boolean_command.h"
+
+#include "exit_codes.h"
+#include "failure_lines.h"
+#include "json_report.h"
+#include "mesh_file_reading.h"
+#include "mesh_file_writing.h"
+#include "output_path_check.h"
+#include "text_report.h"
+
+#include "boolean/mesh_boolean_service.h"
+#include "geometry/analyze_source.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+namespace ZedirOruveved {
+namespace {
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The operand's analysis as the service returned it, or the command's own when the
+// service stopped before filling it (a refusal reported by the worker carries none).
+MeshAnalysisResult analysisToShow(const MeshAnalysisResult& returned, const PrintMesh& mesh)
+{
+    if (returned.vertexCount == mesh.vertices.size() && returned.triangleCount == mesh.triangles.size())
+        return returned;
+    return analyzeSource(mesh, MeshAnalysisOptions{});
+}
+
+} // namespace
+
+CommandOutcome runBooleanCommand(const CommandRequest& request)
+{
+    CommandOutcome outcome;
+    QElapsedTimer total;
+    total.start();
+    BooleanReport report;
+    report.subtract = request.kind == CommandKind::Difference;
+    report.isolated = !request.inProcess;
+    report.source.path = request.inputs.at(0);
+    report.operand.path = request.inputs.at(1);
+    report.outputPath = request.outputPath;
+
+    if (const std::string problem = outputPathProblem(request.outputPath); !problem.empty()) {
+        outcome.exitCode = ExitCodes::unwritable;
+        outcome.standardError = writeFailureLine(request.outputPath, problem);
+        return outcome;
+    }
+
+    QElapsedTimer phase;
+    phase.start();
+    MeshFileReading source = readMeshFile(report.source.path);
+    if (!source.read) {
+        outcome.exitCode = ExitCodes::unreadable;
+        outcome.standardError = readFailureLine(report.source.path, source);
+        return outcome;
+    }
+    MeshFileReading operand = readMeshFile(report.operand.path);
+    if (!operand.read) {
+        outcome.exitCode = ExitCodes::unreadable;
+        outcome.standardError = readFailureLine(report.operand.path, operand);
+        return outcome;
+    }
+    report.timings.read = elapsedMs(phase);
+    report.source.splitFaces = source.splitFaces;
+    report.operand.splitFaces = operand.splitFaces;
+
+    McutServiceConfiguration configuration;
+    configuration.workerProgram = request.workerProgram;
+    configuration.deadlineMs = request.deadlineMs;
+    configuration.isolated = !request.inProcess;
+    McutMeshBooleanService service(configuration);
+    phase.restart();
+    report.result = report.subtract ? service.subtract(source.mesh, operand.mesh) : service.unite(source.mesh, operand.mesh);
+    report.timings.boolean = elapsedMs(phase);
+
+    if (report.result.error == MeshBooleanError::None) {
+        phase.restart();
+        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
+        report.timings.write = elapsedMs(phase);
+        report.written = problem.empty();
+        if (!report.written) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(request.outputPath, problem);
+        }
+    } else {
+        outcome.exitCode = ExitCodes::refused;
+    }
+    if (!request.json) {
+        report.sourceAnalysisShown = analysisToShow(report.result.sourceAnalysis, source.mesh);
+        report.operandAnalysisShown = analysisToShow(report.result.operandAnalysis, operand.mesh);
+    }
+    report.timings.total = elapsedMs(total);
+
+    if (request.json)
+        outcome.standardOutput = QString::fromUtf8(QJsonDocument(booleanReportJson(report)).toJson(QJsonDocument::Indented));
+    else
+        outcome.standardOutput = booleanReportText(report);
+    return outcome;
+}
+
+} // namespace ZedirOruveved

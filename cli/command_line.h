@@ -1,0 +1,42 @@
+#pragma once
+// The command line of mesh-boolean:
+//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json]
+//   mesh-boolean difference A B -o OUT  (the same options)
+//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--json]
+// An option that does not belong to the command is a usage error, not ignored.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace ZedirOruveved {
+
+enum class CommandKind { Union, Difference, Analyze };
+
+struct CommandRequest {
+    CommandKind kind = CommandKind::Analyze;
+    QStringList inputs;  // two for a Boolean, one for analyze
+    QString outputPath;  // the Boolean's result file
+    bool json = false;
+    bool text = false;   // write STL and PLY results as ASCII
+    bool inProcess = false;
+    std::int32_t deadlineMs = 30000;
+    QString workerProgram; // empty: the worker beside mesh-boolean
+    QString markPath;
+    bool disableBoxIndex = false;
+    std::uint64_t maximumIntersectionTests = 20000000;
+};
+
+struct CommandLineParsing {
+    enum class Outcome { Run, ShowHelp, ShowVersion, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    CommandRequest request; // for Run
+    QString text;           // the help text, or the usage error's one line
+};
+
+// Parses the arguments (the program name first, as QCoreApplication::arguments gives them).
+// - Never exits the process and prints nothing; the caller shows `text`.
+CommandLineParsing parseCommandLine(const QStringList& arguments);
+
+} // namespace ZedirOruveved

@@ -1,0 +1,57 @@
+#pragma once
+// What a command found out, as plain records that the JSON and the text report both
+// render. Times are wall-clock milliseconds; a phase that did not run has none.
+
+#include "face_marks.h"
+
+#include "boolean/mesh_boolean_result.h"
+#include "geometry/mesh_analysis.h"
+#include "geometry/mesh_validation.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace ZedirOruveved {
+
+struct CommandTimings {
+    std::optional<double> read;     // reading the input files
+    std::optional<double> analysis; // analyze: analyzeSource alone
+    std::optional<double> boolean;  // the service's unite or subtract, worker included
+    std::optional<double> write;    // writing the output file
+    std::optional<double> total;    // the whole command
+};
+
+struct InputFileReport {
+    QString path;
+    std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+};
+
+struct BooleanReport {
+    bool subtract = false; // false: union
+    bool isolated = true;  // run in the worker process
+    InputFileReport source;
+    InputFileReport operand;
+    QString outputPath;
+    bool written = false; // the result file was written
+    MeshBooleanResult result;
+    // The operands' verdicts for the person reading the text report. When the service
+    // returns an operand analysis in its initial state (a refusal reported by the worker),
+    // the command analyses that operand itself to say what was wrong.
+    MeshAnalysisResult sourceAnalysisShown;
+    MeshAnalysisResult operandAnalysisShown;
+    CommandTimings timings;
+};
+
+struct AnalyzeReport {
+    InputFileReport input;
+    MeshAnalysisResult analysis;
+    MeshValidationResult validation;
+    QString markPath; // empty when no marked file was asked for
+    bool marked = false;
+    std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)
+    CommandTimings timings;
+};
+
+} // namespace ZedirOruveved

@@ -1,0 +1,74 @@
+#include "mesh_file_reading.h"
+
+#include "face_triangulation.h"
+#include "mesh_format_readers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ZedirOruveved {
+
+MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
+{
+    MeshFileReading reading;
+    if (bytes.empty()) {
+        reading.problem = "file is empty";
+        return reading;
+    }
+    PolygonSoup soup;
+    switch (format) {
+    case MeshFileFormat::Stl:
+        reading.problem = MeshFormatReaders::readStl(bytes, soup);
+        break;
+    case MeshFileFormat::Obj:
+        reading.problem = MeshFormatReaders::readObj(bytes, soup);
+        break;
+    case MeshFileFormat::Off:
+        reading.problem = MeshFormatReaders::readOff(bytes, soup);
+        break;
+    case MeshFileFormat::Ply:
+        reading.problem = MeshFormatReaders::readPly(bytes, soup);
+        break;
+    }
+    if (!reading.problem.empty())
+        return reading;
+    FaceTriangulation triangulation = triangulateFaces(std::move(soup));
+    reading.mesh = std::move(triangulation.mesh);
+    reading.splitFaces = triangulation.splitFaces;
+    reading.read = true;
+    return reading;
+}
+
+MeshFileReading readMeshFile(const QString& path)
+{
+    MeshFileReading reading;
+    const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);
+    if (!format) {
+        reading.problem = "unknown mesh format (use .stl, .obj, .off or .ply)";
+        return reading;
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        reading.problem = "no such file";
+        return reading;
+    }
+    if (info.isDir()) {
+        reading.problem = "is a directory";
+        return reading;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.problem = "cannot open: " + file.errorString().toStdString();
+        return reading;
+    }
+    // The whole file is held at once: every format here needs to look ahead (binary STL
+    // checks its size, PLY's body depends on its header), and one read is also the fastest.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reading.problem = "cannot read: " + file.errorString().toStdString();
+        return reading;
+    }
+    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *format);
+}
+
+} // namespace ZedirOruveved

@@ -1,0 +1,35 @@
+#pragma once
+// Reading a mesh file into a PrintMesh. The file's vertex and face order is kept, so
+// every index an analysis reports points into the file; a face of more than three
+// corners becomes its triangles in its place. Bad geometry is not the reader's business:
+// a file that parses is loaded as it stands, however broken its mesh, and only a file
+// that cannot be parsed is refused, with one line saying why.
+
+#include "mesh_file_format.h"
+
+#include "geometry/print_mesh.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ZedirOruveved {
+
+struct MeshFileReading {
+    bool read = false;            // the file was parsed; mesh holds it
+    PrintMesh mesh;
+    std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::string problem;          // why the file was refused, when read is false (no file name in it)
+};
+
+// Reads the file at `path`, its format told by its extension.
+// - Refuses a missing or unreadable file, an empty one, an unknown extension, and any
+//   content the format's reader refuses; never throws for a bad file.
+MeshFileReading readMeshFile(const QString& path);
+
+// Reads a file's bytes in the given format.
+MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format);
+
+} // namespace ZedirOruveved

@@ -1,0 +1,31 @@
+#pragma once
+// Writing a PrintMesh as a mesh file, vertices and triangles in mesh order, coordinates
+// with 17 significant digits in the text formats so that they read back to the same
+// doubles. STL stores 32-bit floats and repeats each corner per facet, so an STL file
+// keeps coordinates only up to float precision and its reader re-merges equal corners.
+
+#include "mesh_file_format.h"
+
+#include "geometry/print_mesh.h"
+
+#include <QString>
+
+#include <string>
+
+namespace ZedirOruveved {
+
+struct MeshFileWriting {
+    bool text = false; // STL and PLY: ASCII instead of binary (OBJ and OFF are always text)
+};
+
+// The file's bytes for `mesh` in `format`; empty with `problem` set when the mesh has a
+// corner index past its vertices (no format can hold that).
+QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing, std::string& problem);
+
+// Writes `mesh` to `path` in the format its extension names; returns the problem, or an
+// empty text on success.
+// - Writes through a temporary file and a rename: on failure no file is left behind and
+//   an existing file at `path` is kept.
+std::string writeMeshFile(const QString& path, const PrintMesh& mesh, const MeshFileWriting& writing);
+
+} // namespace ZedirOruveved

@@ -1,0 +1,328 @@
+// PLY: a text header ("ply", "format ascii|binary_little_endian|binary_big_endian 1.0",
+// "element NAME COUNT" each followed by its "property TYPE NAME" and "property list
+// COUNTTYPE VALUETYPE NAME" lines, "end_header"), then the elements in header order.
+// The vertex element gives x, y and z; the face element its list "vertex_indices" (or
+// "vertex_index"). Every other element and property is read past and dropped.
+
+#include "mesh_format_readers.h"
+#include "text_cursor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ZedirOruveved::MeshFormatReaders {
+namespace {
+
+enum class PlyType { Int8, Uint8, Int16, Uint16, Int32, Uint32, Float32, Float64 };
+enum class PlyEncoding { Ascii, BinaryLittleEndian, BinaryBigEndian };
+
+struct PlyProperty {
+    std::string name;
+    bool isList = false;
+    PlyType countType = PlyType::Uint8; // lists only
+    PlyType valueType = PlyType::Float32;
+};
+
+struct PlyElement {
+    std::string name;
+    std::uint64_t count = 0;
+    std::vector<PlyProperty> properties;
+};
+
+std::optional<PlyType> plyType(std::string_view name)
+{
+    if (name == "char" || name == "int8")
+        return PlyType::Int8;
+    if (name == "uchar" || name == "uint8")
+        return PlyType::Uint8;
+    if (name == "short" || name == "int16")
+        return PlyType::Int16;
+    if (name == "ushort" || name == "uint16")
+        return PlyType::Uint16;
+    if (name == "int" || name == "int32")
+        return PlyType::Int32;
+    if (name == "uint" || name == "uint32")
+        return PlyType::Uint32;
+    if (name == "float" || name == "float32")
+        return PlyType::Float32;
+    if (name == "double" || name == "float64")
+        return PlyType::Float64;
+    return std::nullopt;
+}
+
+std::size_t byteSize(PlyType type)
+{
+    switch (type) {
+    case PlyType::Int8:
+    case PlyType::Uint8:
+        return 1;
+    case PlyType::Int16:
+    case PlyType::Uint16:
+        return 2;
+    case PlyType::Int32:
+    case PlyType::Uint32:
+    case PlyType::Float32:
+        return 4;
+    case PlyType::Float64:
+        return 8;
+    }
+    return 8;
+}
+
+// Reads values of the body one after the other, in either encoding.
+struct PlyBody {
+    std::string_view bytes;
+    std::size_t offset = 0;
+    PlyEncoding encoding = PlyEncoding::Ascii;
+    TextCursor cursor{std::string_view{}};
+
+    std::size_t remaining() const { return bytes.size() - offset; }
+
+    bool read(PlyType type, double& value)
+    {
+        if (encoding == PlyEncoding::Ascii) {
+            std::string_view token;
+            while (token.empty()) {
+                if (TextScanning::atLineEnd(cursor) && !TextScanning::nextLine(cursor))
+                    return false;
+                token = TextScanning::nextToken(cursor);
+            }
+            return TextScanning::parseDouble(token, value);
+        }
+        const std::size_t size = byteSize(type);
+        if (remaining() < size)
+            return false;
+        unsigned char raw[8] = {};
+        std::memcpy(raw, bytes.data() + offset, size);
+        offset += size;
+        const bool swap = (encoding == PlyEncoding::BinaryBigEndian) != (std::endian::native == std::endian::big);
+        if (swap)
+            std::reverse(raw, raw + size);
+        switch (type) {
+        case PlyType::Int8:
+            value = static_cast<std::int8_t>(raw[0]);
+            break;
+        case PlyType::Uint8:
+            value = raw[0];
+            break;
+        case PlyType::Int16: {
+            std::int16_t v;
+            std::memcpy(&v, raw, 2);
+            value = v;
+            break;
+        }
+        case PlyType::Uint16: {
+            std::uint16_t v;
+            std::memcpy(&v, raw, 2);
+            value = v;
+            break;
+        }
+        case PlyType::Int32: {
+            std::int32_t v;
+            std::memcpy(&v, raw, 4);
+            value = v;
+            break;
+        }
+        case PlyType::Uint32: {
+            std::uint32_t v;
+            std::memcpy(&v, raw, 4);
+            value = v;
+            break;
+        }
+        case PlyType::Float32: {
+            float v;
+            std::memcpy(&v, raw, 4);
+            value = v;
+            break;
+        }
+        case PlyType::Float64:
+            std::memcpy(&value, raw, 8);
+            break;
+        }
+        return true;
+    }
+};
+
+std::string readHeader(TextCursor& cursor, PlyEncoding& encoding, std::vector<PlyElement>& elements)
+{
+    bool sawFormat = false;
+    for (;;) {
+        if (!TextScanning::nextLine(cursor))
+            return "PLY header ends without 'end_header' (truncated?)";
+        const std::string line = "header line " + std::to_string(cursor.lineNumber) + ": ";
+        const std::string_view keyword = TextScanning::nextToken(cursor);
+        if (keyword == "end_header")
+            break;
+        if (keyword.empty() || keyword == "comment" || keyword == "obj_info")
+            continue;
+        if (keyword == "format") {
+            const std::string_view name = TextScanning::nextToken(cursor);
+            if (name == "ascii")
+                encoding = PlyEncoding::Ascii;
+            else if (name == "binary_little_endian")
+                encoding = PlyEncoding::BinaryLittleEndian;
+            else if (name == "binary_big_endian")
+                encoding = PlyEncoding::BinaryBigEndian;
+            else
+                return line + "unknown PLY format '" + std::string(name.substr(0, 40)) + "'";
+            sawFormat = true;
+        } else if (keyword == "element") {
+            PlyElement element;
+            element.name = std::string(TextScanning::nextToken(cursor));
+            std::int64_t count = 0;
+            if (element.name.empty() || !TextScanning::nextInteger(cursor, count) || count < 0)
+                return line + "expected an element name and count";
+            element.count = static_cast<std::uint64_t>(count);
+            elements.push_back(std::move(element));
+        } else if (keyword == "property") {
+            if (elements.empty())
+                return line + "property before any element";
+            PlyProperty property;
+            const std::string_view type = TextScanning::nextToken(cursor);
+            if (type == "list") {
+                const auto countType = plyType(TextScanning::nextToken(cursor));
+                const auto valueType = plyType(TextScanning::nextToken(cursor));
+                if (!countType || !valueType)
+                    return line + "unknown type in a list property";
+                property.isList = true;
+                property.countType = *countType;
+                property.valueType = *valueType;
+            } else {
+                const auto valueType = plyType(type);
+                if (!valueType)
+                    return line + "unknown property type '" + std::string(type.substr(0, 40)) + "'";
+                property.valueType = *valueType;
+            }
+            property.name = std::string(TextScanning::nextToken(cursor));
+            if (property.name.empty())
+                return line + "property without a name";
+            elements.back().properties.push_back(std::move(property));
+        } else {
+            return line + "unknown PLY header keyword '" + std::string(keyword.substr(0, 40)) + "'";
+        }
+    }
+    if (!sawFormat)
+        return "PLY header has no 'format' line";
+    return {};
+}
+
+std::string truncated(const PlyElement& element, std::uint64_t item)
+{
+    return "PLY data ends in " + element.name + " " + std::to_string(item) + " of " + std::to_string(element.count) +
+           " (truncated?)";
+}
+
+} // namespace
+
+std::string readPly(std::string_view bytes, PolygonSoup& soup)
+{
+    TextCursor cursor(bytes);
+    const std::string_view magic = TextScanning::nextToken(cursor);
+    if (magic != "ply" || !TextScanning::atLineEnd(cursor))
+        return "does not start with 'ply'; not a PLY file";
+    PlyEncoding encoding = PlyEncoding::Ascii;
+    std::vector<PlyElement> elements;
+    if (std::string problem = readHeader(cursor, encoding, elements); !problem.empty())
+        return problem;
+    TextScanning::nextLine(cursor); // the body starts after the line feed of "end_header"
+
+    PlyBody body;
+    body.bytes = bytes;
+    body.offset = static_cast<std::size_t>(cursor.position - bytes.data());
+    body.encoding = encoding;
+    body.cursor = TextCursor(bytes.substr(body.offset));
+    body.cursor.lineNumber = cursor.lineNumber;
+    if (encoding == PlyEncoding::Ascii && TextScanning::holdsNul(bytes.substr(body.offset)))
+        return "ASCII PLY body holds binary data";
+
+    bool sawVertices = false;
+    bool sawFaces = false;
+    for (const PlyElement& element : elements) {
+        const bool isVertex = !sawVertices && (element.name == "vertex" || element.name == "vertices");
+        const bool isFace = !sawFaces && (element.name == "face" || element.name == "faces");
+        std::optional<std::size_t> x, y, z, cornerList;
+        for (std::size_t index = 0; index < element.properties.size(); ++index) {
+            const PlyProperty& property = element.properties[index];
+            if (isVertex && !property.isList) {
+                if (property.name == "x")
+                    x = index;
+                else if (property.name == "y")
+                    y = index;
+                else if (property.name == "z")
+                    z = index;
+            }
+            if (isFace && property.isList && (property.name == "vertex_indices" || property.name == "vertex_index"))
+                cornerList = index;
+        }
+        if (isVertex && (!x || !y || !z))
+            return "PLY vertex element lacks x, y or z";
+        if (isFace && !cornerList)
+            return "PLY face element lacks a 'vertex_indices' list";
+        if (isVertex && element.count > 0xFFFFFFFFull)
+            return "PLY vertex count " + std::to_string(element.count) + " exceeds 32-bit indices";
+        // Every item takes at least one byte, so no count beyond the bytes sizes storage.
+        const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining());
+        if (isVertex)
+            soup.vertices.reserve(plausible);
+        if (isFace) {
+            soup.faceStarts.reserve(plausible);
+            soup.corners.reserve(plausible * 3);
+        }
+
+        for (std::uint64_t item = 0; item < element.count; ++item) {
+            Point point;
+            if (isFace)
+                soup.faceStarts.push_back(soup.corners.size());
+            for (std::size_t index = 0; index < element.properties.size(); ++index) {
+                const PlyProperty& property = element.properties[index];
+                double value = 0.0;
+                if (!property.isList) {
+                    if (!body.read(property.valueType, value))
+                        return truncated(element, item);
+                    if (index == x)
+                        point.x = value;
+                    else if (index == y)
+                        point.y = value;
+                    else if (index == z)
+                        point.z = value;
+                    continue;
+                }
+                double count = 0.0;
+                if (!body.read(property.countType, count))
+                    return truncated(element, item);
+                if (!(count >= 0.0) || count != std::floor(count) || count > 0xFFFFFFFFp0)
+                    return element.name + " " + std::to_string(item) + ": bad list length";
+                const auto length = static_cast<std::uint64_t>(count);
+                // A binary list longer than the bytes left is a lie told before any storage grows.
+                if (encoding != PlyEncoding::Ascii && length * byteSize(property.valueType) > body.remaining())
+                    return truncated(element, item);
+                const bool corners = index == cornerList;
+                if (corners && length == 0)
+                    return "face " + std::to_string(item) + " has no corners";
+                for (std::uint64_t entry = 0; entry < length; ++entry) {
+                    if (!body.read(property.valueType, value))
+                        return truncated(element, item);
+                    if (!corners)
+                        continue;
+                    if (!(value >= 0.0) || value != std::floor(value) || value > 0xFFFFFFFFp0)
+                        return "face " + std::to_string(item) + " has a corner that is not a 32-bit vertex index";
+                    soup.corners.push_back(static_cast<std::uint32_t>(value));
+                }
+            }
+            if (isVertex)
+                soup.vertices.push_back(point);
+        }
+        sawVertices = sawVertices || isVertex;
+        sawFaces = sawFaces || isFace;
+    }
+    if (!sawVertices)
+        return "PLY file has no vertex element";
+    return {};
+}
+
+} // namespace ZedirOruveved::MeshFormatReaders

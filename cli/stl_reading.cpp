@@ -1,0 +1,262 @@
+// STL: a binary file is an 80-byte header, a 32-bit little-endian facet count and 50
+// bytes per facet (normal, three corners as 32-bit floats, two attribute bytes); an ASCII
+// file is "solid ... facet normal ... outer loop vertex x y z ... endloop endfacet ...
+// endsolid". Some binary files start their header with "solid" too, so a file whose size
+// matches its facet count exactly is binary whatever its first bytes say.
+
+#include "mesh_format_readers.h"
+#include "text_cursor.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ZedirOruveved::MeshFormatReaders {
+namespace {
+
+constexpr std::size_t headerBytes = 84;
+constexpr std::size_t facetBytes = 50;
+
+// Corners are merged on the bit patterns of their coordinates: only bit-identical
+// corners are the same vertex.
+struct CornerKey {
+    std::array<std::uint64_t, 3> bits;
+    friend bool operator==(const CornerKey&, const CornerKey&) = default;
+};
+
+std::uint64_t cornerHash(const CornerKey& key)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (const std::uint64_t word : key.bits) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    return hash;
+}
+
+// An open-addressing table from corner keys to vertex indices. A slot holds the upper
+// half of the key's hash beside the vertex index plus one (0: empty), so a probe touches
+// a key only when the hashes agree; the keys live beside the vertices, one per vertex.
+// A table for a million vertices is thus a few flat arrays, not a million nodes.
+struct CornerMerger {
+    PolygonSoup& soup;
+    std::vector<CornerKey> keys; // per vertex
+    std::vector<std::uint64_t> slots;
+
+    CornerMerger(PolygonSoup& target, std::size_t expectedVertices) : soup(target)
+    {
+        std::size_t capacity = 64;
+        while (capacity < 2 * expectedVertices)
+            capacity *= 2;
+        slots.assign(capacity, 0);
+        keys.reserve(expectedVertices);
+    }
+
+    std::uint32_t add(const CornerKey& key, const Point& point)
+    {
+        if (2 * (keys.size() + 1) > slots.size())
+            grow();
+        const std::uint64_t hash = cornerHash(key);
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = slots[slot];
+            if (entry == 0) {
+                const auto index = static_cast<std::uint32_t>(keys.size());
+                slots[slot] = tag | (std::uint64_t{index} + 1);
+                keys.push_back(key);
+                soup.vertices.push_back(point);
+                return index;
+            }
+            if ((entry & 0xFFFFFFFF00000000ull) == tag) {
+                const auto index = static_cast<std::uint32_t>((entry & 0xFFFFFFFFull) - 1);
+                if (keys[index] == key)
+                    return index;
+            }
+        }
+    }
+
+    void grow()
+    {
+        slots.assign(slots.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t index = 0; index < keys.size(); ++index) {
+            const std::uint64_t hash = cornerHash(keys[index]);
+            std::size_t slot = hash & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = (hash & 0xFFFFFFFF00000000ull) | (std::uint64_t{index} + 1);
+        }
+    }
+};
+
+bool startsWithSolid(std::string_view bytes)
+{
+    std::size_t start = 0;
+    while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
+        ++start;
+    return bytes.substr(start, 5) == "solid";
+}
+
+float littleEndianFloat(const char* bytes)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    return std::bit_cast<float>(word);
+}
+
+std::string readBinary(std::string_view bytes, std::uint64_t facetCount, PolygonSoup& soup)
+{
+    // Every merged vertex index must fit in 32 bits; three corners per facet can exceed that.
+    if (facetCount > 0xFFFFFFFFull / 3)
+        return "binary STL declares too many facets (" + std::to_string(facetCount) + ")";
+    // A closed mesh has about half as many vertices as facets.
+    CornerMerger merger(soup, static_cast<std::size_t>(facetCount) / 2 + 16);
+    soup.vertices.reserve(static_cast<std::size_t>(facetCount) / 2 + 16);
+    soup.corners.reserve(static_cast<std::size_t>(facetCount) * 3);
+    soup.faceStarts.reserve(static_cast<std::size_t>(facetCount));
+    const char* facet = bytes.data() + headerBytes;
+    for (std::uint64_t index = 0; index < facetCount; ++index, facet += facetBytes) {
+        soup.faceStarts.push_back(soup.corners.size());
+        for (int corner = 0; corner < 3; ++corner) {
+            const char* coordinates = facet + 12 + 12 * corner;
+            std::array<float, 3> values{};
+            CornerKey key{};
+            for (int axis = 0; axis < 3; ++axis) {
+                values[axis] = littleEndianFloat(coordinates + 4 * axis);
+                key.bits[axis] = std::bit_cast<std::uint32_t>(values[axis]);
+            }
+            soup.corners.push_back(merger.add(key, Point{values[0], values[1], values[2]}));
+        }
+    }
+    return {};
+}
+
+std::string lineText(const TextCursor& cursor)
+{
+    return "line " + std::to_string(cursor.lineNumber) + ": ";
+}
+
+// The next token, across line ends.
+std::string_view nextWord(TextCursor& cursor)
+{
+    while (TextScanning::atLineEnd(cursor)) {
+        if (!TextScanning::nextLine(cursor))
+            return {};
+    }
+    return TextScanning::nextToken(cursor);
+}
+
+bool expectWord(TextCursor& cursor, std::string_view expected, std::string& problem)
+{
+    const std::string_view word = nextWord(cursor);
+    if (word == expected)
+        return true;
+    if (word.empty())
+        problem = "ASCII STL ends inside a facet (truncated?)";
+    else
+        problem = lineText(cursor) + "expected '" + std::string(expected) + "', found '" + std::string(word.substr(0, 40)) + "'";
+    return false;
+}
+
+std::string readAscii(std::string_view bytes, PolygonSoup& soup)
+{
+    if (TextScanning::holdsNul(bytes))
+        return "file starts like an ASCII STL but holds binary data, and its size does not match a binary STL";
+    CornerMerger merger(soup, 0);
+    TextCursor cursor(bytes);
+    std::string problem;
+    bool insideSolid = false;
+    for (;;) {
+        const std::string_view word = nextWord(cursor);
+        if (word.empty()) {
+            if (insideSolid)
+                return "ASCII STL ends without 'endsolid' (truncated?)";
+            break;
+        }
+        if (!insideSolid) {
+            if (word != "solid")
+                return lineText(cursor) + "expected 'solid', found '" + std::string(word.substr(0, 40)) + "'";
+            insideSolid = true;
+            TextScanning::nextLine(cursor); // the solid's name is free text
+            continue;
+        }
+        if (word == "endsolid") {
+            insideSolid = false;
+            TextScanning::nextLine(cursor);
+            continue;
+        }
+        if (word != "facet")
+            return lineText(cursor) + "expected 'facet' or 'endsolid', found '" + std::string(word.substr(0, 40)) + "'";
+        if (!expectWord(cursor, "normal", problem))
+            return problem;
+        for (int axis = 0; axis < 3; ++axis) {
+            double ignored = 0.0;
+            if (!TextScanning::parseDouble(nextWord(cursor), ignored))
+                return lineText(cursor) + "facet normal needs three numbers";
+        }
+        if (!expectWord(cursor, "outer", problem) || !expectWord(cursor, "loop", problem))
+            return problem;
+        soup.faceStarts.push_back(soup.corners.size());
+        std::uint64_t cornerCount = 0;
+        for (;;) {
+            const std::string_view corner = nextWord(cursor);
+            if (corner == "endloop")
+                break;
+            if (corner != "vertex") {
+                if (corner.empty())
+                    return "ASCII STL ends inside a facet (truncated?)";
+                return lineText(cursor) + "expected 'vertex' or 'endloop', found '" + std::string(corner.substr(0, 40)) + "'";
+            }
+            Point point;
+            if (!TextScanning::parseDouble(nextWord(cursor), point.x) || !TextScanning::parseDouble(nextWord(cursor), point.y) ||
+                !TextScanning::parseDouble(nextWord(cursor), point.z))
+                return lineText(cursor) + "vertex needs three numbers";
+            if (soup.vertices.size() == 0xFFFFFFFFull)
+                return "ASCII STL holds too many distinct corners";
+            soup.corners.push_back(merger.add(CornerKey{{std::bit_cast<std::uint64_t>(point.x),
+                                                         std::bit_cast<std::uint64_t>(point.y),
+                                                         std::bit_cast<std::uint64_t>(point.z)}},
+                                              point));
+            ++cornerCount;
+        }
+        if (cornerCount == 0)
+            return lineText(cursor) + "facet without corners";
+        if (!expectWord(cursor, "endfacet", problem))
+            return problem;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string readStl(std::string_view bytes, PolygonSoup& soup)
+{
+    std::uint64_t facetCount = 0;
+    if (bytes.size() >= headerBytes) {
+        std::uint32_t count = 0;
+        std::memcpy(&count, bytes.data() + 80, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            count = __builtin_bswap32(count);
+        facetCount = count;
+        if (bytes.size() == headerBytes + facetBytes * facetCount)
+            return readBinary(bytes, facetCount, soup);
+    }
+    if (startsWithSolid(bytes) && !TextScanning::holdsNul(bytes))
+        return readAscii(bytes, soup);
+    if (bytes.size() < headerBytes)
+        return "too short for a binary STL (" + std::to_string(bytes.size()) + " bytes) and not an ASCII STL";
+    const std::uint64_t expected = headerBytes + facetBytes * facetCount;
+    if (bytes.size() < expected)
+        return "binary STL is truncated: its header declares " + std::to_string(facetCount) + " facets (" +
+               std::to_string(expected) + " bytes), the file has " + std::to_string(bytes.size()) + " bytes";
+    return "binary STL has " + std::to_string(bytes.size() - expected) + " bytes after its " +
+           std::to_string(facetCount) + " declared facets";
+}
+
+} // namespace ZedirOruveved::MeshFormatReaders

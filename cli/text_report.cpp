@@ -1,0 +1,261 @@
+#include "text_report.h"
+
+#include "enumerator_names.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace ZedirOruveved {
+namespace {
+
+constexpr int examplesPerKind = 5;
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 8);
+}
+
+QString count(std::uint64_t value)
+{
+    return QString::number(value);
+}
+
+QString milliseconds(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+// Rows of cells, each column padded to its widest cell; numeric columns align right.
+QString table(const std::vector<QStringList>& rows, const std::vector<bool>& rightAligned, const QString& indent)
+{
+    std::vector<qsizetype> widths;
+    for (const QStringList& row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (static_cast<std::size_t>(column) >= widths.size())
+                widths.push_back(0);
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    }
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line = indent;
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            const bool right = static_cast<std::size_t>(column) < rightAligned.size() && rightAligned[column];
+            const bool last = column + 1 == row.size();
+            line += right ? row[column].rightJustified(widths[column]) : (last ? row[column] : row[column].leftJustified(widths[column]));
+            if (!last)
+                line += QStringLiteral("  ");
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString timingsText(const CommandTimings& timings)
+{
+    QStringList parts;
+    const std::pair<const char*, const std::optional<double>*> entries[] = {
+        {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
+        {"write", &timings.write}, {"total", &timings.total},
+    };
+    for (const auto& [name, value] : entries) {
+        if (value->has_value())
+            parts << QLatin1String(name) + QLatin1Char(' ') + milliseconds(**value);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString fileLabel(const InputFileReport& input)
+{
+    if (input.splitFaces == 0)
+        return input.path;
+    return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
+}
+
+QString verdictText(const MeshAnalysisResult& analysis)
+{
+    const MeshValidationResult verdict = validateBooleanOperand(analysis);
+    return verdict.code == MeshValidationCode::Accepted ? QStringLiteral("accepted") : QString::fromStdString(verdict.message);
+}
+
+QStringList operandRow(const QString& role, const QString& file, const MeshAnalysisResult& analysis)
+{
+    return {role, file, count(analysis.vertexCount), count(analysis.triangleCount), number(analysis.volume),
+            verdictText(analysis)};
+}
+
+// What to try after a refusal, where something can help.
+QString hint(const BooleanReport& report)
+{
+    const MeshBooleanResult& result = report.result;
+    const QString message = QString::fromStdString(result.message);
+    switch (result.error) {
+    case MeshBooleanError::SourceInvalid:
+        return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.source.path);
+    case MeshBooleanError::OperandInvalid:
+        return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.operand.path);
+    case MeshBooleanError::ResourceLimit:
+        if (report.isolated && message.contains(QLatin1String("exceeds 50,000 faces")))
+            return QStringLiteral("--in-process: the worker takes at most 50,000 triangles and 150,000 vertices together");
+        if (report.isolated && message.contains(QLatin1String("deadline")))
+            return QStringLiteral("a longer --deadline (at most 30000 ms), or --in-process");
+        return {};
+    case MeshBooleanError::BackendFailed:
+        if (report.isolated && message.contains(QLatin1String("unavailable")))
+            return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
+        return {};
+    case MeshBooleanError::None:
+    case MeshBooleanError::ResultRejected:
+        return {};
+    }
+    return {};
+}
+
+QString issueExample(const MeshIssue& issue)
+{
+    switch (issue.kind) {
+    case MeshIssueKind::NonFiniteVertex:
+    case MeshIssueKind::NonManifoldVertex:
+        return QStringLiteral("vertex %1").arg(issue.first);
+    case MeshIssueKind::InvalidIndex:
+    case MeshIssueKind::DegenerateTriangle:
+        return QStringLiteral("triangle %1").arg(issue.first);
+    case MeshIssueKind::DuplicateTriangle:
+    case MeshIssueKind::SelfIntersection:
+        return QStringLiteral("triangles %1 and %2").arg(issue.first).arg(issue.second);
+    case MeshIssueKind::BoundaryEdge:
+    case MeshIssueKind::NonManifoldEdge:
+        return QStringLiteral("edge %1-%2").arg(issue.first).arg(issue.second);
+    }
+    return {};
+}
+
+std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
+{
+    struct Kind {
+        MeshIssueKind kind;
+        std::uint64_t counted;
+        const char* label;
+    };
+    const std::array<Kind, 8> kinds = {{
+        {MeshIssueKind::NonFiniteVertex, analysis.nonFiniteVertices, "non-finite vertices"},
+        {MeshIssueKind::InvalidIndex, analysis.invalidTriangles, "triangles with a corner past the vertices"},
+        {MeshIssueKind::DegenerateTriangle, analysis.degenerateTriangles, "degenerate triangles"},
+        {MeshIssueKind::DuplicateTriangle, analysis.duplicateTriangles, "duplicate triangles"},
+        {MeshIssueKind::BoundaryEdge, analysis.boundaryEdges, "open edges"},
+        {MeshIssueKind::NonManifoldEdge, analysis.nonManifoldEdges, "non-manifold edges"},
+        {MeshIssueKind::NonManifoldVertex, analysis.nonManifoldVertices, "non-manifold vertices"},
+        {MeshIssueKind::SelfIntersection, analysis.selfIntersections, "self-intersecting triangle pairs"},
+    }};
+    std::vector<QStringList> rows;
+    for (const Kind& kind : kinds) {
+        if (kind.counted == 0)
+            continue;
+        QStringList examples;
+        for (const MeshIssue& issue : analysis.issues) {
+            if (issue.kind != kind.kind)
+                continue;
+            if (examples.size() == examplesPerKind) {
+                examples << QStringLiteral("...");
+                break;
+            }
+            examples << issueExample(issue);
+        }
+        rows.push_back({QString(), count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.label) +
+                                       (examples.isEmpty() ? QString() : QStringLiteral(": ") + examples.join(QStringLiteral(", ")))});
+    }
+    if (analysis.resourceLimitExceeded)
+        rows.push_back({QString(), QStringLiteral("the self-intersection search stopped at its budget of tests")});
+    if (rows.empty())
+        rows.push_back({QString(), QStringLiteral("none")});
+    rows.front()[0] = QStringLiteral("findings");
+    return rows;
+}
+
+QString pointText(const Point& point)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(number(point.x), number(point.y), number(point.z));
+}
+
+} // namespace
+
+QString booleanReportText(const BooleanReport& report)
+{
+    const MeshBooleanResult& result = report.result;
+    QString text = QStringLiteral("%1 of %2 and %3, %4\n\n")
+                       .arg(report.subtract ? QStringLiteral("difference") : QStringLiteral("union"), report.source.path,
+                            report.operand.path,
+                            report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
+    std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
+                                       QStringLiteral("triangles"), QStringLiteral("volume"), QStringLiteral("verdict")}};
+    operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown));
+    operands.push_back(operandRow(report.subtract ? QStringLiteral("passage") : QStringLiteral("additive"),
+                                  fileLabel(report.operand), report.operandAnalysisShown));
+    if (result.error == MeshBooleanError::None || result.resultAnalysis.triangleCount > 0)
+        operands.push_back(operandRow(QStringLiteral("result"), report.written ? report.outputPath : QStringLiteral("-"),
+                                      result.resultAnalysis));
+    text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
+
+    std::vector<QStringList> lines;
+    if (result.error == MeshBooleanError::None) {
+        lines.push_back({QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
+        lines.push_back({QStringLiteral("written"), report.written ? report.outputPath : QStringLiteral("nothing (the file could not be written)")});
+    } else {
+        lines.push_back({QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
+                                                        .arg(QLatin1String(meshBooleanErrorName(result.error)),
+                                                             QString::fromStdString(result.message))});
+        lines.push_back({QStringLiteral("written"), QStringLiteral("nothing")});
+        const QString tryThis = hint(report);
+        if (!tryThis.isEmpty())
+            lines.push_back({QStringLiteral("try"), tryThis});
+    }
+    lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
+    text += QLatin1Char('\n') + table(lines, {}, QStringLiteral("  "));
+    return text;
+}
+
+QString analyzeReportText(const AnalyzeReport& report)
+{
+    const MeshAnalysisResult& analysis = report.analysis;
+    QString text = QStringLiteral("analysis of %1\n\n").arg(fileLabel(report.input));
+    std::vector<QStringList> lines{
+        {QStringLiteral("vertices"), count(analysis.vertexCount)},
+        {QStringLiteral("triangles"), count(analysis.triangleCount)},
+        {QStringLiteral("components"), count(analysis.components)},
+        {QStringLiteral("volume"), QStringLiteral("%1 (signed %2)").arg(number(analysis.volume), number(analysis.signedVolume))},
+        {QStringLiteral("bounds"), analysis.bounds.valid ? pointText(analysis.bounds.minimum) + QStringLiteral(" to ") +
+                                                               pointText(analysis.bounds.maximum)
+                                                         : QStringLiteral("none (no finite vertex)")},
+        {QStringLiteral("orientation"), analysis.orientationConsistent ? QStringLiteral("consistent") : QStringLiteral("inconsistent")},
+    };
+    for (QStringList& row : findingRows(analysis))
+        lines.push_back(std::move(row));
+    const bool accepted = report.validation.code == MeshValidationCode::Accepted;
+    lines.push_back({QStringLiteral("verdict"), accepted ? QStringLiteral("accepted")
+                                                         : QStringLiteral("rejected (%1): %2")
+                                                               .arg(QLatin1String(meshValidationCodeName(report.validation.code)),
+                                                                    QString::fromStdString(report.validation.message))});
+    if (!report.markPath.isEmpty()) {
+        if (report.marked) {
+            lines.push_back({QStringLiteral("marked"), report.markPath});
+            for (const FaceMark mark : allFaceMarks) {
+                if (mark != FaceMark::InvalidIndex)
+                    lines.push_back({QString(), QLatin1String(faceMarkColourName(mark)) + QStringLiteral(": ") +
+                                                    QLatin1String(faceMarkMeaning(mark))});
+            }
+            if (report.unmarkedFaces > 0)
+                lines.push_back({QString(), QStringLiteral("%1 faces with a corner past the vertices left out").arg(report.unmarkedFaces)});
+        } else {
+            lines.push_back({QStringLiteral("marked"), QStringLiteral("nothing (the file could not be written)")});
+        }
+    }
+    lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
+    text += table(lines, {}, QStringLiteral("  "));
+    return text;
+}
+
+} // namespace ZedirOruveved

@@ -1,0 +1,19 @@
+#pragma once
+// The reports for a person: a few aligned lines to take in at a glance. Nothing here is
+// a contract; tools read the JSON report instead.
+
+#include "command_reports.h"
+
+#include <QString>
+
+namespace ZedirOruveved {
+
+// Per operand its size, volume and verdict; the outcome; the result's size, volume and
+// where it was written; for a refusal what was wrong and, where it helps, what to try.
+QString booleanReportText(const BooleanReport& report);
+
+// The analysis's counts, volume, bounds and findings (the first few of each kind), the
+// verdict, and the colour key of a marked file.
+QString analyzeReportText(const AnalyzeReport& report);
+
+} // namespace ZedirOruveved

@@ -1,0 +1,510 @@
+// The mesh-boolean command as a user runs it: real processes, real files, the real worker
+// beside it. Every JSON report is checked field by field against what the library itself
+// computes for the same files.
+
+#include "cli/mesh_file_reading.h"
+#include "cli/mesh_file_writing.h"
+
+#include "boolean/mesh_boolean_service.h"
+#include "geometry/analyze_source.h"
+#include "geometry/mesh_validation.h"
+#include "support/test_meshes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+QT_BEGIN_NAMESPACE
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace ZedirOruveved;
+
+namespace {
+
+const QString examples = QStringLiteral(MORVANE_EXAMPLES_DIR);
+
+struct CliRun {
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+};
+
+CliRun runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(MESH_BOOLEAN_PROGRAM));
+    process.setArguments(arguments);
+    process.start();
+    CliRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        ADD_FAILURE() << "mesh-boolean did not finish: " << arguments.join(' ').toStdString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    run.standardError = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject parseJson(const CliRun& run)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.standardOutput.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.standardOutput.toStdString();
+    return document.object();
+}
+
+const char* issueKindName(MeshIssueKind kind)
+{
+    static const char* const names[] = {"NonFiniteVertex", "InvalidIndex",      "DegenerateTriangle", "DuplicateTriangle",
+                                        "BoundaryEdge",    "NonManifoldEdge",   "NonManifoldVertex",  "SelfIntersection"};
+    return names[static_cast<int>(kind)];
+}
+
+void expectNumber(const QJsonValue& value, double expected, const char* field)
+{
+    SCOPED_TRACE(field);
+    if (std::isnan(expected)) {
+        EXPECT_EQ(value.toString(), "NaN");
+    } else if (std::isinf(expected)) {
+        EXPECT_EQ(value.toString(), expected > 0 ? "Infinity" : "-Infinity");
+    } else {
+        ASSERT_TRUE(value.isDouble());
+        // Doubles are written so that they read back to the very same value.
+        EXPECT_EQ(value.toDouble(), expected);
+    }
+}
+
+void expectPoint(const QJsonValue& value, const Point& expected)
+{
+    const QJsonArray array = value.toArray();
+    ASSERT_EQ(array.size(), 3);
+    expectNumber(array[0], expected.x, "x");
+    expectNumber(array[1], expected.y, "y");
+    expectNumber(array[2], expected.z, "z");
+}
+
+// Every field of the analysis, by its own name, with nothing left over.
+void expectAnalysis(const QJsonObject& json, const MeshAnalysisResult& expected)
+{
+    const std::pair<const char*, std::uint64_t> counts[] = {
+        {"vertexCount", expected.vertexCount},
+        {"triangleCount", expected.triangleCount},
+        {"nonFiniteVertices", expected.nonFiniteVertices},
+        {"invalidTriangles", expected.invalidTriangles},
+        {"degenerateTriangles", expected.degenerateTriangles},
+        {"duplicateTriangles", expected.duplicateTriangles},
+        {"boundaryEdges", expected.boundaryEdges},
+        {"nonManifoldEdges", expected.nonManifoldEdges},
+        {"nonManifoldVertices", expected.nonManifoldVertices},
+        {"selfIntersections", expected.selfIntersections},
+        {"components", expected.components},
+        {"intersectionCandidates", expected.intersectionCandidates},
+        {"intersectionTests", expected.intersectionTests},
+    };
+    for (const auto& [key, value] : counts) {
+        ASSERT_TRUE(json.value(key).isDouble()) << key;
+        EXPECT_EQ(json.value(key).toInteger(-1), static_cast<qint64>(value)) << key;
+    }
+    const std::pair<const char*, bool> flags[] = {
+        {"verticesFinite", expected.verticesFinite},
+        {"indicesValid", expected.indicesValid},
+        {"orientationConsistent", expected.orientationConsistent},
+        {"resourceLimitExceeded", expected.resourceLimitExceeded},
+    };
+    for (const auto& [key, value] : flags) {
+        ASSERT_TRUE(json.value(key).isBool()) << key;
+        EXPECT_EQ(json.value(key).toBool(), value) << key;
+    }
+    const QJsonObject bounds = json.value("bounds").toObject();
+    EXPECT_EQ(bounds.keys(), (QStringList{"maximum", "minimum", "valid"}));
+    expectPoint(bounds.value("minimum"), expected.bounds.minimum);
+    expectPoint(bounds.value("maximum"), expected.bounds.maximum);
+    EXPECT_EQ(bounds.value("valid").toBool(), expected.bounds.valid);
+    expectNumber(json.value("signedVolume"), expected.signedVolume, "signedVolume");
+    expectNumber(json.value("volume"), expected.volume, "volume");
+
+    const QJsonArray issues = json.value("issues").toArray();
+    ASSERT_EQ(static_cast<std::size_t>(issues.size()), expected.issues.size());
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        const QJsonObject issue = issues[i].toObject();
+        EXPECT_EQ(issue.value("kind").toString().toStdString(), issueKindName(expected.issues[i].kind)) << "issue " << i;
+        EXPECT_EQ(issue.value("first").toInteger(-1), static_cast<qint64>(expected.issues[i].first)) << "issue " << i;
+        EXPECT_EQ(issue.value("second").toInteger(-1), static_cast<qint64>(expected.issues[i].second)) << "issue " << i;
+    }
+    EXPECT_EQ(json.size(), 21) << "every field of the analysis and no other";
+}
+
+MeshAnalysisResult libraryAnalysis(const QString& path)
+{
+    const MeshFileReading reading = readMeshFile(path);
+    EXPECT_TRUE(reading.read) << reading.problem;
+    return analyzeSource(reading.mesh, MeshAnalysisOptions{});
+}
+
+QString writeMesh(const QTemporaryDir& folder, const char* name, const PrintMesh& mesh)
+{
+    const QString path = QDir(folder.path()).filePath(QLatin1String(name));
+    EXPECT_EQ(writeMeshFile(path, mesh, {}), "");
+    return path;
+}
+
+// The unit cube without its top, so four open edges at z = 1, plus one loose triangle
+// that pierces bottom triangle 0 from below.
+PrintMesh openAndPiercedBox()
+{
+    PrintMesh mesh = TestMeshes::openBox();
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back({0.7, 0.2, -0.5});
+    mesh.vertices.push_back({0.8, 0.3, 0.5});
+    mesh.vertices.push_back({0.6, 0.1, 0.5});
+    mesh.triangles.push_back({base, base + 1, base + 2});
+    return mesh;
+}
+
+std::vector<std::array<int, 3>> plyFaceColours(const QString& path, std::size_t& vertexCount)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    qsizetype line = 0;
+    std::size_t faces = 0;
+    for (; line < lines.size() && lines[line] != "end_header"; ++line) {
+        const QStringList words = lines[line].split(' ');
+        if (words.size() == 3 && words[0] == "element" && words[1] == "vertex")
+            vertexCount = words[2].toULongLong();
+        if (words.size() == 3 && words[0] == "element" && words[1] == "face")
+            faces = words[2].toULongLong();
+    }
+    line += 1 + static_cast<qsizetype>(vertexCount);
+    std::vector<std::array<int, 3>> colours;
+    for (std::size_t face = 0; face < faces && line < lines.size(); ++face, ++line) {
+        const QStringList words = lines[line].split(' ');
+        EXPECT_EQ(words.size(), 7) << lines[line].toStdString();
+        if (words.size() == 7)
+            colours.push_back({words[4].toInt(), words[5].toInt(), words[6].toInt()});
+    }
+    EXPECT_EQ(colours.size(), faces);
+    return colours;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
+{
+    const CliRun help = runCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong",
+                             "3  an input file", "4  an output file", "5  unexpected failure", "--in-process", "--mark"})
+        EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
+    const CliRun version = runCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.standardOutput.contains(McutMeshBooleanService().versionIdentity()));
+}
+
+TEST(CommandLine, AnalyzeJsonIsTheLibrarysAnalysisFieldByField)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrintMesh nonFinite = TestMeshes::tetrahedron();
+    nonFinite.vertices[1].x = std::nan("");
+    const QString files[] = {
+        examples + "/cube.off",
+        examples + "/sphere.ply",
+        examples + "/cylinder.obj",
+        writeMesh(folder, "pierced.off", openAndPiercedBox()),
+        writeMesh(folder, "nan.ply", nonFinite),
+    };
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const MeshAnalysisResult expected = libraryAnalysis(path);
+        const MeshValidationResult verdict = validateBooleanOperand(expected);
+        const CliRun run = runCli({"analyze", path, "--json"});
+        EXPECT_EQ(run.exitCode, verdict.code == MeshValidationCode::Accepted ? 0 : 1);
+        EXPECT_EQ(run.standardError, "");
+        const QJsonObject report = parseJson(run);
+        expectAnalysis(report.value("analysis").toObject(), expected);
+        const QJsonObject validation = report.value("validation").toObject();
+        EXPECT_EQ(validation.value("message").toString().toStdString(), verdict.message);
+        EXPECT_EQ(validation.value("code").toString() == "Accepted", verdict.code == MeshValidationCode::Accepted);
+        const QJsonObject timings = report.value("timings").toObject();
+        EXPECT_EQ(timings.keys(), (QStringList{"analysis", "read", "total"}));
+        EXPECT_GE(timings.value("total").toDouble(), timings.value("analysis").toDouble());
+    }
+    // The names of the verdicts and of the split faces, where the examples show them.
+    const QJsonObject cylinder = parseJson(runCli({"analyze", examples + "/cylinder.obj", "--json"}));
+    EXPECT_EQ(cylinder.value("input").toObject().value("splitFaces").toInteger(), 34);
+    EXPECT_EQ(cylinder.value("validation").toObject().value("code").toString(), "Accepted");
+    const QJsonObject pierced = parseJson(runCli({"analyze", QDir(folder.path()).filePath("pierced.off"), "--json"}));
+    EXPECT_EQ(pierced.value("validation").toObject().value("code").toString(), "Open");
+}
+
+TEST(CommandLine, AnalyzeOptionsReachTheAnalysis)
+{
+    const QString sphere = examples + "/sphere.ply";
+    const MeshFileReading reading = readMeshFile(sphere);
+    ASSERT_TRUE(reading.read);
+    MeshAnalysisOptions options;
+    options.maximumIntersectionTests = 5;
+    options.disableBoxIndex = true;
+    const MeshAnalysisResult expected = analyzeSource(reading.mesh, options);
+    ASSERT_TRUE(expected.resourceLimitExceeded) << "the sphere needs more than five exact tests";
+    const CliRun run = runCli({"analyze", sphere, "--json", "--no-box-index", "--max-tests", "5"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject report = parseJson(run);
+    expectAnalysis(report.value("analysis").toObject(), expected);
+    EXPECT_EQ(report.value("validation").toObject().value("code").toString(), "AnalysisLimitExceeded");
+}
+
+TEST(CommandLine, AnalyzeTextGivesTheVerdictAndTheFindings)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const CliRun cube = runCli({"analyze", examples + "/cube.off"});
+    EXPECT_EQ(cube.exitCode, 0);
+    EXPECT_TRUE(cube.standardOutput.contains(QRegularExpression("verdict +accepted")));
+    EXPECT_TRUE(cube.standardOutput.contains(QRegularExpression("findings +none")));
+    EXPECT_TRUE(cube.standardOutput.contains(QRegularExpression("triangles +12\n")));
+
+    const CliRun open = runCli({"analyze", writeMesh(folder, "open.stl", TestMeshes::openBox())});
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_TRUE(open.standardOutput.contains("rejected (Open): mesh is open")) << open.standardOutput.toStdString();
+    EXPECT_TRUE(open.standardOutput.contains("4 open edges: edge 4-5")) << open.standardOutput.toStdString();
+    EXPECT_EQ(open.standardError, "");
+}
+
+TEST(CommandLine, MarkColoursTheOpenEdgeAndTheSelfIntersection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PrintMesh mesh = openAndPiercedBox();
+    const QString input = writeMesh(folder, "pierced.obj", mesh);
+    const QString marked = QDir(folder.path()).filePath("marked.ply");
+    const CliRun run = runCli({"analyze", input, "--mark", marked});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardOutput.contains("red: self-intersecting")) << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains("blue: on an open edge"));
+
+    std::size_t vertexCount = 0;
+    const std::vector<std::array<int, 3>> colours = plyFaceColours(marked, vertexCount);
+    EXPECT_EQ(vertexCount, mesh.vertices.size());
+    ASSERT_EQ(colours.size(), mesh.triangles.size());
+    const std::array<int, 3> red{220, 30, 30}, blue{30, 90, 230}, grey{190, 190, 190};
+    const std::size_t loose = mesh.triangles.size() - 1;
+    for (std::size_t face = 0; face < mesh.triangles.size(); ++face) {
+        int cornersOnTop = 0;
+        for (const std::uint32_t corner : mesh.triangles[face])
+            cornersOnTop += face != loose && mesh.vertices[corner].z == 1.0;
+        // The pierced bottom triangle and the piercing one are red (the loose triangle is
+        // open too, but the crossing comes first); the side triangles along the missing
+        // top are blue; the rest are clean.
+        const std::array<int, 3> expected = (face == 0 || face == loose) ? red : cornersOnTop == 2 ? blue : grey;
+        EXPECT_EQ(colours[face], expected) << "face " << face;
+    }
+    // The marked file is a mesh file like any other.
+    const MeshFileReading reading = readMeshFile(marked);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    EXPECT_EQ(reading.mesh, mesh);
+}
+
+TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString cube = examples + "/cube.off";
+    struct Case {
+        const char* command;
+        const char* operand;
+        const char* output;
+        bool inProcess;
+    };
+    for (const Case& c : {Case{"union", "/sphere.ply", "union.off", false}, Case{"difference", "/cylinder.obj", "difference.ply", false},
+                          Case{"difference", "/cylinder.obj", "difference-in-process.off", true}}) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.output);
+        const QString operandPath = examples + c.operand;
+        const QString output = QDir(folder.path()).filePath(QLatin1String(c.output));
+        QStringList arguments{c.command, cube, operandPath, "-o", output, "--json"};
+        if (c.inProcess)
+            arguments << "--in-process";
+        const CliRun run = runCli(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString() << run.standardOutput.toStdString();
+        EXPECT_EQ(run.standardError, "");
+
+        const MeshFileReading source = readMeshFile(cube);
+        const MeshFileReading operand = readMeshFile(operandPath);
+        const bool subtract = std::string(c.command) == "difference";
+        const MeshBooleanResult expected = subtract ? McutMeshBooleanService::subtractInWorker(source.mesh, operand.mesh)
+                                                    : McutMeshBooleanService::uniteInWorker(source.mesh, operand.mesh);
+        ASSERT_EQ(expected.error, MeshBooleanError::None) << expected.message;
+
+        const QJsonObject report = parseJson(run);
+        EXPECT_EQ(report.value("command").toString(), c.command);
+        EXPECT_EQ(report.value("isolated").toBool(), !c.inProcess);
+        EXPECT_EQ(report.value("error").toString(), "None");
+        EXPECT_EQ(report.value("errorValue").toInt(-1), 0);
+        EXPECT_EQ(report.value("message").toString().toStdString(), expected.message);
+        expectAnalysis(report.value("sourceAnalysis").toObject(), expected.sourceAnalysis);
+        expectAnalysis(report.value("operandAnalysis").toObject(), expected.operandAnalysis);
+        expectAnalysis(report.value("resultAnalysis").toObject(), expected.resultAnalysis);
+        const QJsonArray inputs = report.value("inputs").toArray();
+        ASSERT_EQ(inputs.size(), 2);
+        EXPECT_EQ(inputs[1].toObject().value("splitFaces").toInteger(), subtract ? 34 : 0);
+        EXPECT_TRUE(report.value("output").toObject().value("written").toBool());
+        EXPECT_EQ(report.value("timings").toObject().keys(), (QStringList{"boolean", "read", "total", "write"}));
+
+        // The written file holds exactly the library's result mesh.
+        const MeshFileReading written = readMeshFile(output);
+        ASSERT_TRUE(written.read) << written.problem;
+        EXPECT_EQ(written.mesh, expected.mesh);
+    }
+}
+
+TEST(CommandLine, BooleanTextReportsOperandsOutcomeAndResult)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString output = QDir(folder.path()).filePath("difference.stl");
+    const CliRun run = runCli({"difference", examples + "/cube.off", examples + "/cylinder.obj", "-o", output});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString& text = run.standardOutput;
+    EXPECT_TRUE(text.startsWith("difference of ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("in the isolated worker"));
+    EXPECT_TRUE(text.contains(QRegularExpression("source +\\S*cube.off +8 +12 +8 +accepted")));
+    EXPECT_TRUE(text.contains(QRegularExpression("passage +\\S*cylinder.obj \\(34 faces split into triangles\\) +64 +")));
+    EXPECT_TRUE(text.contains(QRegularExpression("outcome +succeeded")));
+    EXPECT_TRUE(text.contains(QRegularExpression("written +" + QRegularExpression::escape(output))));
+    EXPECT_TRUE(QFile::exists(output));
+}
+
+TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    const QString open = writeMesh(folder, "open.off", TestMeshes::openBox());
+    // More triangles than the worker takes; refused before any worker starts.
+    const QString large = writeMesh(folder, "large.ply", TestMeshes::icosphere(6, 1.0, {1, 1, 1}));
+    struct Case {
+        QStringList arguments;
+        const char* error;
+        const char* message;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{"union", open, cube}, "SourceInvalid", "mesh is open", "analyze"},
+        {{"difference", cube, open}, "OperandInvalid", "mesh is open", "analyze"},
+        {{"union", cube, large}, "ResourceLimit", "50,000 faces", "--in-process"},
+        {{"union", cube, cube, "--worker", dir.filePath("no-such-worker")}, "BackendFailed", "unavailable", "--worker PATH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString output = dir.filePath("out.stl");
+        const CliRun json = runCli(c.arguments + QStringList{"-o", output, "--json"});
+        EXPECT_EQ(json.exitCode, 1);
+        const QJsonObject report = parseJson(json);
+        EXPECT_EQ(report.value("error").toString(), c.error);
+        EXPECT_TRUE(report.value("message").toString().contains(QLatin1String(c.message)))
+            << report.value("message").toString().toStdString();
+        EXPECT_FALSE(report.value("output").toObject().value("written").toBool());
+        const CliRun text = runCli(c.arguments + QStringList{"-o", output});
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.error) + "\\)")));
+        EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("try +.*" + QRegularExpression::escape(c.hint))))
+            << text.standardOutput.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    // The refused operand's verdict is shown even when the worker refused it.
+    const CliRun text = runCli({"union", open, cube, "-o", dir.filePath("out.stl")});
+    EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("source +\\S*open.off +8 +10 +\\S+ +mesh is open")))
+        << text.standardOutput.toStdString();
+}
+
+TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    auto makeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray garbage(500, '\0');
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 131 + 7) % 256);
+    const QString missing = dir.filePath("missing.stl");
+    const QString empty = makeFile("empty.stl", {});
+    const QString truncated = makeFile("truncated.stl", QByteArray(80, ' ') + QByteArray("\x10\0\0\0", 4) + QByteArray(60, '\0'));
+    const QString noise = makeFile("noise.obj", garbage);
+    const QString wrongFormat = makeFile("sphere.off", [] {
+        QFile file(examples + "/sphere.ply");
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }());
+    const QString output = dir.filePath("out.off");
+    const QString folderOutput = dir.filePath("folder.off");
+    ASSERT_TRUE(dir.mkdir("folder.off"));
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString named; // the file the complaint must name; empty for usage errors
+    };
+    const Case cases[] = {
+        {{"analyze", missing}, 3, missing},
+        {{"analyze", empty, "--json"}, 3, empty},
+        {{"analyze", truncated}, 3, truncated},
+        {{"analyze", noise, "--json"}, 3, noise},
+        {{"analyze", wrongFormat}, 3, wrongFormat},
+        {{"union", cube, missing, "-o", output}, 3, missing},
+        {{"difference", truncated, cube, "-o", output, "--json"}, 3, truncated},
+        {{"union", cube, cube, "-o", dir.filePath("no/such/folder/out.off")}, 4, dir.filePath("no/such/folder/out.off")},
+        {{"union", cube, cube, "-o", folderOutput}, 4, folderOutput},
+        {{"analyze", cube, "--mark", folderOutput + "/x/marked.ply"}, 4, folderOutput + "/x/marked.ply"},
+        {{}, 2, {}},
+        {{"intersect", cube, cube, "-o", output}, 2, {}},
+        {{"union", cube, "-o", output}, 2, {}},
+        {{"union", cube, cube}, 2, {}},
+        {{"union", cube, cube, "-o", dir.filePath("out.3mf")}, 2, {}},
+        {{"union", cube, cube, "-o", output, "--deadline", "0"}, 2, {}},
+        {{"union", cube, cube, "-o", output, "--mark", dir.filePath("m.ply")}, 2, {}},
+        {{"analyze", cube, "--mark", dir.filePath("m.stl")}, 2, {}},
+        {{"analyze", cube, "--max-tests", "many"}, 2, {}},
+        {{"analyze", cube, "--bogus"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: ")) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.endsWith('\n'));
+        if (!c.named.isEmpty()) {
+            EXPECT_TRUE(run.standardError.contains("'" + c.named + "'")) << run.standardError.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    // Nothing is left in the folder but what the test made: no partial or temporary file.
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"empty.stl", "folder.off", "noise.obj", "sphere.off", "truncated.stl"}));
+}

@@ -1,0 +1,328 @@
+// Mesh files as the command line reads and writes them: round trips of every format,
+// STL corner merging, faces of more than three corners, broken files, and geometry that
+// is loaded as it stands.
+
+#include "cli/face_triangulation.h"
+#include "cli/mesh_file_reading.h"
+#include "cli/mesh_file_writing.h"
+
+#include "support/test_meshes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+using namespace ZedirOruveved;
+
+namespace {
+
+std::string readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The mesh an STL file gives back: vertices renumbered in order of first appearance over
+// the triangles' corners, coordinates rounded to floats in a binary file.
+PrintMesh asStlReadsIt(const PrintMesh& mesh, bool binary)
+{
+    PrintMesh expected;
+    std::map<std::uint32_t, std::uint32_t> renumbered;
+    for (const Triangle& triangle : mesh.triangles) {
+        Triangle corners{};
+        for (int k = 0; k < 3; ++k) {
+            const auto [found, inserted] = renumbered.try_emplace(triangle[k], static_cast<std::uint32_t>(expected.vertices.size()));
+            if (inserted) {
+                const Point& p = mesh.vertices[triangle[k]];
+                expected.vertices.push_back(binary ? Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)} : p);
+            }
+            corners[k] = found->second;
+        }
+        expected.triangles.push_back(corners);
+    }
+    return expected;
+}
+
+std::string binaryStl(const std::vector<std::array<float, 9>>& facets, std::uint32_t declared)
+{
+    std::string bytes(80, ' ');
+    bytes.append(reinterpret_cast<const char*>(&declared), 4);
+    for (const auto& facet : facets) {
+        const float normal[3] = {0, 0, 0};
+        bytes.append(reinterpret_cast<const char*>(normal), 12);
+        bytes.append(reinterpret_cast<const char*>(facet.data()), 36);
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+double triangleArea2D(const Point& a, const Point& b, const Point& c)
+{
+    return 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+}
+
+} // namespace
+
+TEST(MeshFiles, EveryFormatRoundTripsInFileOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Coordinates that need all 17 digits, and a vertex order that is not the order in
+    // which the triangles first use them.
+    const PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(1, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
+    struct Case {
+        const char* name;
+        bool text;
+    };
+    for (const Case& c : {Case{"mesh.stl", false}, Case{"ascii.stl", true}, Case{"mesh.obj", false}, Case{"mesh.off", false},
+                          Case{"mesh.ply", false}, Case{"ascii.ply", true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.text ? " (text)" : ""));
+        const QString path = QDir(folder.path()).filePath(QLatin1String(c.name));
+        ASSERT_EQ(writeMeshFile(path, mesh, MeshFileWriting{c.text}), "");
+        const MeshFileReading reading = readMeshFile(path);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        EXPECT_EQ(reading.splitFaces, 0u);
+        const bool stl = QString::fromLatin1(c.name).endsWith(QLatin1String(".stl"));
+        EXPECT_EQ(reading.mesh, stl ? asStlReadsIt(mesh, !c.text) : mesh);
+    }
+    // The two encodings of STL and PLY really differ.
+    EXPECT_NE(readBytes(QDir(folder.path()).filePath("mesh.stl")).substr(0, 5), "solid");
+    EXPECT_EQ(readBytes(QDir(folder.path()).filePath("ascii.stl")).substr(0, 5), "solid");
+    EXPECT_NE(readBytes(QDir(folder.path()).filePath("mesh.ply")).find("binary_little_endian"), std::string::npos);
+    EXPECT_NE(readBytes(QDir(folder.path()).filePath("ascii.ply")).find("format ascii"), std::string::npos);
+}
+
+TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)
+{
+    // Two facets sharing the corners (1,0,0) and (0,1,0); the third corners are 0.0 and
+    // -0.0, equal as numbers but not as bits, so they stay two vertices.
+    const std::string bytes = binaryStl({{0.0f, 0.0f, 0.0f, 1, 0, 0, 0, 1, 0}, {1, 0, 0, -0.0f, 0.0f, 0.0f, 0, 1, 0}}, 2);
+    const MeshFileReading reading = readMeshBytes(bytes, MeshFileFormat::Stl);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    ASSERT_EQ(reading.mesh.vertices.size(), 4u);
+    EXPECT_EQ(reading.mesh.triangles, (std::vector<Triangle>{{0, 1, 2}, {1, 3, 2}}));
+    EXPECT_TRUE(std::signbit(reading.mesh.vertices[3].x));
+    // A header that starts with "solid" does not make a correctly sized binary file ASCII.
+    std::string solidHeader = bytes;
+    std::memcpy(solidHeader.data(), "solid binary", 12);
+    EXPECT_TRUE(readMeshBytes(solidHeader, MeshFileFormat::Stl).read);
+}
+
+TEST(MeshFiles, NonConvexFacesAreTriangulatedInTheirPlaneNotFanned)
+{
+    // A chevron: its notch corner (2,1) makes a fan from corner 0 fold a triangle over.
+    // The same face is tried in every plane orientation and with both windings.
+    const std::vector<std::array<double, 2>> outline = {{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}};
+    double outlineArea = 0.0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const auto& p = outline[i];
+        const auto& q = outline[(i + 1) % outline.size()];
+        outlineArea += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const bool reversedWinding : {false, true}) {
+            SCOPED_TRACE("axis " + std::to_string(axis) + (reversedWinding ? " reversed" : ""));
+            std::vector<Point> vertices;
+            for (const auto& [u, v] : outline) {
+                // Map (u, v) onto a plane tilted a little off the axis plane.
+                const double w = 0.1 * u + 0.05 * v;
+                vertices.push_back(axis == 0 ? Point{w, u, v} : axis == 1 ? Point{v, w, u} : Point{u, v, w});
+            }
+            std::vector<std::uint32_t> corners = {0, 1, 2, 3, 4};
+            if (reversedWinding)
+                std::reverse(corners.begin(), corners.end());
+            std::vector<Triangle> triangles;
+            triangulateFace(vertices, corners, triangles);
+            ASSERT_EQ(triangles.size(), 3u);
+            double area = 0.0;
+            for (const Triangle& t : triangles) {
+                auto planar = [&](std::uint32_t index) { return Point{outline[index][0], outline[index][1], 0}; };
+                const double signedArea = triangleArea2D(planar(t[0]), planar(t[1]), planar(t[2]));
+                // Every triangle winds like the face: positive for the outline's own order.
+                EXPECT_GT(reversedWinding ? -signedArea : signedArea, 0.0);
+                area += std::fabs(signedArea);
+            }
+            EXPECT_NEAR(area, outlineArea, 1e-12);
+        }
+    }
+}
+
+TEST(MeshFiles, PolygonFacesOfEveryFormatAreSplitAndCounted)
+{
+    // A cube of six quads written by hand in each text format: every quad is split in its
+    // place, the split count is reported, and the cube keeps its outward volume.
+    const std::string offCube = "OFF\n# a cube of quads\n8 6 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
+                                "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
+    const std::string objCube = "# quads with texture and normal references, and negative corners\n"
+                                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvn 0 0 1\n"
+                                "f 1/1/1 4/1/1 3/1/1 2/1/1\nf 5//1 6//1 7//1 8//1\nf -8 -7 -3 -4\nf 2 3 7 6\n"
+                                "f 3 4 8 7\nf 4 1 5 8\n";
+    const std::string plyCube = "ply\nformat ascii 1.0\ncomment hand-written\nelement vertex 8\nproperty float x\n"
+                                "property float y\nproperty float z\nproperty uchar red\nelement face 6\n"
+                                "property list uchar int vertex_indices\nend_header\n"
+                                "0 0 0 1\n1 0 0 1\n1 1 0 1\n0 1 0 1\n0 0 1 1\n1 0 1 1\n1 1 1 1\n0 1 1 1\n"
+                                "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
+    const std::pair<MeshFileFormat, std::string> files[] = {
+        {MeshFileFormat::Off, offCube}, {MeshFileFormat::Obj, objCube}, {MeshFileFormat::Ply, plyCube}};
+    for (const auto& [format, text] : files) {
+        SCOPED_TRACE(meshFileFormatName(format));
+        const MeshFileReading reading = readMeshBytes(text, format);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        EXPECT_EQ(reading.splitFaces, 6u);
+        EXPECT_EQ(reading.mesh.vertices.size(), 8u);
+        ASSERT_EQ(reading.mesh.triangles.size(), 12u);
+        // Each quad's two triangles stay in the quad's place: triangles 2k and 2k+1 use
+        // only the corners of face k.
+        double volume = 0.0;
+        for (const Triangle& t : reading.mesh.triangles) {
+            const Point& a = reading.mesh.vertices[t[0]];
+            const Point& b = reading.mesh.vertices[t[1]];
+            const Point& c = reading.mesh.vertices[t[2]];
+            volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+        }
+        EXPECT_NEAR(volume, 1.0, 1e-12);
+        const std::set<std::uint32_t> faces[6] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
+                                                   {1, 2, 5, 6}, {2, 3, 6, 7}, {0, 3, 4, 7}};
+        for (int face = 0; face < 6; ++face) {
+            std::set<std::uint32_t> used;
+            for (int half = 0; half < 2; ++half)
+                used.insert(reading.mesh.triangles[2 * face + half].begin(), reading.mesh.triangles[2 * face + half].end());
+            EXPECT_EQ(used, faces[face]) << "face " << face;
+        }
+    }
+}
+
+TEST(MeshFiles, BrokenGeometryIsLoadedAsItStands)
+{
+    // NaN and infinite coordinates, a corner past the vertex count, a repeated corner and
+    // a duplicate face: all parse, so all are loaded for the analysis to report.
+    const std::string off = "OFF\n4 4 0\nnan 0 0\n1 inf 0\n0 1 -inf\n0 0 1\n3 0 1 2\n3 0 1 9\n3 1 1 2\n3 2 1 0\n";
+    MeshFileReading reading = readMeshBytes(off, MeshFileFormat::Off);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    EXPECT_TRUE(std::isnan(reading.mesh.vertices[0].x));
+    EXPECT_EQ(reading.mesh.vertices[1].y, INFINITY);
+    EXPECT_EQ(reading.mesh.vertices[2].z, -INFINITY);
+    EXPECT_EQ(reading.mesh.triangles, (std::vector<Triangle>{{0, 1, 2}, {0, 1, 9}, {1, 1, 2}, {2, 1, 0}}));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    reading = readMeshBytes(binaryStl({{nan, 0, 0, 1, 0, 0, 0, 1, 0}}, 1), MeshFileFormat::Stl);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    EXPECT_TRUE(std::isnan(reading.mesh.vertices[0].x));
+
+    std::string ply = "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\nproperty double y\n"
+                      "property double z\nelement face 1\nproperty list uchar uint vertex_indices\nend_header\n";
+    const double coordinates[3] = {std::numeric_limits<double>::infinity(), 0, 0};
+    ply.append(reinterpret_cast<const char*>(coordinates), sizeof coordinates);
+    const std::uint32_t corners[3] = {0, 7, 4000000000u};
+    ply += '\3';
+    ply.append(reinterpret_cast<const char*>(corners), sizeof corners);
+    reading = readMeshBytes(ply, MeshFileFormat::Ply);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    EXPECT_EQ(reading.mesh.triangles, (std::vector<Triangle>{{0, 7, 4000000000u}}));
+    EXPECT_EQ(reading.mesh.vertices[0].x, INFINITY);
+}
+
+TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
+{
+    const std::string validOff = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    std::string garbage(300, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919 + 13) % 256);
+    std::string hostilePly = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uint uint vertex_indices\nend_header\n";
+    hostilePly.append(36, '\0');
+    hostilePly.append("\xff\xff\xff\x7f", 4); // a list of 2^31 - 1 corners in a file of a few bytes
+    struct Case {
+        const char* name;
+        MeshFileFormat format;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"empty STL", MeshFileFormat::Stl, "", "file is empty"},
+        {"empty OBJ", MeshFileFormat::Obj, "", "file is empty"},
+        {"truncated binary STL", MeshFileFormat::Stl, binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 3), "truncated"},
+        {"binary STL with trailing bytes", MeshFileFormat::Stl, binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 1) + "xx", "bytes after"},
+        {"short STL", MeshFileFormat::Stl, "hello", "too short"},
+        {"ASCII STL cut in a facet", MeshFileFormat::Stl, "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", "truncated"},
+        {"ASCII STL without endsolid", MeshFileFormat::Stl, "solid a\n", "endsolid"},
+        {"garbage as STL", MeshFileFormat::Stl, garbage, "binary STL"},
+        {"garbage as OBJ", MeshFileFormat::Obj, garbage, "binary data"},
+        {"garbage as OFF", MeshFileFormat::Off, garbage, "binary data"},
+        {"garbage as PLY", MeshFileFormat::Ply, garbage, "not a PLY file"},
+        {"PLY given an OFF", MeshFileFormat::Ply, validOff, "not a PLY file"},
+        {"OFF given a PLY header", MeshFileFormat::Off, "ply\nformat ascii 1.0\n", "OFF header"},
+        {"text without statements as OBJ", MeshFileFormat::Obj, "hello world\n", "no vertex or face"},
+        {"OFF with a lying vertex count", MeshFileFormat::Off, "OFF\n4000000000 1 0\n0 0 0\n", "1 of 4000000000 vertices"},
+        {"OFF with missing faces", MeshFileFormat::Off, "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "1 of 2 faces"},
+        {"OFF with a short face", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1\n", "lists 2"},
+        {"OFF with a negative corner", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "not a 32-bit"},
+        {"OFF with a word for a coordinate", MeshFileFormat::Off, "OFF\n3 1 0\n0 zero 0\n", "three coordinates"},
+        {"binary OFF", MeshFileFormat::Off, "OFF BINARY\n", "binary OFF"},
+        {"OBJ corner 0", MeshFileFormat::Obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "counts from 1"},
+        {"OBJ corner before the first vertex", MeshFileFormat::Obj, "v 0 0 0\nf -1 -2 -3\n", "before the first"},
+        {"PLY without end_header", MeshFileFormat::Ply, "ply\nformat ascii 1.0\nelement vertex 1\n", "end_header"},
+        {"PLY with a hostile list length", MeshFileFormat::Ply, hostilePly, "truncated"},
+        {"PLY vertex without z", MeshFileFormat::Ply,
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n", "lacks x, y or z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshFileReading reading = readMeshBytes(c.bytes, c.format);
+        EXPECT_FALSE(reading.read);
+        EXPECT_NE(reading.problem.find(c.problem), std::string::npos) << reading.problem;
+    }
+}
+
+TEST(MeshFiles, EveryTruncatedPrefixOfABinaryFileIsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PrintMesh mesh = TestMeshes::tetrahedron();
+    for (const char* name : {"t.stl", "t.ply"}) {
+        SCOPED_TRACE(name);
+        const QString path = QDir(folder.path()).filePath(QLatin1String(name));
+        ASSERT_EQ(writeMeshFile(path, mesh, MeshFileWriting{false}), "");
+        const std::string bytes = readBytes(path);
+        const MeshFileFormat format = *meshFileFormatFromPath(path);
+        ASSERT_TRUE(readMeshBytes(bytes, format).read);
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            const MeshFileReading reading = readMeshBytes(std::string_view(bytes).substr(0, length), format);
+            EXPECT_FALSE(reading.read) << "prefix of " << length << " bytes";
+            EXPECT_FALSE(reading.problem.empty());
+        }
+    }
+}
+
+TEST(MeshFiles, MissingFilesAndUnwritablePathsAreProblemsNotCrashes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    EXPECT_EQ(readMeshFile(dir.filePath("absent.stl")).problem, "no such file");
+    EXPECT_EQ(readMeshFile(folder.path() + "/").problem.empty(), false);
+    EXPECT_NE(readMeshFile(dir.filePath("mesh.3ds")).problem.find("unknown mesh format"), std::string::npos);
+
+    const PrintMesh cube = TestMeshes::unitCube();
+    EXPECT_FALSE(writeMeshFile(dir.filePath("no/such/folder/out.stl"), cube, {}).empty());
+    ASSERT_TRUE(dir.mkdir("taken.stl"));
+    EXPECT_FALSE(writeMeshFile(dir.filePath("taken.stl"), cube, {}).empty());
+    // A mesh no format can hold is refused before any file is made.
+    PrintMesh broken = cube;
+    broken.triangles[0][0] = 99;
+    EXPECT_FALSE(writeMeshFile(dir.filePath("broken.off"), broken, {}).empty());
+    // Nothing but the folder made above is left behind: no partial or temporary file.
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"taken.stl"});
+}
