@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -155,6 +156,26 @@ TEST(MeshFiles, NonConvexFacesAreTriangulatedInTheirPlaneNotFanned)
                 area += std::fabs(signedArea);
             }
             EXPECT_NEAR(area, outlineArea, 1e-12);
+        }
+    }
+}
+
+TEST(MeshFiles, FacesWithoutAPlaneOrOutlineAreStillKept)
+{
+    // Faces the plane triangulation cannot take: a bow tie whose outline crosses itself,
+    // a repeated corner, all corners on one line, a corner past the vertices, a NaN
+    // corner. Each still becomes corners - 2 triangles over its own corners, so nothing
+    // of the file is lost and the analysis sees what is wrong.
+    const std::vector<Point> vertices = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {std::nan(""), 0, 0}};
+    const std::vector<std::vector<std::uint32_t>> faces = {
+        {0, 1, 2, 3}, {0, 2, 2, 1, 3}, {0, 2, 4, 5}, {0, 2, 1, 99}, {0, 2, 1, 6}};
+    for (const auto& corners : faces) {
+        std::vector<Triangle> triangles;
+        triangulateFace(vertices, corners, triangles);
+        ASSERT_EQ(triangles.size(), corners.size() - 2);
+        for (const Triangle& t : triangles) {
+            for (const std::uint32_t corner : t)
+                EXPECT_NE(std::find(corners.begin(), corners.end(), corner), corners.end());
         }
     }
 }
