@@ -296,6 +296,10 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
         {"OBJ corner before the first vertex", MeshFileFormat::Obj, "v 0 0 0\nf -1 -2 -3\n", "before the first"},
         {"PLY without end_header", MeshFileFormat::Ply, "ply\nformat ascii 1.0\nelement vertex 1\n", "end_header"},
         {"PLY with a hostile list length", MeshFileFormat::Ply, hostilePly, "truncated"},
+        {"PLY with a lying vertex count", MeshFileFormat::Ply,
+         "ply\nformat binary_big_endian 1.0\nelement vertex 4000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n" + std::string(12, '\0'),
+         "vertex 1 of 4000000000"},
         {"PLY vertex without z", MeshFileFormat::Ply,
          "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n", "lacks x, y or z"},
     };
