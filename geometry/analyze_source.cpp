@@ -77,8 +77,8 @@ struct VertexBuckets {
 
     void release()
     {
-        start = {};
-        entries = {};
+        std::vector<Index>().swap(start);
+        std::vector<Entry>().swap(entries);
     }
 };
 
@@ -86,6 +86,9 @@ struct VertexBuckets {
 template <typename Entry, typename Less>
 void sortBucket(Entry* first, Entry* last, Less less)
 {
+    // An empty bucket may start at a null pointer, which must not be stepped past.
+    if (last - first < 2)
+        return;
     if (last - first > 24) {
         std::sort(first, last, less);
         return;

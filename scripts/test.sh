@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite. Before the plain suite, the suite also
+# runs built with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer runs
+# for a minute; the plain suite comes last so its summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 cmake --build build
+scripts/test-sanitized.sh
+scripts/fuzz.sh 60
 ctest --test-dir build --output-on-failure -j 2

@@ -130,9 +130,10 @@ TEST_F(Reliability, SoakOfRealAndMisbehavingWorkersLeavesNothingBehind)
     EXPECT_EQ(ProcessSandbox::openDescriptors(), descriptorsBefore);
     // AddressSanitizer holds freed memory in quarantine, so resident memory says nothing
     // there; its leak checker watches the parent instead.
-    if (!ProcessSandbox::addressSanitizerBuild())
+    if (!ProcessSandbox::addressSanitizerBuild()) {
         EXPECT_LT(ProcessSandbox::residentBytes() - residentBefore, 4L << 20)
             << "the parent grew by " << (ProcessSandbox::residentBytes() - residentBefore) << " bytes";
+    }
     RecordProperty("runs", runs);
     RecordProperty("milliseconds", static_cast<int>(clock.elapsed()));
 }

@@ -255,6 +255,14 @@ TEST_F(WorkerProcess, LimitsTheTrianglesOfBothOperandsTogether)
     stream >> format >> status;
     EXPECT_EQ(format, 1);
     EXPECT_EQ(status, static_cast<std::int32_t>(MeshBooleanError::SourceInvalid));
+
+    // Vertices are limited per operand only: 150,000 each pass the reading.
+    PrintMesh source = triangleRow(10);
+    PrintMesh operand = triangleRow(10, 5.0);
+    source.vertices.resize(150000, Point{-1, -1, -1});
+    operand.vertices.resize(150000, Point{-2, -2, -2});
+    writeInput(source, operand);
+    expectExitCode(0);
 }
 
 TEST_F(WorkerProcess, WritesARefusalAsHeadAndMessageOnly)

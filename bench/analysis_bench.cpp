@@ -1,0 +1,153 @@
+// The analysis on generated closed meshes of about 50k, 250k and 1M triangles (a geodesic
+// sphere, a bumpy sphere, many small spheres), single-threaded, in both candidate modes,
+// next to CGAL's equivalent checks and to a plain sort of the mesh's 3·T edge keys.
+// Counters: triangles per second, exact tests per triangle, peak working bytes per
+// triangle (heap held above the mark taken before the call), and for CGAL the ratio of
+// its time to ours with the index.
+#include "geometry/analyze_source.h"
+
+#include "benchmark_meshes.h"
+#include "cgal_mesh_checks.h"
+#include "heap_counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ZedirOruveved;
+
+namespace {
+
+enum class Shape { Sphere, Bumpy, ManySpheres };
+
+// Frequencies of the geodesic spheres: 20·f² triangles, about 50k, 250k and 1M.
+int frequencyFor(int size)
+{
+    return size == 0 ? 50 : size == 1 ? 112 : 224;
+}
+
+const PrintMesh& meshFor(Shape shape, int size)
+{
+    static std::map<std::pair<Shape, int>, std::unique_ptr<PrintMesh>> cache;
+    std::unique_ptr<PrintMesh>& slot = cache[{shape, size}];
+    if (!slot) {
+        const int frequency = frequencyFor(size);
+        switch (shape) {
+        case Shape::Sphere:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::geodesicSphere(frequency));
+            break;
+        case Shape::Bumpy:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::bumpySphere(frequency));
+            break;
+        case Shape::ManySpheres:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::manySpheres(20ull * frequency * frequency));
+            break;
+        }
+    }
+    return *slot;
+}
+
+MeshAnalysisOptions optionsFor(bool sweep)
+{
+    MeshAnalysisOptions options;
+    options.disableBoxIndex = sweep;
+    return options;
+}
+
+double secondsOf(const auto& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void analysis(benchmark::State& state, Shape shape, bool sweep)
+{
+    const PrintMesh& mesh = meshFor(shape, static_cast<int>(state.range(0)));
+    const MeshAnalysisOptions options = optionsFor(sweep);
+    const auto triangles = static_cast<double>(mesh.triangles.size());
+    std::size_t peak = 0;
+    std::uint64_t tests = 0;
+    for (auto _ : state) {
+        const std::size_t mark = HeapCounter::resetPeak();
+        MeshAnalysisResult result = analyzeSource(mesh, options);
+        peak = std::max(peak, HeapCounter::peakBytes() - mark);
+        tests = result.intersectionTests;
+        if (result.selfIntersections != 0 || result.components == 0)
+            state.SkipWithError("the generated mesh is not clean");
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["tri/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tests/tri"] = static_cast<double>(tests) / triangles;
+    state.counters["bytes/tri"] = static_cast<double>(peak) / triangles;
+}
+
+void cgalChecks(benchmark::State& state, Shape shape)
+{
+    const PrintMesh& mesh = meshFor(shape, static_cast<int>(state.range(0)));
+    const auto triangles = static_cast<double>(mesh.triangles.size());
+    // Our time on the same mesh, the best of three, for the ratio.
+    double ours = 1e30;
+    for (int run = 0; run < 3; ++run)
+        ours = std::min(ours, secondsOf([&] { benchmark::DoNotOptimize(analyzeSource(mesh, optionsFor(false))); }));
+    double theirs = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t mark = HeapCounter::resetPeak();
+        CgalMeshChecks::Findings findings;
+        theirs += secondsOf([&] { findings = CgalMeshChecks::check(mesh); });
+        peak = std::max(peak, HeapCounter::peakBytes() - mark);
+        if (!findings.closed || !findings.outward || findings.selfIntersecting)
+            state.SkipWithError("CGAL disagrees about the generated mesh");
+        benchmark::DoNotOptimize(findings);
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["tri/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes/tri"] = static_cast<double>(peak) / triangles;
+    state.counters["cgal/ours"] = theirs / static_cast<double>(state.iterations()) / ours;
+}
+
+// The yardstick of the goal: sorting the 3·T edge keys of the mesh.
+void edgeKeySort(benchmark::State& state, Shape shape)
+{
+    const PrintMesh& mesh = meshFor(shape, static_cast<int>(state.range(0)));
+    std::vector<std::uint64_t> keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keys.clear();
+        for (const Triangle& t : mesh.triangles)
+            for (int k = 0; k < 3; ++k) {
+                const std::uint64_t a = t[k], b = t[(k + 1) % 3];
+                keys.push_back(a < b ? a << 32 | b : b << 32 | a);
+            }
+        state.ResumeTiming();
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+    state.counters["tri/s"] =
+        benchmark::Counter(static_cast<double>(mesh.triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(analysis, sphere_index, Shape::Sphere, false)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, sphere_sweep, Shape::Sphere, true)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, sphere, Shape::Sphere)->Apply(sizes);
+BENCHMARK_CAPTURE(edgeKeySort, sphere, Shape::Sphere)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, bumpy_index, Shape::Bumpy, false)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, bumpy_sweep, Shape::Bumpy, true)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, bumpy, Shape::Bumpy)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, spheres_index, Shape::ManySpheres, false)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, spheres_sweep, Shape::ManySpheres, true)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, spheres, Shape::ManySpheres)->Apply(sizes);

@@ -1,0 +1,20 @@
+#pragma once
+// Generated closed meshes for the benchmarks, at any size: a geodesic sphere (the
+// icosahedron with every face split into frequency² triangles, pushed onto the sphere;
+// 20·frequency² triangles), the same sphere with radial bumps, and a grid of many small
+// separate spheres. All are closed, outward wound and free of self-intersections.
+
+#include "geometry/print_mesh.h"
+
+#include <cstdint>
+
+namespace ZedirOruveved::BenchmarkMeshes {
+
+PrintMesh geodesicSphere(int frequency, double radius = 1.0, Point centre = {});
+// The geodesic sphere with its radius varied smoothly by up to ±15 % over the surface.
+PrintMesh bumpySphere(int frequency);
+// Small geodesic spheres of 320 triangles each on a cubic grid, as many as fit in
+// `triangles` (at least one).
+PrintMesh manySpheres(std::uint64_t triangles);
+
+} // namespace ZedirOruveved::BenchmarkMeshes

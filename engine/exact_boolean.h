@@ -1,0 +1,30 @@
+#pragma once
+// The Boolean itself: both operands are checked, corefined in exact arithmetic and
+// combined by the preset; the result is split into fragments rounded to doubles.
+// Notation: the source is A, the cut mesh B; the union is A + B, the difference A - B,
+// the intersection A * B.
+
+#include "dispatch_flags.h"
+#include "fragment.h"
+#include "operand_input.h"
+
+#include <vector>
+
+namespace ZedirOruveved::Engine {
+
+enum class BooleanStatus {
+    Done, // fragments hold the result; none when it is empty
+    NotCuttable, // an operand does not bound a volume, or the result would not be a manifold
+};
+
+// Computes one Boolean.
+// - Needs nothing of the operands beyond readOperand's checks: a mesh that is open,
+//   non-manifold, self-intersecting, degenerate or inside out is NotCuttable.
+// - Rounds every vertex to the nearest double once, at the end; removes the slivers
+//   that rounding alone made (see sliver_cleanup.h); nothing else moves.
+// - Fragments come in a fixed order: by their lexicographically smallest vertex.
+// - Throws std::bad_alloc when memory runs out; CGAL's own exceptions may pass too.
+BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
+                             std::vector<Fragment>& fragments);
+
+} // namespace ZedirOruveved::Engine

@@ -1,0 +1,128 @@
+#include "fragment_extraction.h"
+
+#include "sliver_cleanup.h"
+
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <type_traits>
+
+namespace ZedirOruveved::Engine {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+namespace {
+
+using ExactNumber = ExactKernel::FT;
+
+// The double nearest to an exact number, ties to even. Most coordinates are input
+// coordinates, already doubles, which the interval approximation shows at once; only
+// constructed intersection points need their exact value.
+double nearestDouble(const ExactNumber& number)
+{
+    const auto approximation = number.approx();
+    if (approximation.inf() == approximation.sup())
+        return approximation.inf();
+    const auto& exact = number.exact();
+    using Exact = std::decay_t<decltype(exact)>;
+    const auto bounds = CGAL::to_interval(exact);
+    double low = bounds.first;
+    double high = bounds.second;
+    if (low == high)
+        return low;
+    // Narrow to two neighbouring doubles should the interval be looser than that.
+    while (std::nextafter(low, high) != high) {
+        const double middle = low / 2 + high / 2;
+        if (middle <= low || middle >= high)
+            break;
+        if (exact < Exact(middle))
+            high = middle;
+        else
+            low = middle;
+    }
+    const Exact halfway = (Exact(low) + Exact(high)) / 2;
+    if (exact < halfway)
+        return low;
+    if (halfway < exact)
+        return high;
+    std::int64_t lowBits = 0;
+    static_assert(sizeof lowBits == sizeof low);
+    std::memcpy(&lowBits, &low, sizeof low);
+    return (lowBits & 1) == 0 ? low : high;
+}
+
+bool lexicographicallyLess(const double* p, const double* q)
+{
+    return std::lexicographical_compare(p, p + 3, q, q + 3);
+}
+
+} // namespace
+
+std::vector<Fragment> extractFragments(ExactMesh& result)
+{
+    using Face = ExactMesh::Face_index;
+    using Vertex = ExactMesh::Vertex_index;
+
+    auto faceComponent = result.add_property_map<Face, std::size_t>("f:morvane_component", 0).first;
+    const std::size_t componentCount = PMP::connected_components(result, faceComponent);
+
+    std::vector<Fragment> fragments(componentCount);
+    std::vector<std::uint32_t> localIndex(result.number_of_vertices() + result.number_of_removed_vertices(), 0);
+    for (const Vertex v : result.vertices()) {
+        const auto h = result.halfedge(v);
+        if (h == ExactMesh::null_halfedge())
+            continue; // an isolated vertex belongs to no fragment
+        const Face f = result.face(h) != ExactMesh::null_face() ? result.face(h)
+                                                                 : result.face(result.opposite(h));
+        Fragment& fragment = fragments[faceComponent[f]];
+        localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
+        const auto& point = result.point(v);
+        fragment.coordinates.push_back(nearestDouble(point.x()));
+        fragment.coordinates.push_back(nearestDouble(point.y()));
+        fragment.coordinates.push_back(nearestDouble(point.z()));
+    }
+
+    std::vector<std::size_t> firstFace(componentCount, std::numeric_limits<std::size_t>::max());
+    for (const Face f : result.faces()) {
+        const std::size_t component = faceComponent[f];
+        firstFace[component] = std::min<std::size_t>(firstFace[component], f.idx());
+        Fragment& fragment = fragments[component];
+        for (const Vertex v : CGAL::vertices_around_face(result.halfedge(f), result))
+            fragment.triangles.push_back(localIndex[v.idx()]);
+    }
+    result.remove_property_map(faceComponent);
+
+    for (Fragment& fragment : fragments)
+        removeRoundingSlivers(fragment);
+
+    // The smallest vertex of each fragment decides the order.
+    std::vector<std::array<double, 3>> smallest(componentCount);
+    for (std::size_t c = 0; c < componentCount; ++c) {
+        const Fragment& fragment = fragments[c];
+        const double* best = fragment.coordinates.data();
+        for (std::size_t v = 1; v < fragment.vertexCount(); ++v) {
+            if (lexicographicallyLess(&fragment.coordinates[3 * v], best))
+                best = &fragment.coordinates[3 * v];
+        }
+        std::copy(best, best + 3, smallest[c].begin());
+    }
+    std::vector<std::size_t> order(componentCount);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) {
+        if (smallest[l] != smallest[r])
+            return smallest[l] < smallest[r];
+        return firstFace[l] < firstFace[r];
+    });
+    std::vector<Fragment> ordered;
+    ordered.reserve(componentCount);
+    for (const std::size_t c : order)
+        ordered.push_back(std::move(fragments[c]));
+    return ordered;
+}
+
+} // namespace ZedirOruveved::Engine
