@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -94,9 +95,21 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
                     QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString());
     }
 
-    // Waiting starts the moment the worker runs, so the deadline counts from its start.
+    // The deadline counts from the moment the worker runs.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     const int deadlineMs = std::clamp(configuration_.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
-    if (!worker.waitForFinished(deadlineMs)) {
+
+    // The operands do not depend on the worker, so the parent analyses them while the
+    // worker runs rather than after it (a second core does the work in parallel). The
+    // analyses enter the result only once the worker's mesh has been received, so every
+    // earlier failure still reports them in their initial state.
+    const MeshAnalysisOptions options;
+    MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
+    MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
+
+    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
+    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
         killAndWait(worker);
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
@@ -127,9 +140,8 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
 
     // The worker has judged the operands; only the produced mesh is judged again here,
     // and nothing is repaired: an inward-wound mesh is rejected like any other.
-    const MeshAnalysisOptions options;
-    working.sourceAnalysis = analyzeSource(source, options);
-    working.operandAnalysis = analyzeSource(operand, options);
+    working.sourceAnalysis = std::move(sourceAnalysis);
+    working.operandAnalysis = std::move(operandAnalysis);
     working.resultAnalysis = analyzeSource(working.mesh, options);
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)

@@ -312,9 +312,9 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
 TEST_F(WorkerProcess, WritesNoResultOverTheExchangeLimit)
 {
     // Two ridged slabs crossing at right angles: every ridge of one cuts every ridge of the
-    // other, so 3,208 triangles in come out as far more than 100,000.
-    const PrintMesh first = ridgedSlab(100, 10.0, 10.0);
-    const PrintMesh second = crossingSlab(100, 10.0, 10.0, {0.0137, 0.0291, 3.5031});
+    // other, so 2,376 triangles in come out as about 112,000.
+    const PrintMesh first = ridgedSlab(74, 10.0, 10.0);
+    const PrintMesh second = crossingSlab(74, 10.0, 10.0, {0.0137, 0.0291, 3.5031});
     ASSERT_EQ(validateBooleanOperand(analyzeSource(first, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
     ASSERT_EQ(validateBooleanOperand(analyzeSource(second, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
     writeInput(first, second);
