@@ -3,7 +3,7 @@
 // next to CGAL's equivalent checks and to a plain sort of the mesh's 3·T edge keys.
 // Counters: triangles per second, exact tests per triangle, peak working bytes per
 // triangle (heap held above the mark taken before the call), and for CGAL the ratio of
-// its time to ours with the index.
+// its time to ours with the index. All timing is processor time of the one thread.
 #include "geometry/analyze_source.h"
 
 #include "benchmark_meshes.h"
@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,11 +59,13 @@ MeshAnalysisOptions optionsFor(bool sweep)
     return options;
 }
 
+// Processor time, not wall time: the machines these run on are shared, and the work is
+// single-threaded.
 double secondsOf(const auto& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 void analysis(benchmark::State& state, Shape shape, bool sweep)
@@ -136,7 +138,7 @@ void edgeKeySort(benchmark::State& state, Shape shape)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+    b->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 }
 
 } // namespace

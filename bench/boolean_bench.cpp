@@ -2,7 +2,8 @@
 // each, split into its parts: the analyses of the two operands, the backend, and the
 // re-analysis of the produced mesh. The pipeline runs as one call, so the analyses are
 // timed again on the same meshes outside the timed region and the backend is what is left.
-// Counters in milliseconds per Boolean; "validation_share" is the three analyses over the
+// Counters in milliseconds of process CPU time per Boolean, so that other load on the
+// machine does not blur the split; "validation_share" is the three analyses over the
 // backend time.
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
@@ -10,20 +11,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 using namespace ZedirOruveved;
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
+double cpuMilliseconds()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double millisecondsSince(double start)
+{
+    return cpuMilliseconds() - start;
 }
 
 double analysisMilliseconds(const PrintMesh& mesh)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuMilliseconds();
     benchmark::DoNotOptimize(analyzeSource(mesh, MeshAnalysisOptions{}));
     return millisecondsSince(start);
 }
@@ -36,7 +42,7 @@ void validatedBoolean(benchmark::State& state, bool difference)
     double operandAnalysisMs = 0;
     double resultAnalysisMs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMilliseconds();
         MeshBooleanResult result = difference ? McutMeshBooleanService::subtractInWorker(source, operand)
                                               : McutMeshBooleanService::uniteInWorker(source, operand);
         totalMs += millisecondsSince(start);
@@ -70,5 +76,5 @@ void BM_ValidatedDifference(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ValidatedUnion)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ValidatedDifference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ValidatedUnion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidatedDifference)->Unit(benchmark::kMillisecond);

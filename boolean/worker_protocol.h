@@ -26,6 +26,8 @@ constexpr std::uint64_t resultVertexLimit = 300000;
 // - Refuses zero counts, more than 3·maxFaces vertices or maxFaces triangles, a
 //   non-finite coordinate, an index not below the vertex count, and a short record.
 // - Sizes nothing before both counts have passed. On false the mesh is to be discarded.
+// - Stops at the first vertex or triangle the stream cannot supply in full, so a short
+//   record with large counts costs no more than the bytes it holds. Safe for any input.
 bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces);
 
 // Writes one mesh record. Checks nothing: callers apply the reader's limits first.

@@ -265,8 +265,12 @@ std::string readPly(std::string_view bytes, PolygonSoup& soup)
             return "PLY face element lacks a 'vertex_indices' list";
         if (isVertex && element.count > 0xFFFFFFFFull)
             return "PLY vertex count " + std::to_string(element.count) + " exceeds 32-bit indices";
-        // Every item takes at least one byte, so no count beyond the bytes sizes storage.
-        const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining());
+        // No count beyond what the remaining bytes can hold sizes storage: an item takes at
+        // least its scalars' and list lengths' bytes in binary, two characters per value in text.
+        std::size_t itemBytes = 0;
+        for (const PlyProperty& property : element.properties)
+            itemBytes += encoding == PlyEncoding::Ascii ? 2 : byteSize(property.isList ? property.countType : property.valueType);
+        const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
         if (isVertex)
             soup.vertices.reserve(plausible);
         if (isFace) {

@@ -139,17 +139,20 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
     struct Kind {
         MeshIssueKind kind;
         std::uint64_t counted;
-        const char* label;
+        const char* one;
+        const char* many;
     };
     const std::array<Kind, 8> kinds = {{
-        {MeshIssueKind::NonFiniteVertex, analysis.nonFiniteVertices, "non-finite vertices"},
-        {MeshIssueKind::InvalidIndex, analysis.invalidTriangles, "triangles with a corner past the vertices"},
-        {MeshIssueKind::DegenerateTriangle, analysis.degenerateTriangles, "degenerate triangles"},
-        {MeshIssueKind::DuplicateTriangle, analysis.duplicateTriangles, "duplicate triangles"},
-        {MeshIssueKind::BoundaryEdge, analysis.boundaryEdges, "open edges"},
-        {MeshIssueKind::NonManifoldEdge, analysis.nonManifoldEdges, "non-manifold edges"},
-        {MeshIssueKind::NonManifoldVertex, analysis.nonManifoldVertices, "non-manifold vertices"},
-        {MeshIssueKind::SelfIntersection, analysis.selfIntersections, "self-intersecting triangle pairs"},
+        {MeshIssueKind::NonFiniteVertex, analysis.nonFiniteVertices, "non-finite vertex", "non-finite vertices"},
+        {MeshIssueKind::InvalidIndex, analysis.invalidTriangles, "triangle with a corner past the vertices",
+         "triangles with a corner past the vertices"},
+        {MeshIssueKind::DegenerateTriangle, analysis.degenerateTriangles, "degenerate triangle", "degenerate triangles"},
+        {MeshIssueKind::DuplicateTriangle, analysis.duplicateTriangles, "duplicate triangle", "duplicate triangles"},
+        {MeshIssueKind::BoundaryEdge, analysis.boundaryEdges, "open edge", "open edges"},
+        {MeshIssueKind::NonManifoldEdge, analysis.nonManifoldEdges, "non-manifold edge", "non-manifold edges"},
+        {MeshIssueKind::NonManifoldVertex, analysis.nonManifoldVertices, "non-manifold vertex", "non-manifold vertices"},
+        {MeshIssueKind::SelfIntersection, analysis.selfIntersections, "self-intersecting triangle pair",
+         "self-intersecting triangle pairs"},
     }};
     std::vector<QStringList> rows;
     for (const Kind& kind : kinds) {
@@ -165,7 +168,7 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
             }
             examples << issueExample(issue);
         }
-        rows.push_back({QString(), count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.label) +
+        rows.push_back({QString(), count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.counted == 1 ? kind.one : kind.many) +
                                        (examples.isEmpty() ? QString() : QStringLiteral(": ") + examples.join(QStringLiteral(", ")))});
     }
     if (analysis.resourceLimitExceeded)

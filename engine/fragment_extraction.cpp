@@ -18,17 +18,16 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 namespace {
 
-using ExactNumber = ExactKernel::FT;
-
-// The double nearest to an exact number, ties to even. Most coordinates are input
-// coordinates, already doubles, which the interval approximation shows at once; only
-// constructed intersection points need their exact value.
-double nearestDouble(const ExactNumber& number)
+// The double nearest to an exact number, ties to even, given an interval that holds it
+// and a way to the number itself. Most coordinates are input coordinates, already
+// doubles, which the interval shows at once; only constructed intersection points need
+// their exact value.
+template <typename ExactValue>
+double nearestDouble(const CGAL::Interval_nt<false>& approximation, const ExactValue& exactValue)
 {
-    const auto approximation = number.approx();
     if (approximation.inf() == approximation.sup())
         return approximation.inf();
-    const auto& exact = number.exact();
+    const auto& exact = exactValue();
     using Exact = std::decay_t<decltype(exact)>;
     const auto bounds = CGAL::to_interval(exact);
     double low = bounds.first;
@@ -56,6 +55,17 @@ double nearestDouble(const ExactNumber& number)
     return (lowBits & 1) == 0 ? low : high;
 }
 
+// Rounds a point without creating lazy numbers for its coordinates: the interval point
+// is at hand, and the exact point is computed at most once.
+std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
+{
+    const auto& approximation = CGAL::approx(point);
+    std::array<double, 3> rounded{};
+    for (int axis = 0; axis < 3; ++axis)
+        rounded[axis] = nearestDouble(approximation[axis], [&] { return CGAL::exact(point)[axis]; });
+    return rounded;
+}
+
 bool lexicographicallyLess(const double* p, const double* q)
 {
     return std::lexicographical_compare(p, p + 3, q, q + 3);
@@ -81,10 +91,8 @@ std::vector<Fragment> extractFragments(ExactMesh& result)
                                                                  : result.face(result.opposite(h));
         Fragment& fragment = fragments[faceComponent[f]];
         localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
-        const auto& point = result.point(v);
-        fragment.coordinates.push_back(nearestDouble(point.x()));
-        fragment.coordinates.push_back(nearestDouble(point.y()));
-        fragment.coordinates.push_back(nearestDouble(point.z()));
+        const std::array<double, 3> point = nearestPoint(result.point(v));
+        fragment.coordinates.insert(fragment.coordinates.end(), point.begin(), point.end());
     }
 
     std::vector<std::size_t> firstFace(componentCount, std::numeric_limits<std::size_t>::max());

@@ -1,12 +1,14 @@
 #include "operand_checks.h"
 
 #include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
-#include <CGAL/Polygon_mesh_processing/repair.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/shape_predicates.h>
-#include <CGAL/boost/graph/copy_face_graph.h>
 #include <CGAL/boost/graph/helpers.h>
+#include <CGAL/boost/graph/iterator.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace ZedirOruveved::Engine {
 
@@ -14,20 +16,68 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 namespace {
 
-// The operand as a mesh with double coordinates, or false when its triangles do not
-// form a manifold, consistently oriented surface.
-bool buildRoundedMesh(const OperandMesh& operand, RoundedMesh& mesh)
+constexpr std::uint64_t edgeKey(std::uint32_t from, std::uint32_t to)
 {
-    if (!PMP::is_polygon_soup_a_polygon_mesh(operand.triangles))
+    return (std::uint64_t{from} << 32) | to;
+}
+
+// True when every triangle has three distinct corners and every directed edge (a, b)
+// occurs exactly once, its reverse (b, a) too: the surface is closed, each edge has two
+// triangles, and neighbours agree on orientation.
+bool pairsEveryEdge(const OperandMesh& operand)
+{
+    std::vector<std::uint64_t> edges;
+    edges.reserve(3 * operand.triangles.size());
+    for (const auto& t : operand.triangles) {
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+            return false;
+        edges.push_back(edgeKey(t[0], t[1]));
+        edges.push_back(edgeKey(t[1], t[2]));
+        edges.push_back(edgeKey(t[2], t[0]));
+    }
+    std::sort(edges.begin(), edges.end());
+    if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
         return false;
-    std::vector<RoundedKernel::Point_3> points;
-    points.reserve(operand.points.size());
-    for (const auto& p : operand.points)
-        points.emplace_back(p[0], p[1], p[2]);
-    PMP::polygon_soup_to_polygon_mesh(points, operand.triangles, mesh);
-    // Vertices no triangle uses are no part of the solid.
-    if (PMP::remove_isolated_vertices(mesh) > 0)
-        mesh.collect_garbage();
+    for (const std::uint64_t edge : edges) {
+        const std::uint64_t reverse = (edge << 32) | (edge >> 32);
+        if (!std::binary_search(edges.begin(), edges.end(), reverse))
+            return false;
+    }
+    return true;
+}
+
+// Builds the mesh of an operand whose edges pair up; vertices no triangle uses are left
+// out. False when a vertex joins several fans of triangles (a non-manifold vertex).
+template <typename Mesh>
+bool buildMesh(const OperandMesh& operand, Mesh& mesh)
+{
+    using Vertex = typename Mesh::Vertex_index;
+    using Point = typename Mesh::Point;
+    std::vector<std::uint32_t> corners(operand.points.size(), 0);
+    for (const auto& t : operand.triangles) {
+        for (const std::uint32_t v : t)
+            ++corners[v];
+    }
+    const std::size_t used = operand.points.size() - std::count(corners.begin(), corners.end(), 0u);
+    mesh.reserve(static_cast<typename Mesh::size_type>(used),
+                 static_cast<typename Mesh::size_type>(3 * operand.triangles.size() / 2),
+                 static_cast<typename Mesh::size_type>(operand.triangles.size()));
+    std::vector<Vertex> vertexOf(operand.points.size());
+    for (std::size_t v = 0; v < operand.points.size(); ++v) {
+        if (corners[v] > 0) {
+            const auto& p = operand.points[v];
+            vertexOf[v] = mesh.add_vertex(Point(p[0], p[1], p[2]));
+        }
+    }
+    for (const auto& t : operand.triangles) {
+        if (mesh.add_face(vertexOf[t[0]], vertexOf[t[1]], vertexOf[t[2]]) == Mesh::null_face())
+            return false;
+    }
+    // A vertex whose fan does not reach all its corners has more than one fan.
+    for (std::size_t v = 0; v < operand.points.size(); ++v) {
+        if (corners[v] > 0 && CGAL::halfedges_around_target(vertexOf[v], mesh).size() != corners[v])
+            return false;
+    }
     return true;
 }
 
@@ -50,12 +100,13 @@ bool boundsVolume(const RoundedMesh& mesh)
 
 bool buildCuttableOperand(const OperandMesh& operand, ExactMesh& mesh)
 {
-    RoundedMesh rounded;
-    if (!buildRoundedMesh(operand, rounded) || !boundsVolume(rounded))
+    if (!pairsEveryEdge(operand))
         return false;
-    // The coordinates are doubles already: the conversion to exact numbers is exact.
-    CGAL::copy_face_graph(rounded, mesh);
-    return true;
+    RoundedMesh rounded;
+    if (!buildMesh(operand, rounded) || !boundsVolume(rounded))
+        return false;
+    // The coordinates are doubles already: the exact mesh holds the same numbers.
+    return buildMesh(operand, mesh);
 }
 
 } // namespace ZedirOruveved::Engine

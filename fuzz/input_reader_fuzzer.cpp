@@ -1,6 +1,7 @@
 // Feeds any bytes to the worker's reader of "input.bin". A file it accepts must come back
 // byte for byte from the writer, except the operation byte, which any non-zero value
 // turns into a difference and the writer spells as 1.
+#include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
 #include "fuzz_workspace.h"
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t faces = input.source.triangles.size() + input.operand.triangles.size();
     FUZZ_CHECK(faces <= operandFaceLimit);
-    FUZZ_CHECK(input.source.vertices.size() <= 3 * operandFaceLimit);
-    FUZZ_CHECK(input.operand.vertices.size() <= 3 * operandFaceLimit);
+    checkAcceptedMesh(input.source, operandFaceLimit);
+    checkAcceptedMesh(input.operand, operandFaceLimit);
     FUZZ_CHECK(input.subtract == (size > 4 && data[4] != 0));
 
     const QString again = FuzzWorkspace::path("again.bin");

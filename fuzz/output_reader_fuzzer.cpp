@@ -4,6 +4,7 @@
 // are normalised first: a null text, which the writer spells as empty, and a message
 // that does not survive the trip to UTF-8 and back (an unpaired surrogate); for those the
 // re-encoded file must at least read back to the same outcome.
+#include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
 #include "fuzz_workspace.h"
@@ -52,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(output.status >= 0 && output.status <= 5);
     FUZZ_CHECK(!output.message.isNull());
     if (output.status == 0) {
-        FUZZ_CHECK(!output.mesh.triangles.empty() && output.mesh.triangles.size() <= resultFaceLimit);
-        FUZZ_CHECK(!output.mesh.vertices.empty() && output.mesh.vertices.size() <= resultVertexLimit);
+        checkAcceptedMesh(output.mesh, resultFaceLimit);
     } else {
         FUZZ_CHECK(output.mesh.vertices.empty() && output.mesh.triangles.empty());
     }

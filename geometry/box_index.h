@@ -9,9 +9,15 @@
 
 #include "print_mesh.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ZedirOruveved {
@@ -36,28 +42,88 @@ struct BoxNode {
 inline bool boxesOverlap(const Box& a, const Box& b)
 {
     constexpr double tolerance = 1e-9;
-    return !(a.min.x > b.max.x + tolerance || b.min.x > a.max.x + tolerance || a.min.y > b.max.y + tolerance ||
-             b.min.y > a.max.y + tolerance || a.min.z > b.max.z + tolerance || b.min.z > a.max.z + tolerance);
+    // All six comparisons are made (no short cut), which spares the unpredictable
+    // branches of a chain; the answer is the same.
+    const bool separated = (a.min.x > b.max.x + tolerance) | (b.min.x > a.max.x + tolerance) |
+                           (a.min.y > b.max.y + tolerance) | (b.min.y > a.max.y + tolerance) |
+                           (a.min.z > b.max.z + tolerance) | (b.min.z > a.max.z + tolerance);
+    return !separated;
 }
+
+// One query box, tested against many boxes with the same comparisons as boxesOverlap
+// (query as the second box). Where SSE2 is there (every x86-64), two comparisons run per
+// instruction; the comparisons and sums are the same IEEE operations, so the answers are
+// the same, NaN included.
+struct OverlapQuery {
+    Box query;
+#if defined(__SSE2__)
+    __m128d reachXY;     // query.max.x + 1e-9, query.max.y + 1e-9
+    __m128d reachZ;      // query.max.z + 1e-9, +infinity (never exceeded)
+    __m128d minimumX;    // -infinity (never undercut), query.min.x
+    __m128d minimumYZ;   // query.min.y, query.min.z
+    __m128d toleranceZX; // 0 (adds nothing to a comparison), 1e-9
+    __m128d toleranceYZ; // 1e-9, 1e-9
+#endif
+
+    explicit OverlapQuery(const Box& box) : query(box)
+    {
+#if defined(__SSE2__)
+        constexpr double tolerance = 1e-9;
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        reachXY = _mm_set_pd(box.max.y + tolerance, box.max.x + tolerance);
+        reachZ = _mm_set_pd(infinity, box.max.z + tolerance);
+        minimumX = _mm_set_pd(box.min.x, -infinity);
+        minimumYZ = _mm_set_pd(box.min.z, box.min.y);
+        toleranceZX = _mm_set_pd(tolerance, 0.0);
+        toleranceYZ = _mm_set1_pd(tolerance);
+#endif
+    }
+
+    bool overlaps(const Box& box) const
+    {
+#if defined(__SSE2__)
+        // The six doubles of a box in memory: min.x min.y | min.z max.x | max.y max.z.
+        const double* values = &box.min.x;
+        const __m128d minimumXY = _mm_loadu_pd(values);
+        const __m128d minimumZMaximumX = _mm_add_pd(_mm_loadu_pd(values + 2), toleranceZX);
+        const __m128d maximumYZ = _mm_add_pd(_mm_loadu_pd(values + 4), toleranceYZ);
+        const __m128d separated = _mm_or_pd(
+            _mm_or_pd(_mm_cmpgt_pd(minimumXY, reachXY), _mm_cmpgt_pd(minimumZMaximumX, reachZ)),
+            _mm_or_pd(_mm_cmplt_pd(minimumZMaximumX, minimumX), _mm_cmplt_pd(maximumYZ, minimumYZ)));
+        return _mm_movemask_pd(separated) == 0;
+#else
+        return boxesOverlap(box, query);
+#endif
+    }
+};
 
 inline double axisValue(const Point& point, int axis)
 {
     return axis == 0 ? point.x : axis == 1 ? point.y : point.z;
 }
 
-// Strict weak order on (key, triangle number): smaller key first, equal keys by the
-// smaller number. NaN keys, which plain `<` cannot order, go last, so sorting and
-// selection stay well defined for any input; for other keys this is exactly `<`.
-inline bool keyBefore(double keyA, std::uint32_t triangleA, double keyB, std::uint32_t triangleB)
+// Maps a double to an unsigned integer whose order is the order of `<` on doubles, with
+// -0 and +0 equal and every NaN above +infinity. Sorting by (this, triangle number) is
+// sorting by key with ties to the smaller number, and stays well defined for NaN.
+inline std::uint64_t orderedKey(double key)
 {
-    const bool nanA = std::isnan(keyA);
-    const bool nanB = std::isnan(keyB);
-    if (nanA || nanB)
-        return nanA == nanB ? triangleA < triangleB : nanB;
-    if (keyA != keyB)
-        return keyA < keyB;
-    return triangleA < triangleB;
+    if (std::isnan(key))
+        return ~std::uint64_t{0};
+    key += 0.0; // -0 becomes +0
+    std::uint64_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
+
+struct KeyedTriangle {
+    std::uint64_t key;
+    std::uint32_t triangle;
+
+    friend bool operator<(const KeyedTriangle& a, const KeyedTriangle& b)
+    {
+        return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
+    }
+};
 
 struct BoxIndex {
     // Leaves hold at most this many triangles; the range is scanned instead of split.
@@ -75,11 +141,24 @@ struct BoxIndex {
         order.resize(count);
         for (std::uint64_t position = 0; position < count; ++position)
             order[position] = static_cast<std::uint32_t>(position);
-        if (count > 0) {
-            // A full binary tree over count / 8 leaves at most has fewer than count / 4 nodes.
-            nodes.reserve(count / 4 + 1);
-            build(0, count);
-        }
+        if (count == 0)
+            return;
+        nodes.reserve(nodeCount(count));
+        scratch.resize(count);
+        build(0, count);
+        std::vector<KeyedTriangle>().swap(scratch);
+    }
+
+    // The number of nodes over `count` triangles, so the node sequence is allocated once.
+    // Equal halves are counted once; the walk makes at most one call per leaf.
+    static std::uint64_t nodeCount(std::uint64_t count)
+    {
+        if (count <= leafSize)
+            return 1;
+        const std::uint64_t lower = count / 2;
+        const std::uint64_t upper = count - lower;
+        const std::uint64_t lowerNodes = nodeCount(lower);
+        return 1 + lowerNodes + (upper == lower ? lowerNodes : nodeCount(upper));
     }
 
     // Needs end - begin >= 1. Returns the number of the node it appended.
@@ -117,18 +196,20 @@ struct BoxIndex {
         if (extentZ > widest)
             axis = 2;
 
+        // Select the lower half by the key min + max on the axis (the sum, not the
+        // centre), equal keys by the smaller triangle number, over a contiguous copy of
+        // the keys.
         const std::uint64_t mid = begin + (end - begin) / 2;
-        // The key is min + max on the axis (the sum, not the centre); equal keys put the
-        // smaller triangle number in the lower half.
-        std::nth_element(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                         order.begin() + static_cast<std::ptrdiff_t>(mid),
-                         order.begin() + static_cast<std::ptrdiff_t>(end),
-                         [this, axis](std::uint32_t a, std::uint32_t b) {
-                             const Box& boxA = boxes[a];
-                             const Box& boxB = boxes[b];
-                             return keyBefore(axisValue(boxA.min, axis) + axisValue(boxA.max, axis), a,
-                                              axisValue(boxB.min, axis) + axisValue(boxB.max, axis), b);
-                         });
+        for (std::uint64_t position = begin; position < end; ++position) {
+            const std::uint32_t triangle = order[position];
+            const Box& box = boxes[triangle];
+            scratch[position] = {orderedKey(axisValue(box.min, axis) + axisValue(box.max, axis)), triangle};
+        }
+        std::nth_element(scratch.begin() + static_cast<std::ptrdiff_t>(begin),
+                         scratch.begin() + static_cast<std::ptrdiff_t>(mid),
+                         scratch.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::uint64_t position = begin; position < end; ++position)
+            order[position] = scratch[position].triangle;
 
         const std::int32_t lower = build(begin, mid);
         const std::int32_t upper = build(mid, end);
@@ -144,20 +225,51 @@ struct BoxIndex {
     template <typename Visit>
     void queryNode(std::int32_t node, const Box& query, Visit& visit) const
     {
-        const BoxNode& current = nodes[static_cast<std::size_t>(node)];
-        if (!boxesOverlap(current.bounds, query))
-            return;
-        if (current.left < 0) {
-            for (std::uint64_t position = current.begin; position < current.end; ++position) {
-                const std::uint32_t triangle = order[position];
-                if (boxesOverlap(boxes[triangle], query))
-                    visit(std::uint64_t{triangle});
-            }
-            return;
-        }
-        queryNode(current.left, query, visit);
-        queryNode(current.right, query, visit);
+        forEachOverlap(
+            node, query, [&](std::uint64_t position) { visit(std::uint64_t{order[position]}); },
+            [](std::uint64_t) { return true; });
     }
+
+    // The same walk, reporting positions in `order` instead of triangle numbers, for the
+    // positions that `wanted` accepts (checked before the box, so a caller that only
+    // keeps some triangles spares the other boxes' tests). Children are tested before
+    // they are entered and a leaf's matches are gathered before they are reported, which
+    // keeps the walk nearly free of unpredictable branches.
+    template <typename Report, typename Wanted>
+    void forEachOverlap(std::int32_t node, const Box& query, Report&& report, Wanted&& wanted) const
+    {
+        const OverlapQuery test(query);
+        auto overlaps = [&test](const Box& box) { return test.overlaps(box); };
+        if (!overlaps(nodes[static_cast<std::size_t>(node)].bounds))
+            return;
+        std::int32_t pending[64];
+        int depth = 0;
+        pending[depth++] = node;
+        while (depth > 0) {
+            const BoxNode& current = nodes[static_cast<std::size_t>(pending[--depth])];
+            if (current.left < 0) {
+                std::uint64_t matches[leafSize];
+                std::uint64_t found = 0;
+                for (std::uint64_t position = current.begin; position < current.end; ++position) {
+                    if (!wanted(position))
+                        continue;
+                    matches[found] = position;
+                    found += overlaps(boxes[order[position]]) ? 1 : 0;
+                }
+                for (std::uint64_t i = 0; i < found; ++i)
+                    report(matches[i]);
+                continue;
+            }
+            // The upper half waits below the lower one, so the lower half is walked first.
+            pending[depth] = current.right;
+            depth += overlaps(nodes[static_cast<std::size_t>(current.right)].bounds) ? 1 : 0;
+            pending[depth] = current.left;
+            depth += overlaps(nodes[static_cast<std::size_t>(current.left)].bounds) ? 1 : 0;
+        }
+    }
+
+    // The selection keys of the range being split; empty except while building.
+    std::vector<KeyedTriangle> scratch;
 };
 
 } // namespace

@@ -17,18 +17,28 @@ struct P2 {
     double y = 0.0;
 };
 
-// True when the segment p-q crosses the open interior of the triangle a, b, c, by the
-// segment-restricted ray-triangle test: det below 1e-9 in magnitude means parallel or
-// degenerate; u, v (barycentric weights of b and c) and t (position along the segment)
-// must lie in the open band (1e-9, 0.999999999), u + v below its top.
-// - The parameters are products with 1 / det computed once; the tests run in this order
-//   and the first failed one ends the predicate.
-inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
+// The corner a of a triangle with its two edge vectors e1 = b - a and e2 = c - a, worked
+// out once for all the segments tested against the triangle.
+struct TriangleEdges {
+    Point a;
+    Point e1;
+    Point e2;
+};
+
+inline TriangleEdges triangleEdges(const Point& a, const Point& b, const Point& c)
+{
+    return {a, {b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}};
+}
+
+// segmentTriangle against a triangle given by its edges; the same arithmetic, so the
+// same answer.
+inline bool segmentCrossesTriangle(const Point& p, const Point& q, const TriangleEdges& triangle)
 {
     constexpr double low = 1e-9;
     constexpr double high = 0.999999999;
-    const Point e1{b.x - a.x, b.y - a.y, b.z - a.z};
-    const Point e2{c.x - a.x, c.y - a.y, c.z - a.z};
+    const Point& a = triangle.a;
+    const Point& e1 = triangle.e1;
+    const Point& e2 = triangle.e2;
     const Point d{q.x - p.x, q.y - p.y, q.z - p.z};
     const Point h{d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
     const double det = e1.x * h.x + e1.y * h.y + e1.z * h.z;
@@ -45,6 +55,18 @@ inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, cons
         return false;
     const double t = (e2.x * r.x + e2.y * r.y + e2.z * r.z) * inv;
     return low < t && t < high;
+}
+
+// True when the segment p-q crosses the open interior of the triangle a, b, c, by the
+// segment-restricted ray-triangle test: det below 1e-9 in magnitude means parallel or
+// degenerate; u, v (barycentric weights of b and c) and t (position along the segment)
+// must lie in the open band (1e-9, 0.999999999), u + v below its top.
+// - The parameters are products with 1 / det computed once; the tests run in this order
+//   and the first failed one ends the predicate.
+// - A segment starting exactly at a never crosses: u is then exactly 0.
+inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
+{
+    return segmentCrossesTriangle(p, q, triangleEdges(a, b, c));
 }
 
 // True when p lies strictly inside the triangle a, b, c in the plane, either winding.

@@ -78,30 +78,65 @@ inline bool coplanarTrianglesIntersect(const Point& n, const Point (&corners)[6]
     return inside(centreQ, p[0], p[1], p[2]);
 }
 
+// The first triangle of a pair with what the test needs of it, worked out once for all
+// the triangles it is paired with.
+struct FirstTriangle {
+    Point p0, p1, p2;
+    TriangleEdges edges; // corner p0, edges p1 - p0 and p2 - p0
+    Point n;             // the normal, edges.e1 x edges.e2
+    double limit;        // 1e-9 |N|: the plane distance that still counts as in the plane
+};
+
+inline FirstTriangle firstTriangle(const Point& p0, const Point& p1, const Point& p2)
+{
+    FirstTriangle first{p0, p1, p2, triangleEdges(p0, p1, p2), {}, 0.0};
+    first.n = cross(first.edges.e1, first.edges.e2);
+    first.limit = 1e-9 * std::sqrt(first.n.x * first.n.x + first.n.y * first.n.y + first.n.z * first.n.z);
+    return first;
+}
+
+// Segments starting exactly at the triangle's corner a never cross it (u is then exactly
+// 0), so those are not worked out; for a pair sharing a vertex that is often one of them.
+inline bool segmentCrossesUnlessAtCorner(const Point& p, const Point& q, const TriangleEdges& triangle)
+{
+    if (p.x == triangle.a.x && p.y == triangle.a.y && p.z == triangle.a.z)
+        return false;
+    return segmentCrossesTriangle(p, q, triangle);
+}
+
 // True when triangles P and Q cross.
 // - The pair is coplanar only when the planes are parallel (|N x M|^2 at most 1e-18,
 //   absolute) and all three corners of Q lie within 1e-9 of P's plane. Judging from q0
 //   alone would flatten a thin sliver that merely touches P at q0 into P's plane and
 //   report a crossing that is not there; such slivers line every Boolean's seam.
 // - Otherwise the pair crosses when an edge of one passes through the other's interior.
-inline bool trianglesIntersect(const Point& p0, const Point& p1, const Point& p2, const Point& q0, const Point& q1,
-                               const Point& q2)
+inline bool trianglesIntersect(const FirstTriangle& first, const Point& q0, const Point& q1, const Point& q2)
 {
-    const Point n = cross(difference(p1, p0), difference(p2, p0));
-    const Point m = cross(difference(q1, q0), difference(q2, q0));
+    const Point& p0 = first.p0;
+    const Point& p1 = first.p1;
+    const Point& p2 = first.p2;
+    const Point& n = first.n;
+    const TriangleEdges second = triangleEdges(q0, q1, q2);
+    const Point m = cross(second.e1, second.e2);
     const Point d = cross(n, m);
     bool coplanar = false;
     if (d.x * d.x + d.y * d.y + d.z * d.z <= 1e-18) {
-        const double limit = 1e-9 * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        coplanar = std::fabs(dot(n, difference(q0, p0))) <= limit && std::fabs(dot(n, difference(q1, p0))) <= limit &&
-                   std::fabs(dot(n, difference(q2, p0))) <= limit;
+        coplanar = std::fabs(dot(n, difference(q0, p0))) <= first.limit &&
+                   std::fabs(dot(n, difference(q1, p0))) <= first.limit &&
+                   std::fabs(dot(n, difference(q2, p0))) <= first.limit;
     }
     if (!coplanar)
-        return segmentTriangle(p0, p1, q0, q1, q2) || segmentTriangle(p1, p2, q0, q1, q2) ||
-               segmentTriangle(p2, p0, q0, q1, q2) || segmentTriangle(q0, q1, p0, p1, p2) ||
-               segmentTriangle(q1, q2, p0, p1, p2) || segmentTriangle(q2, q0, p0, p1, p2);
+        return segmentCrossesUnlessAtCorner(p0, p1, second) || segmentCrossesUnlessAtCorner(p1, p2, second) ||
+               segmentCrossesUnlessAtCorner(p2, p0, second) || segmentCrossesUnlessAtCorner(q0, q1, first.edges) ||
+               segmentCrossesUnlessAtCorner(q1, q2, first.edges) || segmentCrossesUnlessAtCorner(q2, q0, first.edges);
     const Point corners[6] = {p0, p1, p2, q0, q1, q2};
     return coplanarTrianglesIntersect(n, corners);
+}
+
+inline bool trianglesIntersect(const Point& p0, const Point& p1, const Point& p2, const Point& q0, const Point& q1,
+                               const Point& q2)
+{
+    return trianglesIntersect(firstTriangle(p0, p1, p2), q0, q1, q2);
 }
 
 } // namespace

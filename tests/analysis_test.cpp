@@ -396,6 +396,24 @@ TEST(Analysis, BudgetStopsTheSearchAtThePairThatExceedsIt)
     }
 }
 
+// On a mesh of many thousand triangles the search runs in stretches; wherever the budget
+// runs out, both modes stop at the same pair with the same findings.
+TEST(Analysis, BudgetStopsAtTheSamePairOnLargeMeshes)
+{
+    const PrintMesh mesh =
+        TestMeshes::combined(TestMeshes::icosphere(4), TestMeshes::icosphere(4, 1.0, {0.5, 0.2, 0.1}));
+    const MeshAnalysisResult full = analyzeBoth(mesh);
+    ASSERT_GT(full.selfIntersections, 10u);
+    const std::uint64_t candidates = full.intersectionCandidates;
+    for (const std::uint64_t budget : {std::uint64_t{0}, candidates / 3, candidates / 2 + 7, candidates - 1, candidates}) {
+        SCOPED_TRACE(budget);
+        const MeshAnalysisResult limited = analyzeBoth(mesh, budget);
+        EXPECT_EQ(limited.resourceLimitExceeded, budget < candidates);
+        ASSERT_LE(limited.issues.size(), full.issues.size());
+        EXPECT_TRUE(std::equal(limited.issues.begin(), limited.issues.end(), full.issues.begin()));
+    }
+}
+
 TEST(Analysis, MetricsAddUpOverRuns)
 {
     const PrintMesh mesh = TestMeshes::icosphere(3);
@@ -517,4 +535,26 @@ TEST(Analysis, BothModesMatchTheReferenceOnRandomMeshes)
     EXPECT_GT(expected.selfIntersections, 0u);
     EXPECT_EQ(analyzeSource(shells, optionsWith(false)), expected);
     EXPECT_EQ(analyzeSource(shells, optionsWith(true)), expected);
+}
+
+// Hundreds of large random triangles whose boxes nearly all overlap: a crowd that the
+// search cannot gather stretch by stretch. It still finds the same pairs in the same order.
+TEST(Analysis, CrowdOfOverlappingTrianglesMatchesTheReference)
+{
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> coordinate(0.0, 1.0);
+    PrintMesh crowd;
+    for (int i = 0; i < 1500; ++i)
+        crowd.vertices.push_back({coordinate(random), coordinate(random), coordinate(random)});
+    std::uniform_int_distribution<std::uint32_t> corner(0, 1499);
+    for (int j = 0; j < 1000; ++j)
+        crowd.triangles.push_back({corner(random), corner(random), corner(random)});
+    for (const std::uint64_t budget : {std::uint64_t{20000000}, std::uint64_t{200000}}) {
+        SCOPED_TRACE(budget);
+        const MeshAnalysisResult expected = TestReference::referenceAnalysis(crowd, optionsWith(true, budget));
+        EXPECT_GT(expected.intersectionCandidates, 200000u);
+        EXPECT_GT(expected.selfIntersections, 1000u);
+        EXPECT_EQ(analyzeSource(crowd, optionsWith(false, budget)), expected);
+        EXPECT_EQ(analyzeSource(crowd, optionsWith(true, budget)), expected);
+    }
 }

@@ -1,8 +1,12 @@
 // The bundled engine, driven only through the C API and the way the adapter drives it:
 // one context, one dispatch, the fragment count, the handles, then each fragment's data
 // with a size query and a copy of exactly that size. Results are judged with CGAL's own
-// checks (closed, outward, free of self-intersections) and with exact volumes.
+// checks (closed, outward, free of self-intersections), with our analysis and acceptance
+// rules, and with exact volumes.
 #include "engine/mcut_api.h"
+
+#include "geometry/analyze_source.h"
+#include "geometry/mesh_validation.h"
 
 #include "support/test_meshes.h"
 
@@ -16,12 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -169,6 +179,35 @@ SolidCheck checkSolid(const PrintMesh& mesh)
     return check;
 }
 
+// Triangles the acceptance rules call degenerate: a doubled area whose square is at most
+// 1e-24, computed on the doubles the engine hands out.
+std::size_t countSlivers(const PrintMesh& mesh)
+{
+    std::size_t slivers = 0;
+    for (const Triangle& t : mesh.triangles) {
+        const Point& a = mesh.vertices[t[0]];
+        const Point& b = mesh.vertices[t[1]];
+        const Point& c = mesh.vertices[t[2]];
+        const Point u{b.x - a.x, b.y - a.y, b.z - a.z};
+        const Point v{c.x - a.x, c.y - a.y, c.z - a.z};
+        const Point n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        slivers += n.x * n.x + n.y * n.y + n.z * n.z <= 1e-24 ? 1 : 0;
+    }
+    return slivers;
+}
+
+// Area of a polygon in the xy plane, its corners in order.
+double shoelace(const std::vector<Point>& corners)
+{
+    double twice = 0.0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Point& p = corners[i];
+        const Point& q = corners[(i + 1) % corners.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice / 2;
+}
+
 // Every fragment is a clean closed shell; the first `outward` of them face outward and the
 // rest (cavities) inward. Returns the total signed volume.
 double expectShells(const Outcome& outcome, std::size_t count, std::size_t outward)
@@ -180,6 +219,12 @@ double expectShells(const Outcome& outcome, std::size_t count, std::size_t outwa
         const SolidCheck check = checkSolid(outcome.fragments[i].mesh);
         EXPECT_TRUE(check.manifold && check.closed) << "fragment " << i;
         EXPECT_FALSE(check.selfIntersecting) << "fragment " << i;
+        EXPECT_EQ(countSlivers(outcome.fragments[i].mesh), 0u) << "fragment " << i;
+        // A cavity's shell, turned inside out, is a solid of its own.
+        const PrintMesh& shell = outcome.fragments[i].mesh;
+        const MeshValidationResult verdict =
+            validateBooleanOperand(analyzeSource(i < outward ? shell : reversed(shell), MeshAnalysisOptions{}));
+        EXPECT_EQ(verdict.code, MeshValidationCode::Accepted) << "fragment " << i << ": " << verdict.message;
         EXPECT_EQ(check.outward, i < outward) << "fragment " << i;
         EXPECT_EQ(check.volume > 0, i < outward) << "fragment " << i;
         total += check.volume;
@@ -264,6 +309,73 @@ TEST(Engine, CubeMinusCylinderThroughItIsOneShellWithAHole)
     // A genus-one surface: V - E + F = 0.
     const PrintMesh& mesh = outcome.fragments.at(0).mesh;
     EXPECT_EQ(mesh.vertices.size() + mesh.triangles.size() - 3 * mesh.triangles.size() / 2, 0u);
+}
+
+// A tetrahedron with one corner inside the cube and three outside at x = 2: its edges
+// cross the face x = 1 at a third of their length, at points whose coordinates are
+// (2a + p) / 3. With dyadic a and p the numerator is exact, so the correctly rounded
+// division gives the nearest double the engine must hand out.
+TEST(Engine, IntersectionPointsRoundToTheNearestDouble)
+{
+    const Point inner{0.5, 0.5, 0.25};
+    const Point outer[3] = {{2, 1.5, 0.75}, {2, 0.25, 0.875}, {2, 0.625, 0.0625}};
+    PrintMesh tetrahedron{{inner, outer[0], outer[1], outer[2]}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}};
+    if (checkSolid(tetrahedron).volume < 0)
+        tetrahedron = reversed(tetrahedron);
+    const Outcome outcome = run(unitCube(), tetrahedron, unionFlags);
+    expectShells(outcome, 1, 1);
+    ASSERT_EQ(outcome.fragments.size(), 1u);
+    const std::vector<Point>& vertices = outcome.fragments[0].mesh.vertices;
+    for (const Point& p : outer) {
+        const Point expected{1.0, (2 * inner.y + p.y) / 3.0, (2 * inner.z + p.z) / 3.0};
+        EXPECT_NE(std::find(vertices.begin(), vertices.end(), expected), vertices.end())
+            << "(1, " << expected.y << ", " << expected.z << ") missing";
+    }
+}
+
+// The cylinder's vertex at 225 degrees lies one unit in the last place off the diagonal
+// x = y of the cube's top and bottom faces (cos and sin of 5 pi/4 differ in their last
+// bit). Exact corefinement puts intersection points within rounding of that vertex, and
+// rounding turns the triangles between them into slivers the acceptance rules reject.
+TEST(Engine, RoundingSliversNearACubeDiagonalAreRemoved)
+{
+    const struct {
+        const char* name;
+        double zMinimum;
+        McFlags filter;
+    } cases[] = {
+        {"through hole", -0.5, differenceFlags}, {"hole from the bottom face", 0.0, differenceFlags},
+        {"blind hole", 0.5, differenceFlags},    {"peg through", -0.5, unionFlags},
+        {"peg on the bottom face", 0.0, unionFlags},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintMesh cylinder = TestMeshes::cylinder(8, 0.25, c.zMinimum, 2.0, {0.5, 0.5, 0.0});
+        const Point& offDiagonal = cylinder.vertices[10];
+        ASSERT_NE(offDiagonal.x, offDiagonal.y) << "the fixture needs the vertex just off the diagonal";
+        ASSERT_LT(std::abs(offDiagonal.x - offDiagonal.y), 2.3e-16);
+        std::vector<Point> ring;
+        for (std::size_t i = 0; i < 16; i += 2)
+            ring.push_back(cylinder.vertices[i]);
+        const double inside = 1.0 - std::max(c.zMinimum, 0.0); // height of the cylinder inside the cube
+        const double expected = c.filter == differenceFlags ? 1.0 - shoelace(ring) * inside
+                                                            : 1.0 + shoelace(ring) * (2.0 - c.zMinimum - inside);
+        EXPECT_NEAR(expectShells(run(unitCube(), cylinder, c.filter), 1, 1), expected, 1e-14);
+    }
+}
+
+// A step of 1e-13 is thin in exact arithmetic too: its walls are slivers that no
+// rounding made, and the engine hands them on for the acceptance rules to judge.
+TEST(Engine, SliversLargerThanRoundingStay)
+{
+    const PrintMesh step = box({0.25, 0.25, 0.5}, {0.75, 0.75, 1.0 + 1e-13});
+    const Outcome outcome = run(unitCube(), step, unionFlags);
+    ASSERT_EQ(outcome.dispatch, MC_NO_ERROR);
+    ASSERT_EQ(outcome.fragments.size(), 1u);
+    EXPECT_GT(countSlivers(outcome.fragments[0].mesh), 0u);
+    const SolidCheck check = checkSolid(outcome.fragments[0].mesh);
+    EXPECT_TRUE(check.closed);
+    EXPECT_NEAR(check.volume, 1.0 + 0.25 * 1e-13, 1e-15);
 }
 
 // Coplanar contact, identical operands, disjoint and nested operands: the cases where
@@ -358,8 +470,14 @@ TEST(Engine, UncuttableOperandsAreInvalidOperations)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(c.operand, cube, unionFlags).dispatch, MC_INVALID_OPERATION);
-        EXPECT_EQ(run(cube, c.operand, differenceFlags).dispatch, MC_INVALID_OPERATION);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const McResult asSource = run(c.operand, cube, unionFlags).dispatch;
+        const McResult asCut = run(cube, c.operand, differenceFlags).dispatch;
+        const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(asSource, MC_INVALID_OPERATION);
+        EXPECT_EQ(asCut, MC_INVALID_OPERATION);
+        EXPECT_EQ(printed, "") << "the engine prints nothing";
     }
 }
 
@@ -594,4 +712,44 @@ TEST(Engine, ContextsWorkOnSeveralThreadsAtOnce)
         ASSERT_EQ(outcome.fragments.size(), 1u);
         EXPECT_EQ(outcome.fragments[0].mesh, alone.fragments[0].mesh);
     }
+}
+
+// A child process whose address space runs out during the dispatch gets
+// MC_OUT_OF_MEMORY back instead of dying. The child is bounded by an alarm.
+TEST(Engine, AllocationFailureIsOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    const FlatMesh a(icosphere(6, 1.0));
+    const FlatMesh b(icosphere(6, 1.0, {0.5, 0.2, 0.1}));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(60);
+        McContext context = nullptr;
+        if (mcCreateContext(&context, 0) != MC_NO_ERROR)
+            _exit(3);
+        // Room for the data mapped now and 16 MiB more; the Boolean needs far more. The
+        // data limit also covers the heaps of finished threads' arenas, which grow
+        // inside address space reserved long ago.
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        std::size_t dataKiB = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmData:", 0) == 0)
+                dataKiB = std::stoul(line.substr(7));
+        }
+        const rlimit limit{(dataKiB + 16 * 1024) * 1024, RLIM_INFINITY};
+        if (dataKiB == 0 || setrlimit(RLIMIT_DATA, &limit) != 0)
+            _exit(4);
+        const McResult result = dispatch(context, unionFlags | adapterBits, a, b);
+        mcReleaseContext(context);
+        _exit(result == MC_OUT_OF_MEMORY ? 0 : result == MC_NO_ERROR ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -159,6 +160,26 @@ TEST(MeshFiles, NonConvexFacesAreTriangulatedInTheirPlaneNotFanned)
     }
 }
 
+TEST(MeshFiles, FacesWithoutAPlaneOrOutlineAreStillKept)
+{
+    // Faces the plane triangulation cannot take: a bow tie whose outline crosses itself,
+    // a repeated corner, all corners on one line, a corner past the vertices, a NaN
+    // corner. Each still becomes corners - 2 triangles over its own corners, so nothing
+    // of the file is lost and the analysis sees what is wrong.
+    const std::vector<Point> vertices = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {std::nan(""), 0, 0}};
+    const std::vector<std::vector<std::uint32_t>> faces = {
+        {0, 1, 2, 3}, {0, 2, 2, 1, 3}, {0, 2, 4, 5}, {0, 2, 1, 99}, {0, 2, 1, 6}};
+    for (const auto& corners : faces) {
+        std::vector<Triangle> triangles;
+        triangulateFace(vertices, corners, triangles);
+        ASSERT_EQ(triangles.size(), corners.size() - 2);
+        for (const Triangle& t : triangles) {
+            for (const std::uint32_t corner : t)
+                EXPECT_NE(std::find(corners.begin(), corners.end(), corner), corners.end());
+        }
+    }
+}
+
 TEST(MeshFiles, PolygonFacesOfEveryFormatAreSplitAndCounted)
 {
     // A cube of six quads written by hand in each text format: every quad is split in its
@@ -275,6 +296,10 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
         {"OBJ corner before the first vertex", MeshFileFormat::Obj, "v 0 0 0\nf -1 -2 -3\n", "before the first"},
         {"PLY without end_header", MeshFileFormat::Ply, "ply\nformat ascii 1.0\nelement vertex 1\n", "end_header"},
         {"PLY with a hostile list length", MeshFileFormat::Ply, hostilePly, "truncated"},
+        {"PLY with a lying vertex count", MeshFileFormat::Ply,
+         "ply\nformat binary_big_endian 1.0\nelement vertex 4000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n" + std::string(12, '\0'),
+         "vertex 1 of 4000000000"},
         {"PLY vertex without z", MeshFileFormat::Ply,
          "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n", "lacks x, y or z"},
     };

@@ -37,6 +37,47 @@ EdgeKey keyOf(std::uint32_t a, std::uint32_t b)
     return {std::min(a, b), std::max(a, b)};
 }
 
+// The segment-triangle predicate written out plainly, every call from scratch.
+bool plainSegmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
+{
+    const Point e1 = difference(b, a);
+    const Point e2 = difference(c, a);
+    const Point d = difference(q, p);
+    const Point h = cross(d, e2);
+    const double det = dot(e1, h);
+    if (std::fabs(det) < 1e-9)
+        return false;
+    const double inv = 1.0 / det;
+    const Point s = difference(p, a);
+    const double u = dot(s, h) * inv;
+    if (u <= 1e-9 || u >= 0.999999999)
+        return false;
+    const Point r = cross(s, e1);
+    const double v = dot(d, r) * inv;
+    if (v <= 1e-9 || u + v >= 0.999999999)
+        return false;
+    const double t = dot(e2, r) * inv;
+    return 1e-9 < t && t < 0.999999999;
+}
+
+// The pair test written out plainly, without any shortcut.
+bool plainPairTest(const Point& p0, const Point& p1, const Point& p2, const Point& q0, const Point& q1, const Point& q2)
+{
+    const Point n = cross(difference(p1, p0), difference(p2, p0));
+    const Point m = cross(difference(q1, q0), difference(q2, q0));
+    const Point d = cross(n, m);
+    const double limit = 1e-9 * std::sqrt(dot(n, n));
+    const bool coplanar = dot(d, d) <= 1e-18 && std::fabs(dot(n, difference(q0, p0))) <= limit &&
+                          std::fabs(dot(n, difference(q1, p0))) <= limit &&
+                          std::fabs(dot(n, difference(q2, p0))) <= limit;
+    if (!coplanar)
+        return plainSegmentTriangle(p0, p1, q0, q1, q2) || plainSegmentTriangle(p1, p2, q0, q1, q2) ||
+               plainSegmentTriangle(p2, p0, q0, q1, q2) || plainSegmentTriangle(q0, q1, p0, p1, p2) ||
+               plainSegmentTriangle(q1, q2, p0, p1, p2) || plainSegmentTriangle(q2, q0, p0, p1, p2);
+    const Point corners[6] = {p0, p1, p2, q0, q1, q2};
+    return coplanarTrianglesIntersect(n, corners);
+}
+
 } // namespace
 
 MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOptions& options)
@@ -208,7 +249,7 @@ MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOp
                 ++result.intersectionTests;
                 const Triangle& s = mesh.triangles[current];
                 const Triangle& t = mesh.triangles[other];
-                if (trianglesIntersect(mesh.vertices[s[0]], mesh.vertices[s[1]], mesh.vertices[s[2]],
+                if (plainPairTest(mesh.vertices[s[0]], mesh.vertices[s[1]], mesh.vertices[s[2]],
                                        mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]])) {
                     ++result.selfIntersections;
                     note(result, options, MeshIssueKind::SelfIntersection, current, other);
