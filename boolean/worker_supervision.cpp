@@ -35,6 +35,8 @@ MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const
     return working;
 }
 
+// The configured program, or the worker beside the running application; executables
+// carry no suffix here, so the default is the bare name.
 QString workerProgramPath(const QString& configured)
 {
     if (!configured.isEmpty())

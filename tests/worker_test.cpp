@@ -313,6 +313,8 @@ TEST_F(WorkerProcess, WritesNoResultOverTheExchangeLimit)
 {
     // Two ridged slabs crossing at right angles: every ridge of one cuts every ridge of the
     // other, so 2,376 triangles in come out as about 112,000.
+    if (ProcessSandbox::addressSanitizerBuild())
+        GTEST_SKIP() << "the crossing takes minutes under AddressSanitizer; the plain build runs it";
     const PrintMesh first = ridgedSlab(74, 10.0, 10.0);
     const PrintMesh second = crossingSlab(74, 10.0, 10.0, {0.0137, 0.0291, 3.5031});
     ASSERT_EQ(validateBooleanOperand(analyzeSource(first, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
