@@ -19,6 +19,7 @@ namespace ZedirOruveved::McutWorkerProtocol {
 constexpr std::int32_t formatNumber = 1;
 constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
+constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
 

@@ -19,8 +19,6 @@
 namespace ZedirOruveved {
 namespace {
 
-constexpr std::uint64_t operandFaceLimit = 50000;    // both operands together
-constexpr std::uint64_t operandVertexLimit = 150000; // both operands together
 constexpr int startMs = 3000;
 constexpr int killWaitMs = 3000;
 constexpr std::int32_t shortestDeadlineMs = 1;
@@ -61,8 +59,8 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
 {
     MeshBooleanResult working;
 
-    if (source.triangles.size() + operand.triangles.size() > operandFaceLimit ||
-        source.vertices.size() + operand.vertices.size() > operandVertexLimit)
+    if (source.triangles.size() + operand.triangles.size() > McutWorkerProtocol::operandFaceLimit ||
+        source.vertices.size() + operand.vertices.size() > McutWorkerProtocol::operandVertexLimit)
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 

@@ -62,7 +62,7 @@ inline std::string_view nextToken(TextCursor& cursor)
 }
 
 // A whole token as a number; a leading '+' is allowed.
-inline bool parseDouble(std::string_view text, double& value)
+template <typename Number> bool parseNumber(std::string_view text, Number& value)
 {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -72,14 +72,14 @@ inline bool parseDouble(std::string_view text, double& value)
     return error == std::errc() && stop == text.data() + text.size();
 }
 
+inline bool parseDouble(std::string_view text, double& value)
+{
+    return parseNumber(text, value);
+}
+
 inline bool parseInteger(std::string_view text, std::int64_t& value)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && stop == text.data() + text.size();
+    return parseNumber(text, value);
 }
 
 inline bool nextDouble(TextCursor& cursor, double& value)
