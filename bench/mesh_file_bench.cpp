@@ -2,8 +2,8 @@
 // must be dominated by the analysis, not by the file. The mesh is a torus of
 // 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL.
 
-#include "cli/mesh_file_reading.h"
-#include "cli/mesh_file_writing.h"
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
 
 #include "geometry/analyze_source.h"
 

@@ -4,8 +4,8 @@
 // once and judged again. Union and difference differ only in the four values of
 // BooleanOperation.
 
-#include "boolean/boolean_profile.h"
-#include "boolean/mcut_dispatch.h"
+#include "boolean/detail/boolean_profile.h"
+#include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"

@@ -5,7 +5,7 @@
 #include "failure_lines.h"
 #include "json_report.h"
 #include "marked_mesh_writing.h"
-#include "mesh_file_reading.h"
+#include "mesh_files/mesh_file_reading.h"
 #include "output_path_check.h"
 #include "text_report.h"
 

@@ -3,8 +3,8 @@
 #include "exit_codes.h"
 #include "failure_lines.h"
 #include "json_report.h"
-#include "mesh_file_reading.h"
-#include "mesh_file_writing.h"
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
 #include "output_path_check.h"
 #include "text_report.h"
 

@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "mesh_file_format.h"
+#include "mesh_files/mesh_file_format.h"
 
 #include <QCommandLineParser>
 

@@ -2,7 +2,7 @@
 // The one-line complaints on standard error when a file cannot be read or written; each
 // names the file and the problem.
 
-#include "mesh_file_reading.h"
+#include "mesh_files/mesh_file_reading.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "marked_mesh_writing.h"
 
-#include "atomic_file_writing.h"
+#include "geometry/invariant.h"
+#include "mesh_files/atomic_file_writing.h"
 
-#include <cassert>
 #include <charconv>
 #include <string>
 
@@ -21,7 +21,7 @@ void appendNumber(std::string& text, double value)
 
 QByteArray markedMeshBytes(const PrintMesh& mesh, const std::vector<FaceMark>& marks)
 {
-    assert(marks.size() == mesh.triangles.size());
+    MORVANE_INVARIANT(marks.size() == mesh.triangles.size());
     std::size_t drawn = 0;
     for (const FaceMark mark : marks)
         drawn += mark != FaceMark::InvalidIndex;

@@ -1,7 +1,7 @@
 #include "analyze_source.h"
 
-#include "box_index.h"
-#include "triangle_pair_test.h"
+#include "detail/box_index.h"
+#include "detail/triangle_pair_intersection.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The shape of the triangle box index (numbering, halves, leaves, split axis and ties)
 // and its queries against a brute-force scan.
-#include "geometry/box_index.h"
+#include "geometry/detail/box_index.h"
 
 #include <gtest/gtest.h>
 

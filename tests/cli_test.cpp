@@ -2,8 +2,8 @@
 // beside it. Every JSON report is checked field by field against what the library itself
 // computes for the same files.
 
-#include "cli/mesh_file_reading.h"
-#include "cli/mesh_file_writing.h"
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"

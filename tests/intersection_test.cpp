@@ -1,7 +1,7 @@
 // The strict predicates and the triangle pair test on hand-made configurations: crossing
 // counts, touching never does, in either order of the pair.
 #include "geometry/analyze_source.h"
-#include "geometry/triangle_pair_test.h"
+#include "geometry/detail/triangle_pair_intersection.h"
 
 #include <gtest/gtest.h>
 

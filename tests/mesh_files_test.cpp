@@ -2,9 +2,9 @@
 // STL corner merging, faces of more than three corners, broken files, and geometry that
 // is loaded as it stands.
 
-#include "cli/face_triangulation.h"
-#include "cli/mesh_file_reading.h"
-#include "cli/mesh_file_writing.h"
+#include "mesh_files/face_triangulation.h"
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
 
 #include "support/test_meshes.h"
 

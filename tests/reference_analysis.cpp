@@ -1,7 +1,7 @@
 #include "reference_analysis.h"
 
-#include "geometry/box_index.h"
-#include "geometry/triangle_pair_test.h"
+#include "geometry/detail/box_index.h"
+#include "geometry/detail/triangle_pair_intersection.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 // lower half the smaller for an odd count. Boxes overlap unless separated by more than
 // 1e-9 on some axis, so touching boxes overlap.
 
-#include "print_mesh.h"
+#include "geometry/print_mesh.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

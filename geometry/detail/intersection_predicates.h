@@ -5,7 +5,7 @@
 // edge or corner, lies in its plane, or sits on an edge in 2-D), and both accept
 // degenerate input and answer false for it. Plain double precision throughout.
 
-#include "print_mesh.h"
+#include "geometry/print_mesh.h"
 
 #include <cmath>
 

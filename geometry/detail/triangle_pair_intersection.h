@@ -6,7 +6,7 @@
 // resting on a face is not reported. Pairs sharing an edge never get here.
 
 #include "intersection_predicates.h"
-#include "print_mesh.h"
+#include "geometry/print_mesh.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 //
 // Private to the Boolean pipeline: include from exactly one source file.
 
-#include "boolean/boolean_profile.h"
+#include "boolean/detail/boolean_profile.h"
 #include "engine/mcut_api.h"
 #include "geometry/print_mesh.h"
 
