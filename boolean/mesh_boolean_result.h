@@ -36,6 +36,8 @@ struct MeshBooleanResult {
     MeshBooleanResult(MeshBooleanResult&& other) noexcept;
     MeshBooleanResult& operator=(MeshBooleanResult&& other) noexcept;
     ~MeshBooleanResult() = default;
+
+    friend bool operator==(const MeshBooleanResult&, const MeshBooleanResult&) = default;
 };
 
 } // namespace ZedirOruveved
