@@ -23,6 +23,21 @@ constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both opera
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
 
+// Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
+constexpr std::uint64_t meshRecordBytes(std::uint64_t vertexCount, std::uint64_t triangleCount)
+{
+    return 4 + 4 + 24 * vertexCount + 12 * triangleCount;
+}
+
+// The largest legal "input.bin" (format number, operation byte, the two operands at their
+// limits together) and an "output.bin" with a mesh at the result limits both fit the file
+// bound, the latter with room for a message of millions of characters.
+static_assert(4 + 1 + meshRecordBytes(operandVertexLimit, operandFaceLimit) + meshRecordBytes(0, 0) == 4200021);
+static_assert(4 + 1 + meshRecordBytes(operandVertexLimit, operandFaceLimit) + meshRecordBytes(0, 0) <=
+              static_cast<std::uint64_t>(maximumFileBytes));
+static_assert(4 + 4 + 4 + meshRecordBytes(resultVertexLimit, resultFaceLimit) <=
+              static_cast<std::uint64_t>(maximumFileBytes));
+
 // Reads one mesh record (vertex count, triangle count, coordinates, indices).
 // - Refuses zero counts, more than 3·maxFaces vertices or maxFaces triangles, a
 //   non-finite coordinate, an index not below the vertex count, and a short record.
@@ -84,5 +99,16 @@ enum class OutputReadOutcome {
 WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& result);
 // A status from 1 to 5 ends the reading: whatever follows the message is not read.
 OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output);
+
+// Bytes of the "output.bin" that writeOutputFile makes of `result`: format number,
+// status, the message as a UTF-16 text with its byte count, and the mesh record for None.
+inline std::uint64_t outputFileBytes(const MeshBooleanResult& result)
+{
+    const auto messageBytes = 2 * static_cast<std::uint64_t>(QString::fromStdString(result.message).size());
+    const std::uint64_t head = 4 + 4 + 4 + messageBytes;
+    if (result.error != MeshBooleanError::None)
+        return head;
+    return head + meshRecordBytes(result.mesh.vertices.size(), result.mesh.triangles.size());
+}
 
 } // namespace ZedirOruveved::McutWorkerProtocol

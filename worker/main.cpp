@@ -7,11 +7,14 @@
 
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
+#include "geometry/invariant.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 using namespace ZedirOruveved;
@@ -57,8 +60,12 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     if (!resultFitsExchange(result.mesh))
         return WorkerExitCode::ResultTooLarge;
 
-    switch (McutWorkerProtocol::writeOutputFile(workspace.filePath(QStringLiteral("output.bin")), result)) {
+    const QString outputPath = workspace.filePath(QStringLiteral("output.bin"));
+    switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
     case McutWorkerProtocol::WriteOutcome::Written:
+        // The file holds exactly the fields of the result, and the result fits the exchange.
+        MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
+                          McutWorkerProtocol::outputFileBytes(result));
         return WorkerExitCode::Written;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
         return WorkerExitCode::OutputUnopenable;

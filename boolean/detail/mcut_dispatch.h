@@ -11,9 +11,12 @@
 
 #include "boolean/detail/boolean_profile.h"
 #include "engine/mcut_api.h"
+#include "geometry/invariant.h"
 #include "geometry/print_mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -32,6 +35,9 @@ constexpr McFlags componentDataFaceTriangulation = 524288; // faces as triangles
 constexpr McFlags componentDataPatchLocation = 2048;       // 32-bit patch code
 constexpr McFlags componentDataFragmentLocation = 1024;    // 32-bit fragment code
 constexpr std::int32_t reversedLocationCode = 2;           // fragment below, patch outside
+
+// Assembled indices are 32-bit: every vertex the profile admits must be numbered by one.
+static_assert(BooleanProfile{}.maxVertices <= std::numeric_limits<std::uint32_t>::max());
 
 // x, y, z of each vertex in order: 3·V doubles.
 inline std::vector<double> vertexArray(const PrintMesh& mesh)
@@ -160,10 +166,15 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
                 return false;
             }
         }
+        // The fragment's vertices become the run [base, base + fragmentVertices) of the
+        // assembled mesh; the size check above keeps the run's end within the profile.
+        MORVANE_INVARIANT(coordinates.size() == 3 * fragmentVertices);
+        MORVANE_INVARIANT(assembled.vertices.size() + fragmentVertices <= profile.maxVertices);
         const auto base = static_cast<std::uint32_t>(assembled.vertices.size());
         for (std::size_t i = 0; i < coordinates.size(); i += 3)
             assembled.vertices.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
         coordinates = {};
+        MORVANE_INVARIANT(assembled.vertices.size() == base + fragmentVertices);
 
         if (!stepSucceeded(
                 mcGetConnectedComponentData(context, fragment, componentDataFaceTriangulation, 0, nullptr, &byteCount),
@@ -194,6 +205,8 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
         // turned around; every other keeps MCUT's corner order.
         const bool reverse = fragmentLocation == reversedLocationCode && patchLocation == reversedLocationCode;
 
+        MORVANE_INVARIANT(triangulation.size() % 3 == 0);
+        const std::size_t firstTriangle = assembled.triangles.size();
         for (std::size_t i = 0; i < triangulation.size(); i += 3) {
             const std::uint32_t a = triangulation[i];
             const std::uint32_t b = triangulation[i + 1];
@@ -207,6 +220,14 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
             else
                 assembled.triangles.push_back({base + a, base + b, base + c});
         }
+        // Rebased, every corner of the fragment's triangles lies in its own run.
+        MORVANE_INVARIANT(assembled.triangles.size() == firstTriangle + triangulation.size() / 3);
+        MORVANE_INVARIANT(std::all_of(assembled.triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle),
+                                      assembled.triangles.end(), [&](const Triangle& triangle) {
+                                          return std::all_of(triangle.begin(), triangle.end(), [&](std::uint32_t corner) {
+                                              return corner >= base && corner - base < fragmentVertices;
+                                          });
+                                      }));
     }
 
     output->vertices = std::move(assembled.vertices);
