@@ -7,6 +7,7 @@
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
+#include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 
@@ -23,12 +24,14 @@ struct BooleanOperation {
     const char* successText;
 };
 
-// Fragments above the cut mesh, sealed from outside.
-constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
-                                          "MCUT Boolean union independently validated"};
-// Fragments above the cut mesh, sealed from inside.
-constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
-                                               "MCUT Boolean difference independently validated"};
+// Fragments above the cut mesh, sealed from outside (544).
+constexpr BooleanOperation unionOperation{
+    "Boolean additive: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
+    "union", "MCUT Boolean union independently validated"};
+// Fragments above the cut mesh, sealed from inside (288).
+constexpr BooleanOperation differenceOperation{
+    "Boolean passage: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    "difference", "MCUT Boolean difference independently validated"};
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
 {

@@ -27,10 +27,14 @@ public:
     virtual QString versionIdentity() const = 0;
 };
 
+// The bounds of a worker's deadline in milliseconds; the supervision clamps to them.
+constexpr std::int32_t shortestDeadlineMs = 1;
+constexpr std::int32_t longestDeadlineMs = 30000;
+
 // The four values a McutMeshBooleanService is made with; no operation changes them.
 struct McutServiceConfiguration {
     QString workerProgram;                     // empty: the worker beside the application
-    std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
+    std::int32_t deadlineMs = longestDeadlineMs; // clamped to the two bounds above by the supervision
     std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
     bool isolated = false;                     // true: each Boolean runs in a worker process
 };

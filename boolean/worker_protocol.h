@@ -81,7 +81,7 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input);
 
 // The outcome as the parent receives it.
 struct WorkerOutput {
-    std::int32_t status = 0; // a MeshBooleanError number, 0 to 5
+    std::int32_t status = 0; // a MeshBooleanError number, 0 to highestBooleanErrorNumber
     QString message;         // a null text reads as empty
     PrintMesh mesh;          // only for status 0
 };

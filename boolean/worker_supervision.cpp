@@ -21,8 +21,6 @@ namespace {
 
 constexpr int startMs = 3000;
 constexpr int killWaitMs = 3000;
-constexpr std::int32_t shortestDeadlineMs = 1;
-constexpr std::int32_t longestDeadlineMs = 30000;
 
 // The failure step: no received mesh ever leaves a failed run, and its storage goes too.
 MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const QString& message)
@@ -134,7 +132,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh."));
     }
-    if (output.status != 0)
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
         return fail(working, static_cast<MeshBooleanError>(output.status), output.message);
     working.mesh = std::move(output.mesh);
 

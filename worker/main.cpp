@@ -51,7 +51,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
 
-    McutMeshBooleanService service(QString(), 30000, BoundedGeometryWorker::memoryCapBytes, false);
+    McutMeshBooleanService service(QString(), longestDeadlineMs, BoundedGeometryWorker::memoryCapBytes, false);
     const MeshBooleanResult result =
         input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
 
