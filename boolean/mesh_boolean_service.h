@@ -61,11 +61,12 @@ public:
     static bool available();
 
     // Runs one Boolean in a fresh, deadline-bounded worker process and judges the mesh
-    // it returns once more. Removes its workspace and leaves no worker on every path.
+    // it returns once more (worker_supervision.h). Removes its workspace and leaves no
+    // worker on every path.
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
 
-    // The validated pipeline in the calling process. They read none of the
-    // configuration, hence static.
+    // The validated pipeline in the calling process (boolean_pipeline.h). They read none
+    // of the configuration, hence static.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
 

@@ -1,6 +1,8 @@
 #pragma once
 // The exchange files between the parent and a worker: "input.bin" (the operands) and
-// "output.bin" (the outcome), both Qt data streams at version 20 (big-endian integers,
+// "output.bin" (the outcome), directly inside the worker's workspace directory. This
+// header owns their names, their limits and the checks that operands and a result fit
+// them; both sides use it. Both files are Qt data streams at version 20 (big-endian integers,
 // IEEE doubles, UTF-16 texts), with no magic, padding or checksum. Every reader checks a
 // count against its limit before it sizes any storage from it, so a hostile file can
 // never make it allocate more than 300,000 vertices and 100,000 triangles per record.
@@ -8,6 +10,8 @@
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 
+#include <QDir>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <cstdint>
@@ -16,12 +20,41 @@ class QDataStream;
 
 namespace ZedirOruveved::McutWorkerProtocol {
 
+// The two files' names inside the workspace.
+constexpr QLatin1StringView inputFileName("input.bin");
+constexpr QLatin1StringView outputFileName("output.bin");
+
 constexpr std::int32_t formatNumber = 1;
 constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
+
+// The paths of "input.bin" and "output.bin" inside the workspace directory `workspace`.
+inline QString inputFilePath(const QDir& workspace)
+{
+    return workspace.filePath(inputFileName);
+}
+inline QString outputFilePath(const QDir& workspace)
+{
+    return workspace.filePath(outputFileName);
+}
+
+// Whether two operands together stay within what the worker's reader of "input.bin"
+// accepts: at most 50,000 triangles and 150,000 vertices.
+inline bool operandsFitExchange(const PrintMesh& source, const PrintMesh& operand)
+{
+    return source.triangles.size() + operand.triangles.size() <= operandFaceLimit &&
+           source.vertices.size() + operand.vertices.size() <= operandVertexLimit;
+}
+
+// Whether a produced mesh stays within what the parent's reader of "output.bin" accepts:
+// at most 100,000 triangles and 300,000 vertices.
+inline bool resultFitsExchange(const PrintMesh& mesh)
+{
+    return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
+}
 
 // Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
 constexpr std::uint64_t meshRecordBytes(std::uint64_t vertexCount, std::uint64_t triangleCount)

@@ -47,7 +47,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     const QDir workspace(QString::fromLocal8Bit(workspaceArgument));
 
     McutWorkerProtocol::WorkerInput input;
-    const auto read = McutWorkerProtocol::readInputFile(workspace.filePath(QStringLiteral("input.bin")), input);
+    const auto read = McutWorkerProtocol::readInputFile(McutWorkerProtocol::inputFilePath(workspace), input);
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
 
@@ -57,10 +57,10 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.
-    if (!resultFitsExchange(result.mesh))
+    if (!McutWorkerProtocol::resultFitsExchange(result.mesh))
         return WorkerExitCode::ResultTooLarge;
 
-    const QString outputPath = workspace.filePath(QStringLiteral("output.bin"));
+    const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
     switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
     case McutWorkerProtocol::WriteOutcome::Written:
         // The file holds exactly the fields of the result, and the result fits the exchange.
