@@ -70,7 +70,9 @@ struct CommandLineOptions {
     QCommandLineOption inProcess{QStringLiteral("in-process"),
                                  QStringLiteral("union, difference: runs the Boolean in this process, not in the worker.")};
     QCommandLineOption deadline{QStringLiteral("deadline"),
-                                QStringLiteral("union, difference: the worker's deadline in ms, 1 to 30000 (default 30000)."),
+                                QStringLiteral("union, difference: the worker's deadline in ms, %1 to %2 (default %2).")
+                                    .arg(shortestDeadlineMs)
+                                    .arg(longestDeadlineMs),
                                 QStringLiteral("MS")};
     QCommandLineOption worker{QStringLiteral("worker"), QStringLiteral("union, difference: the worker executable to start."),
                               QStringLiteral("PATH")};
@@ -150,8 +152,10 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
     if (parser.isSet(options.deadline)) {
         bool valid = false;
         const int value = parser.value(options.deadline).toInt(&valid);
-        if (!valid || value < 1 || value > 30000)
-            return usageError(QStringLiteral("--deadline needs milliseconds from 1 to 30000, got '%1'")
+        if (!valid || value < shortestDeadlineMs || value > longestDeadlineMs)
+            return usageError(QStringLiteral("--deadline needs milliseconds from %1 to %2, got '%3'")
+                                  .arg(shortestDeadlineMs)
+                                  .arg(longestDeadlineMs)
                                   .arg(parser.value(options.deadline)));
         request.deadlineMs = value;
     }
