@@ -102,11 +102,13 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 
 QString helpText(const QCommandLineParser& parser)
 {
+    // Counts with thousands separators, "50,000", whatever the user's locale.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     return parser.helpText() +
            QString::fromLatin1(limitsText)
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
-               .arg(CommandRequest{}.deadlineMs / 1000) +
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
+               .arg(longestDeadlineMs / 1000) +
            QLatin1String(exitCodeText);
 }
 
