@@ -17,7 +17,8 @@ Exit codes:
   4  an output file cannot be written (nothing partial is left behind)
   5  unexpected failure, such as exhausted memory
 
-Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary).
+Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary), .3mf
+(the whole build, in the file's unit; a 3MF result keeps the source's unit).
 With --json one JSON document goes to standard output (see the README); errors
 go to standard error in one line, and nothing goes to standard output when a
 file cannot be read or the command line is wrong.
@@ -105,7 +106,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         }
         request.outputPath = parser.value(output);
         if (!meshFileFormatFromPath(request.outputPath))
-            return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off or .ply").arg(request.outputPath));
+            return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf").arg(request.outputPath));
         request.text = parser.isSet(text);
         request.inProcess = parser.isSet(inProcess);
         request.workerProgram = parser.value(worker);
