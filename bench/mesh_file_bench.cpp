@@ -5,6 +5,7 @@
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_files/zip_archive.h"
 
 #include "geometry/analyze_source.h"
 
@@ -132,6 +133,27 @@ void BM_ReadThreeMf1M(benchmark::State& state)
     readRepeatedly(state, largeFiles().threeMf);
 }
 BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond);
+
+// The floor under reading 3MF: inflating the model part alone, nothing parsed.
+void BM_InflateThreeMfModel1M(benchmark::State& state)
+{
+    QFile file(largeFiles().threeMf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const ZipArchive archive = openZipArchive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::uint64_t inflated = 0;
+        const std::string problem = streamZipEntry(archive, "3D/3dmodel.model", [&](std::string_view chunk) {
+            inflated += chunk.size();
+            return std::string();
+        });
+        if (!problem.empty())
+            state.SkipWithError(problem.c_str());
+        benchmark::DoNotOptimize(inflated);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond);
 
 void BM_ReadObjQuads(benchmark::State& state)
 {
