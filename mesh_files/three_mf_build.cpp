@@ -29,7 +29,8 @@ void addExpansion(Expansion& total, const Expansion& part)
 
 bool beyondLimit(const Expansion& expansion)
 {
-    return expansion.vertices > ThreeMfLimits::maximumBuildCount || expansion.triangles > ThreeMfLimits::maximumBuildCount ||
+    return expansion.vertices > ThreeMfLimits::maximumBuildCount ||
+           expansion.triangles > ThreeMfLimits::maximumBuildCount ||
            expansion.placements > ThreeMfLimits::maximumBuildCount;
 }
 
@@ -99,8 +100,11 @@ ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model)
         build.problem = "the build holds no item";
         return build;
     }
-    Expander expander{model, {}, std::vector<Visit>(model.objects.size(), Visit::NotYet),
-                      std::vector<Expansion>(model.objects.size()), &build.mesh};
+    Expander expander{model,
+                      {},
+                      std::vector<Visit>(model.objects.size(), Visit::NotYet),
+                      std::vector<Expansion>(model.objects.size()),
+                      &build.mesh};
     for (std::size_t k = 0; k < model.objects.size(); ++k)
         expander.objectIndex.emplace(model.objects[k].id, k);
 
@@ -108,8 +112,8 @@ ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model)
     for (std::size_t k = 0; k < model.items.size(); ++k) {
         const auto found = expander.objectIndex.find(model.items[k].objectId);
         if (found == expander.objectIndex.end()) {
-            build.problem = "build item " + std::to_string(k + 1) + " names object " + std::to_string(model.items[k].objectId) +
-                            ", which the model does not define";
+            build.problem = "build item " + std::to_string(k + 1) + " names object " +
+                            std::to_string(model.items[k].objectId) + ", which the model does not define";
             return build;
         }
         if (std::string problem = expander.count(found->second, 0); !problem.empty()) {
@@ -119,8 +123,8 @@ ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model)
         addExpansion(total, expander.expansions[found->second]);
     }
     if (beyondLimit(total)) {
-        build.problem = "the build places its objects into more than " + std::to_string(ThreeMfLimits::maximumBuildCount) +
-                        " vertices, triangles or placements";
+        build.problem = "the build places its objects into more than " +
+                        std::to_string(ThreeMfLimits::maximumBuildCount) + " vertices, triangles or placements";
         return build;
     }
 

@@ -35,7 +35,7 @@ struct ThreeMfBuildItem {
 
 struct ThreeMfModel {
     LengthUnit unit = LengthUnit::Millimeter;
-    std::vector<ThreeMfObject> objects; // in file order
+    std::vector<ThreeMfObject> objects;  // in file order
     std::vector<ThreeMfBuildItem> items; // in build order
 };
 

@@ -21,10 +21,25 @@ constexpr std::array<QLatin1StringView, 1> ignorableExtensions = {
     QLatin1StringView("http://schemas.microsoft.com/3dmanufacturing/material/2015/02"),
 };
 constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
-constexpr qsizetype longestNumberText = 256;         // longer attribute text is not a number we read
-constexpr qsizetype quotedTextLength = 32;           // how much of a bad value a problem repeats
+constexpr qsizetype longestNumberText = 256;          // longer attribute text is not a number we read
+constexpr qsizetype quotedTextLength = 32;            // how much of a bad value a problem repeats
 
-enum class Element { None, Model, Resources, Object, Mesh, Vertices, Vertex, Triangles, Triangle, Components, Component, Build, Item, Other };
+enum class Element {
+    None,
+    Model,
+    Resources,
+    Object,
+    Mesh,
+    Vertices,
+    Vertex,
+    Triangles,
+    Triangle,
+    Components,
+    Component,
+    Build,
+    Item,
+    Other
+};
 
 // The element a core start tag opens inside `parent`; Other for anything out of place.
 Element childElement(Element parent, QStringView name)
@@ -168,7 +183,8 @@ std::string ThreeMfModelParser::State::startModel(const QXmlStreamAttributes& at
                     return "requires an extension by the prefix " + quoted(prefix) + ", which it does not declare";
                 const QStringView uri = declared->namespaceUri();
                 if (std::find(ignorableExtensions.begin(), ignorableExtensions.end(), uri) == ignorableExtensions.end())
-                    return "requires the extension " + quoted(uri.left(quotedTextLength * 4)) + ", which is not supported";
+                    return "requires the extension " + quoted(uri.left(quotedTextLength * 4)) +
+                           ", which is not supported";
             }
         }
     }
@@ -206,7 +222,8 @@ std::string ThreeMfModelParser::State::readVertex(const QXmlStreamAttributes& at
             continue;
         const unsigned k = axis - u'x';
         if (!parseFiniteDouble(attribute.value(), coordinates[k]))
-            return "vertex " + std::string(1, static_cast<char>(axis)) + " " + quoted(attribute.value()) + " is not a finite number";
+            return "vertex " + std::string(1, static_cast<char>(axis)) + " " + quoted(attribute.value()) +
+                   " is not a finite number";
         found |= 1u << k;
     }
     if (found != 7u)
@@ -232,11 +249,12 @@ std::string ThreeMfModelParser::State::readTriangle(const QXmlStreamAttributes& 
         const unsigned k = corner - u'1';
         std::uint64_t index = 0;
         if (!parseUnsigned(attribute.value(), index))
-            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + quoted(attribute.value()) + " is not a vertex index";
+            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + quoted(attribute.value()) +
+                   " is not a vertex index";
         // The schema puts vertices before triangles, so every corner can be checked now.
         if (index >= vertexCount) {
-            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + std::to_string(index) + " is past the " +
-                   std::to_string(vertexCount) + " vertices of object " + std::to_string(object->id);
+            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + std::to_string(index) +
+                   " is past the " + std::to_string(vertexCount) + " vertices of object " + std::to_string(object->id);
         }
         triangle[k] = static_cast<std::uint32_t>(index);
         found |= 1u << k;
@@ -266,12 +284,14 @@ std::string ThreeMfModelParser::State::readPlacement(const QXmlStreamAttributes&
         if (attribute.name() == QLatin1StringView("objectid")) {
             std::uint64_t id = 0;
             if (!parseUnsigned(attribute.value(), id) || id == 0 || id > largestObjectId)
-                return std::string(what) + " objectid " + quoted(attribute.value()) + " is not a positive 32-bit integer";
+                return std::string(what) + " objectid " + quoted(attribute.value()) +
+                       " is not a positive 32-bit integer";
             objectId = static_cast<std::uint32_t>(id);
             hasObjectId = true;
         } else if (attribute.name() == QLatin1StringView("transform")) {
             const QByteArray text = attribute.value().toLatin1();
-            if (std::string problem = parseThreeMfTransform(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), transform);
+            if (std::string problem = parseThreeMfTransform(
+                    std::string_view(text.constData(), static_cast<std::size_t>(text.size())), transform);
                 !problem.empty())
                 return std::string(what) + " " + problem;
         }
@@ -311,14 +331,17 @@ std::string ThreeMfModelParser::State::start()
         return readTriangle(reader.attributes());
     case Element::Component: {
         ThreeMfComponent component;
-        if (std::string problem = readPlacement(reader.attributes(), "component", component.objectId, component.transform); !problem.empty())
+        if (std::string problem =
+                readPlacement(reader.attributes(), "component", component.objectId, component.transform);
+            !problem.empty())
             return problem;
         object->components.push_back(component);
         return {};
     }
     case Element::Item: {
         ThreeMfBuildItem item;
-        if (std::string problem = readPlacement(reader.attributes(), "build item", item.objectId, item.transform); !problem.empty())
+        if (std::string problem = readPlacement(reader.attributes(), "build item", item.objectId, item.transform);
+            !problem.empty())
             return problem;
         model.items.push_back(item);
         return {};

@@ -19,7 +19,7 @@
 namespace ZedirOruveved {
 
 class ThreeMfModelParser {
-public:
+  public:
     // `partName` is the model part's name in the package, used in problems and to tell
     // references into this part from references into others.
     explicit ThreeMfModelParser(std::string partName);
@@ -36,7 +36,7 @@ public:
 
     ThreeMfModel& model();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state;
 };

@@ -28,8 +28,8 @@ struct RelationshipsReading {
                 return relationshipsPart + " line " + std::to_string(reader.lineNumber()) + ": " + problem;
             if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
                 return {};
-            if (token != QXmlStreamReader::StartElement || !startPart.empty() || reader.namespaceUri() != relationshipsNamespace ||
-                reader.name() != QLatin1StringView("Relationship"))
+            if (token != QXmlStreamReader::StartElement || !startPart.empty() ||
+                reader.namespaceUri() != relationshipsNamespace || reader.name() != QLatin1StringView("Relationship"))
                 continue;
             QStringView type;
             QStringView target;
@@ -65,7 +65,8 @@ ThreeMfPackageReading readThreeMfPackage(std::string_view bytes)
         return reading;
     }
     RelationshipsReading relationships;
-    if (std::string problem = streamZipEntry(archive, relationshipsPart, [&](std::string_view chunk) { return relationships.feed(chunk); });
+    if (std::string problem = streamZipEntry(archive, relationshipsPart,
+                                             [&](std::string_view chunk) { return relationships.feed(chunk); });
         !problem.empty()) {
         reading.problem = std::move(problem);
         return reading;
@@ -75,7 +76,8 @@ ThreeMfPackageReading readThreeMfPackage(std::string_view bytes)
         return reading;
     }
     ThreeMfModelParser parser(relationships.startPart);
-    std::string problem = streamZipEntry(archive, relationships.startPart, [&](std::string_view chunk) { return parser.feed(chunk); });
+    std::string problem =
+        streamZipEntry(archive, relationships.startPart, [&](std::string_view chunk) { return parser.feed(chunk); });
     if (problem.empty())
         problem = parser.finish();
     if (!problem.empty()) {

@@ -63,7 +63,8 @@ ThreeMfTransform composeThreeMfTransforms(const ThreeMfTransform& inner, const T
     ThreeMfTransform composed;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column) {
-            double value = a[row * 3 + 0] * b[0 * 3 + column] + a[row * 3 + 1] * b[1 * 3 + column] + a[row * 3 + 2] * b[2 * 3 + column];
+            double value = a[row * 3 + 0] * b[0 * 3 + column] + a[row * 3 + 1] * b[1 * 3 + column] +
+                           a[row * 3 + 2] * b[2 * 3 + column];
             if (row == 3)
                 value += b[9 + column];
             composed.m[row * 3 + column] = value;
@@ -78,7 +79,8 @@ Point applyThreeMfTransform(const ThreeMfTransform& transform, const Point& poin
     if (transform.identity)
         return point;
     const auto& m = transform.m;
-    return {point.x * m[0] + point.y * m[3] + point.z * m[6] + m[9], point.x * m[1] + point.y * m[4] + point.z * m[7] + m[10],
+    return {point.x * m[0] + point.y * m[3] + point.z * m[6] + m[9],
+            point.x * m[1] + point.y * m[4] + point.z * m[7] + m[10],
             point.x * m[2] + point.y * m[5] + point.z * m[8] + m[11]};
 }
 

@@ -26,8 +26,8 @@ std::uint64_t littleEndian(std::string_view bytes, std::size_t offset, std::size
 
 bool hasSignature(std::string_view bytes, std::size_t offset, char third, char fourth)
 {
-    return offset + 4 <= bytes.size() && bytes[offset] == 'P' && bytes[offset + 1] == 'K' && bytes[offset + 2] == third &&
-           bytes[offset + 3] == fourth;
+    return offset + 4 <= bytes.size() && bytes[offset] == 'P' && bytes[offset + 1] == 'K' &&
+           bytes[offset + 2] == third && bytes[offset + 3] == fourth;
 }
 
 // The entry count the archive's end records declare, read before libzip sees them
@@ -37,12 +37,15 @@ std::optional<std::uint64_t> declaredEntryCount(std::string_view bytes)
 {
     if (bytes.size() < endRecordBytes)
         return std::nullopt;
-    const std::size_t lowest = bytes.size() > endRecordBytes + endRecordCommentLimit ? bytes.size() - endRecordBytes - endRecordCommentLimit : 0;
+    const std::size_t lowest = bytes.size() > endRecordBytes + endRecordCommentLimit
+                                   ? bytes.size() - endRecordBytes - endRecordCommentLimit
+                                   : 0;
     for (std::size_t offset = bytes.size() - endRecordBytes + 1; offset-- > lowest;) {
         if (!hasSignature(bytes, offset, '\5', '\6'))
             continue;
         std::uint64_t count = littleEndian(bytes, offset + 10, 2);
-        if (count == 0xFFFF && offset >= zip64LocatorBytes && hasSignature(bytes, offset - zip64LocatorBytes, '\6', '\7')) {
+        if (count == 0xFFFF && offset >= zip64LocatorBytes &&
+            hasSignature(bytes, offset - zip64LocatorBytes, '\6', '\7')) {
             const std::uint64_t zip64End = littleEndian(bytes, offset - zip64LocatorBytes + 8, 8);
             if (zip64End <= bytes.size() - zip64EndRecordBytes && hasSignature(bytes, zip64End, '\6', '\6'))
                 count = littleEndian(bytes, zip64End + 32, 8);
@@ -186,8 +189,10 @@ std::string streamZipEntry(const ZipArchive& archive, const std::string& name,
             break;
         inflated += static_cast<std::uint64_t>(read);
         if (inflated > stat.size)
-            return "the zip entry '" + name + "' inflates to more than the " + std::to_string(stat.size) + " bytes it declares";
-        if (std::string problem = consume(std::string_view(chunk.data(), static_cast<std::size_t>(read))); !problem.empty())
+            return "the zip entry '" + name + "' inflates to more than the " + std::to_string(stat.size) +
+                   " bytes it declares";
+        if (std::string problem = consume(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
+            !problem.empty())
             return problem;
     }
     if (inflated != stat.size)
@@ -215,8 +220,10 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
     zip_error_fini(&error);
     zip_source_keep(target); // it holds the written archive once zip_close has run
     for (const ZipPart& part : parts) {
-        zip_source_t* data = zip_source_buffer(archive, part.bytes.constData(), static_cast<zip_uint64_t>(part.bytes.size()), 0);
-        const zip_int64_t index = data == nullptr ? -1 : zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        zip_source_t* data =
+            zip_source_buffer(archive, part.bytes.constData(), static_cast<zip_uint64_t>(part.bytes.size()), 0);
+        const zip_int64_t index =
+            data == nullptr ? -1 : zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             if (data != nullptr)
                 zip_source_free(data);
@@ -225,7 +232,8 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
             zip_source_free(target);
             return {};
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) {
         problem = zipProblem(zip_get_error(archive));

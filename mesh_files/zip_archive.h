@@ -33,9 +33,9 @@ struct ZipArchiveCloser {
 using ZipArchiveHandle = std::unique_ptr<zip, ZipArchiveCloser>;
 
 struct ZipArchive {
-    ZipArchiveHandle handle;      // null when the archive was refused
+    ZipArchiveHandle handle; // null when the archive was refused
     std::uint64_t archiveBytes = 0;
-    std::string problem;          // why the archive was refused, when handle is null
+    std::string problem; // why the archive was refused, when handle is null
 };
 
 // Opens the archive held in `bytes`, which must outlive the result.

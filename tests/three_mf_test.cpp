@@ -28,7 +28,8 @@ namespace {
 
 MeshFileReading readPackage(const QByteArray& bytes)
 {
-    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), MeshFileFormat::ThreeMf);
+    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                         MeshFileFormat::ThreeMf);
 }
 
 // Vertices compared by their bits, so that -0 and 0 differ and NaN equals itself.
@@ -54,7 +55,8 @@ PrintMesh mapped(PrintMesh mesh, const std::function<Point(const Point&)>& map)
 
 std::string item(std::uint32_t objectId, const std::string& transform = {})
 {
-    return "<item objectid=\"" + std::to_string(objectId) + "\"" + (transform.empty() ? "" : " transform=\"" + transform + "\"") + "/>";
+    return "<item objectid=\"" + std::to_string(objectId) + "\"" +
+           (transform.empty() ? "" : " transform=\"" + transform + "\"") + "/>";
 }
 
 std::string component(std::uint32_t objectId, const std::string& transform)
@@ -80,7 +82,9 @@ TEST(ThreeMfFiles, FixturesOfRealShapesReadAsTheirBuild)
     const PrintMesh tetrahedron = TestMeshes::tetrahedron();
     // A quarter turn about z, then (5, 6, 7): (x, y, z) goes to (5 - y, x + 6, z + 7).
     const std::string turn = "0 1 0 -1 0 0 0 0 1 5 6 7";
-    const PrintMesh turnedTetrahedron = mapped(tetrahedron, [](const Point& p) { return Point{5 - p.y, p.x + 6, p.z + 7}; });
+    const PrintMesh turnedTetrahedron = mapped(tetrahedron, [](const Point& p) {
+        return Point{5 - p.y, p.x + 6, p.z + 7};
+    });
     const PrintMesh shiftedCube = mapped(cube, [](const Point& p) { return Point{p.x + 10, p.y, p.z}; });
 
     struct Case {
@@ -92,28 +96,36 @@ TEST(ThreeMfFiles, FixturesOfRealShapesReadAsTheirBuild)
     };
     const Case cases[] = {
         {"one object", Packages::singleObject(awkwardTetrahedron()), awkwardTetrahedron(), LengthUnit::Millimeter, 1},
-        {"one object, parts stored", Packages::package(Packages::model("<resources>" + Packages::meshObject(3, cube) +
-                                                                       "</resources><build>" + item(3) + "</build>"),
-                                                       false),
+        {"one object, parts stored",
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(3, cube) + "</resources><build>" +
+                                           item(3) + "</build>"),
+                           false),
          cube, LengthUnit::Millimeter, 1},
         {"inch", Packages::singleObject(cube, "unit=\"inch\""), cube, LengthUnit::Inch, 1},
         {"micron", Packages::singleObject(cube, "unit=\"micron\""), cube, LengthUnit::Micron, 1},
         {"two build items with transforms",
-         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, cube) + Packages::meshObject(2, tetrahedron) +
-                                           "</resources><build>" + item(1, "1 0 0 0 1 0 0 0 1 10 0 0") + item(2, turn) + "</build>")),
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, cube) +
+                                           Packages::meshObject(2, tetrahedron) + "</resources><build>" +
+                                           item(1, "1 0 0 0 1 0 0 0 1 10 0 0") + item(2, turn) + "</build>")),
          TestMeshes::combined(shiftedCube, turnedTetrahedron), LengthUnit::Millimeter, 2},
-        // Object 3 holds object 2 scaled by 2, which holds the cube moved by (1, 2, 3); the item moves it all by 100 in x.
+        // Object 3 holds object 2 scaled by 2, which holds the cube moved by (1, 2, 3); the item moves it all by 100 in
+        // x.
         {"components nested two deep",
          Packages::package(Packages::model(
              "<resources>" + Packages::meshObject(1, cube) + "<object id=\"2\"><components>" +
              component(1, "1 0 0 0 1 0 0 0 1 1 2 3") + "</components></object><object id=\"3\"><components>" +
-             component(2, "2 0 0 0 2 0 0 0 2 0 0 0") + "</components></object></resources><build>" + item(3, "1 0 0 0 1 0 0 0 1 100 0 0") +
-             "</build>")),
-         mapped(cube, [](const Point& p) { return Point{2 * (p.x + 1) + 100, 2 * (p.y + 2), 2 * (p.z + 3)}; }), LengthUnit::Millimeter, 1},
+             component(2, "2 0 0 0 2 0 0 0 2 0 0 0") + "</components></object></resources><build>" +
+             item(3, "1 0 0 0 1 0 0 0 1 100 0 0") + "</build>")),
+         mapped(cube,
+                [](const Point& p) {
+                    return Point{2 * (p.x + 1) + 100, 2 * (p.y + 2), 2 * (p.z + 3)};
+                }),
+         LengthUnit::Millimeter, 1},
         // One object placed twice, and the identity given in full: still not applied by arithmetic.
         {"one object placed twice",
-         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, awkwardTetrahedron()) + "</resources><build>" +
-                                           item(1, "1 0 0 0 1 0 0 0 1 0 0 0") + item(1) + "</build>")),
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, awkwardTetrahedron()) +
+                                           "</resources><build>" + item(1, "1 0 0 0 1 0 0 0 1 0 0 0") + item(1) +
+                                           "</build>")),
          TestMeshes::combined(awkwardTetrahedron(), awkwardTetrahedron()), LengthUnit::Millimeter, 2},
     };
     for (const Case& c : cases) {
@@ -133,13 +145,16 @@ TEST(ThreeMfFiles, WhatCarriesNoGeometryIsIgnored)
     std::string object = Packages::meshObject(1, cube);
     // Colour and property attributes, an element of another namespace inside the mesh.
     object.replace(object.find("<triangle "), 10, "<triangle pid=\"5\" p1=\"0\" ");
-    object.replace(object.find("<vertices>"), 10, "<x:extra xmlns:x=\"urn:extra\"><vertex x=\"nonsense\"/></x:extra><vertices>");
-    const std::string content = "<metadata name=\"Title\">A &amp; B</metadata><!-- a comment --><resources>"
-                                "<m:colorgroup xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" id=\"5\">"
-                                "<m:color color=\"#FF0000\"/></m:colorgroup>" +
-                                object + "</resources><build>" + item(1) + "</build>";
+    object.replace(object.find("<vertices>"), 10,
+                   "<x:extra xmlns:x=\"urn:extra\"><vertex x=\"nonsense\"/></x:extra><vertices>");
+    const std::string content =
+        "<metadata name=\"Title\">A &amp; B</metadata><!-- a comment --><resources>"
+        "<m:colorgroup xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" id=\"5\">"
+        "<m:color color=\"#FF0000\"/></m:colorgroup>" +
+        object + "</resources><build>" + item(1) + "</build>";
     const MeshFileReading reading = readPackage(Packages::package(Packages::model(
-        content, "xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" requiredextensions=\"m\"")));
+        content,
+        "xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" requiredextensions=\"m\"")));
     ASSERT_TRUE(reading.read) << reading.problem;
     expectSameBits(reading.mesh, cube);
 }
@@ -147,9 +162,9 @@ TEST(ThreeMfFiles, WhatCarriesNoGeometryIsIgnored)
 TEST(ThreeMfFiles, BrokenMeshesLoadAsTheyStand)
 {
     PrintMesh broken = TestMeshes::openBox();
-    broken.triangles.push_back({0, 0, 1});            // degenerate
-    broken.triangles.push_back(broken.triangles[0]);  // duplicate
-    broken.vertices.push_back({0.5, 0.5, 0.5});       // loose
+    broken.triangles.push_back({0, 0, 1});           // degenerate
+    broken.triangles.push_back(broken.triangles[0]); // duplicate
+    broken.vertices.push_back({0.5, 0.5, 0.5});      // loose
     const MeshFileReading reading = readPackage(Packages::singleObject(broken));
     ASSERT_TRUE(reading.read) << reading.problem;
     expectSameBits(reading.mesh, broken);
@@ -175,9 +190,10 @@ TEST(ThreeMfFiles, HostilePackagesAreRefusedWithTheirProblem)
 TEST(ThreeMfFiles, EveryTruncatedPrefixIsRefused)
 {
     for (const bool deflate : {true, false}) {
-        const QByteArray bytes = Packages::package(
-            Packages::model("<resources>" + Packages::meshObject(1, TestMeshes::tetrahedron()) + "</resources><build>" + item(1) + "</build>"),
-            deflate);
+        const QByteArray bytes =
+            Packages::package(Packages::model("<resources>" + Packages::meshObject(1, TestMeshes::tetrahedron()) +
+                                              "</resources><build>" + item(1) + "</build>"),
+                              deflate);
         for (qsizetype length = 0; length < bytes.size(); ++length) {
             const MeshFileReading reading = readPackage(bytes.left(length));
             EXPECT_FALSE(reading.read) << "prefix of " << length << " bytes";
@@ -198,8 +214,10 @@ TEST(ThreeMfFiles, BooleanResultRoundTripsBitForBit)
         file.write(bytes);
         return file.fileName();
     };
-    const QString source = writeBytes("source.3mf", Packages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
-    const QString operand = writeBytes("operand.3mf", Packages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+    const QString source =
+        writeBytes("source.3mf", Packages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
+    const QString operand =
+        writeBytes("operand.3mf", Packages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
     const MeshFileReading a = readMeshFile(source);
     const MeshFileReading b = readMeshFile(operand);
     ASSERT_TRUE(a.read && b.read) << a.problem << b.problem;
