@@ -4,6 +4,7 @@
 // once and judged again. Union and difference differ only in the four values of
 // BooleanOperation.
 
+#include "boolean/boolean_messages.h"
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
@@ -11,23 +12,25 @@
 #include "geometry/mesh_validation.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ZedirOruveved {
 namespace {
 
 struct BooleanOperation {
-    const char* operandPrefix; // put before the verdict on a rejected second operand
+    std::string_view operandPrefix; // put before the verdict on a rejected second operand
     std::uint32_t filterFlags; // MCUT's fragment filter
     const char* operationName; // named in the adapter's failure messages
     const char* successText;
 };
 
 // Fragments above the cut mesh, sealed from outside.
-constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
+constexpr BooleanOperation unionOperation{BooleanMessages::additivePrefix, 544, BooleanMessages::unionOperation.data(),
                                           "MCUT Boolean union independently validated"};
 // Fragments above the cut mesh, sealed from inside.
-constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
+constexpr BooleanOperation differenceOperation{BooleanMessages::passagePrefix, 288,
+                                               BooleanMessages::differenceOperation.data(),
                                                "MCUT Boolean difference independently validated"};
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
@@ -59,13 +62,13 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     MeshValidationResult verdict = validateBooleanOperand(result.sourceAnalysis);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::SourceInvalid;
-        result.message = "Boolean source: " + verdict.message;
+        result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
         return result;
     }
     verdict = validateBooleanOperand(result.operandAnalysis);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::OperandInvalid;
-        result.message = operation.operandPrefix + verdict.message;
+        result.message = std::string(operation.operandPrefix) + verdict.message;
         return result;
     }
 
@@ -87,7 +90,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     }
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;
-        result.message = "MCUT result: " + verdict.message;
+        result.message = std::string(BooleanMessages::resultPrefix) + verdict.message;
         return result;
     }
 

@@ -1,6 +1,7 @@
 // The parent's side of an isolated Boolean: bound the operands, hand them to a fresh
 // worker process through a private workspace, hold it to a start time and a deadline,
 // read the outcome back, and judge the produced mesh once more before believing it.
+#include "boolean_messages.h"
 #include "mesh_boolean_service.h"
 #include "worker_protocol.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -31,6 +33,11 @@ MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const
     working.error = error;
     working.message = message.toUtf8().toStdString();
     return working;
+}
+
+QString messageText(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The configured program, or the worker beside the running application; executables
@@ -62,7 +69,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     if (source.triangles.size() + operand.triangles.size() > McutWorkerProtocol::operandFaceLimit ||
         source.vertices.size() + operand.vertices.size() > McutWorkerProtocol::operandVertexLimit)
         return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
+                    messageText(BooleanMessages::workerInputTooLarge));
 
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
@@ -92,7 +99,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     if (!worker.waitForStarted(startMs)) {
         killAndWait(worker);
         return fail(working, MeshBooleanError::BackendFailed,
-                    QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString());
+                    messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString());
     }
 
     // The deadline counts from the moment the worker runs.
@@ -112,7 +119,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
         killAndWait(worker);
         return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
+                    messageText(BooleanMessages::workerDeadlineExceeded));
     }
 
     // A worker that did not end cleanly is not believed, whatever it left in the workspace.
@@ -146,7 +153,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
-                    QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));
+                    messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));
 
     working.error = MeshBooleanError::None;
     working.message = output.message.toUtf8().toStdString();
