@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "issue_listing.h"
+
 #include "mesh_files/mesh_file_format.h"
 
 #include <QCommandLineParser>
@@ -52,6 +54,9 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
                                     QStringLiteral("union, difference: the result file (its extension names the format)."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report."));
+    const QCommandLineOption allIssues(QStringLiteral("all-issues"),
+                                       QStringLiteral("Lists every finding, not only the first %1 of each kind.")
+                                           .arg(defaultListedIssuesPerKind));
     const QCommandLineOption inProcess(QStringLiteral("in-process"),
                                        QStringLiteral("union, difference: runs the Boolean in this process, not in the worker."));
     const QCommandLineOption deadline(QStringLiteral("deadline"),
@@ -69,7 +74,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const QCommandLineOption maxTests(QStringLiteral("max-tests"),
                                       QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
                                       QStringLiteral("N"));
-    for (const QCommandLineOption& option : {help, version, output, json, inProcess, deadline, worker, text, mark, noBoxIndex, maxTests})
+    for (const QCommandLineOption& option :
+         {help, version, output, json, allIssues, inProcess, deadline, worker, text, mark, noBoxIndex, maxTests})
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference or analyze."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."), QStringLiteral("FILE..."));
@@ -93,6 +99,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     CommandRequest& request = parsing.request;
     request.inputs = positional;
     request.json = parser.isSet(json);
+    request.allIssues = parser.isSet(allIssues);
     if (command == QLatin1String("union") || command == QLatin1String("difference")) {
         request.kind = command == QLatin1String("union") ? CommandKind::Union : CommandKind::Difference;
         if (positional.size() != 2)
