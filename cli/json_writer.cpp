@@ -2,6 +2,7 @@
 
 #include "geometry/invariant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 constexpr double largestPlainMagnitude = 1e15;
 constexpr double smallestPlainMagnitude = 1e-5;
 
-constexpr int indentWidth = 4;
+constexpr std::size_t indentWidth = 4;
 
 void appendEscaped(std::string& text, std::string_view utf8)
 {
@@ -90,8 +91,18 @@ void JsonWriter::beforeMember()
         raw(innermost.layout == Layout::Inline ? ", " : ",");
     innermost.empty = false;
     if (innermost.layout == Layout::Lines) {
-        raw("\n");
-        stream_.write(std::string(open_.size() * indentWidth, ' '));
+        newLine(open_.size());
+    }
+}
+
+void JsonWriter::newLine(std::size_t depth)
+{
+    static constexpr std::string_view blanks = "                                                                ";
+    raw("\n");
+    for (std::size_t left = depth * indentWidth; left > 0;) {
+        const std::size_t now = std::min(left, blanks.size());
+        raw(blanks.substr(0, now));
+        left -= now;
     }
 }
 
@@ -137,8 +148,7 @@ void JsonWriter::endObject()
     const Open closed = open_.back();
     open_.pop_back();
     if (closed.layout == Layout::Lines && !closed.empty) {
-        raw("\n");
-        stream_.write(std::string(open_.size() * indentWidth, ' '));
+        newLine(open_.size());
     }
     raw("}");
 }
@@ -149,8 +159,7 @@ void JsonWriter::endArray()
     const Open closed = open_.back();
     open_.pop_back();
     if (closed.layout == Layout::Lines && !closed.empty) {
-        raw("\n");
-        stream_.write(std::string(open_.size() * indentWidth, ' '));
+        newLine(open_.size());
     }
     raw("]");
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ private:
     // The separator and indentation before a member of the innermost container.
     void beforeMember();
     void beforeValue();
+    // A line feed and the indentation of `depth` open containers.
+    void newLine(std::size_t depth);
     void raw(std::string_view bytes) { stream_.write(bytes); }
 
     ReportStream& stream_;

@@ -47,8 +47,8 @@ QByteArray markedMeshBytes(const PrintMesh& mesh, const std::vector<FaceMark>& m
             continue;
         text += std::string(" ") + faceMarkColourName(mark) + " " + faceMarkMeaning(mark) + ";";
     }
-    text += "\ncomment vertices 0 to " + std::to_string(mesh.vertices.size()) +
-            " - 1 are the mesh's own; every marked face has three more of its own after them, in its colour"
+    text += "\ncomment the first " + std::to_string(mesh.vertices.size()) +
+            " vertices are the mesh's own; every marked face has three more of its own after them, in its colour"
             "\nelement vertex " + std::to_string(mesh.vertices.size() + 3 * unshared) +
             "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
             "element face " + std::to_string(drawn) +
