@@ -1,6 +1,8 @@
 #include "refusal_hint.h"
 
 #include "boolean/boolean_messages.h"
+#include "boolean/mesh_boolean_service.h"
+#include "boolean/worker_protocol.h"
 
 #include <cmath>
 #include <string_view>
@@ -81,9 +83,11 @@ QString refusalHint(const BooleanReport& report)
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (message == Messages::workerInputTooLarge)
-            return QStringLiteral("--in-process: the worker takes at most 50,000 triangles and 150,000 vertices together");
+            return QStringLiteral("--in-process: the worker takes at most %1 triangles and %2 vertices together")
+                .arg(McutWorkerProtocol::operandFaceLimit)
+                .arg(McutWorkerProtocol::operandVertexLimit);
         if (message == Messages::workerDeadlineExceeded)
-            return QStringLiteral("a longer --deadline (at most 30000 ms), or --in-process");
+            return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
         return {};
     case MeshBooleanError::BackendFailed:
         if (message.starts_with(Messages::workerUnavailablePrefix))

@@ -4,6 +4,8 @@
 #include "issue_listing.h"
 #include "refusal_hint.h"
 
+#include "boolean/mesh_boolean_service.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
