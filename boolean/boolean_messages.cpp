@@ -21,8 +21,10 @@ bool backendRefusedOperation(std::string_view message)
 MeshRejection meshRejection(std::string_view message)
 {
     const std::pair<std::string_view, RejectedMesh> places[] = {
-        {sourcePrefix, RejectedMesh::Source},  {additivePrefix, RejectedMesh::Additive},
-        {passagePrefix, RejectedMesh::Passage}, {resultPrefix, RejectedMesh::Result},
+        {sourcePrefix, RejectedMesh::Source},
+        {additivePrefix, RejectedMesh::Additive},
+        {passagePrefix, RejectedMesh::Passage},
+        {resultPrefix, RejectedMesh::Result},
         {parentResultPrefix, RejectedMesh::ParentResult},
     };
     for (const auto& [prefix, mesh] : places) {

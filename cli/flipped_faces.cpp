@@ -7,9 +7,9 @@ namespace ZedirOruveved {
 namespace {
 
 struct EdgeUse {
-    std::uint64_t key;      // (smaller vertex << 32) | larger vertex
+    std::uint64_t key; // (smaller vertex << 32) | larger vertex
     std::uint64_t face;
-    bool ascending;         // the face runs from the smaller vertex to the larger
+    bool ascending; // the face runs from the smaller vertex to the larger
 };
 
 struct Link {
@@ -57,9 +57,8 @@ std::vector<std::uint64_t> flippedFaces(const PrintMesh& mesh, const MeshAnalysi
             uses.push_back({(std::min(from, to) << 32) | std::max(from, to), face, from < to});
         }
     }
-    std::sort(uses.begin(), uses.end(), [](const EdgeUse& a, const EdgeUse& b) {
-        return a.key != b.key ? a.key < b.key : a.face < b.face;
-    });
+    std::sort(uses.begin(), uses.end(),
+              [](const EdgeUse& a, const EdgeUse& b) { return a.key != b.key ? a.key < b.key : a.face < b.face; });
 
     // Links across the edges of exactly two uses, as adjacency lists in one flat array.
     std::vector<std::uint32_t> linkCount(faceCount + 1, 0);

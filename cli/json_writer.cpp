@@ -71,8 +71,9 @@ std::string jsonNumberText(double value)
     const double magnitude = std::fabs(value);
     const bool plain = magnitude == 0.0 || (magnitude < largestPlainMagnitude && magnitude >= smallestPlainMagnitude);
     // Without a precision, to_chars gives the shortest text that reads back to the same double.
-    const auto [end, error] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                                    : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto [end, error] = plain
+                                  ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                  : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     MORVANE_INVARIANT(error == std::errc());
     std::string text(buffer, end);
     if (plain && text.find('.') == std::string::npos)

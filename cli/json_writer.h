@@ -25,7 +25,7 @@ namespace ZedirOruveved {
 std::string jsonNumberText(double value);
 
 class JsonWriter {
-public:
+  public:
     enum class Layout { Lines, Inline };
 
     explicit JsonWriter(ReportStream& stream);
@@ -54,7 +54,7 @@ public:
     // - Needs every container to be closed.
     void finish();
 
-private:
+  private:
     struct Open {
         Layout layout;
         bool object; // false: an array

@@ -58,8 +58,9 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
             return QStringLiteral("the operands do not touch (their boxes are apart), so the union is two shells; "
                                   "Booleans here must leave one shell: move them to overlap");
         if (volumesAddUp(report))
-            return QStringLiteral("the operands do not touch (the result's volume is the sum of theirs), so the union is "
-                                  "several shells; Booleans here must leave one shell: move them to overlap");
+            return QStringLiteral(
+                "the operands do not touch (the result's volume is the sum of theirs), so the union is "
+                "several shells; Booleans here must leave one shell: move them to overlap");
         return QStringLiteral("the union leaves several shells; Booleans here must leave one shell");
     case MeshValidationCode::NonManifoldEdges:
     case MeshValidationCode::NonManifoldVertices:

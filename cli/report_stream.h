@@ -12,7 +12,7 @@
 namespace ZedirOruveved {
 
 class ReportStream {
-public:
+  public:
     // Keeps every byte; collected() gives them.
     ReportStream() = default;
     // Writes to `file` (not owned) whenever a chunk is full, and on flush().
@@ -34,7 +34,7 @@ public:
     // True once the file refused bytes (a closed pipe, a full disk); later bytes are dropped.
     bool failed() const { return failed_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
