@@ -1,14 +1,16 @@
 // The validated Boolean in the calling process: both operands are analysed, bounded and
 // judged, MCUT computes the Boolean, and the produced mesh is analysed and judged with the
 // same rules before it counts as a result. A mesh judged to be wound inwards is reversed
-// once and judged again. Union and difference differ only in the four values of
-// BooleanOperation.
+// once and judged again. Union, difference and intersection differ only in the four
+// values of BooleanOperation; a request that accepts several shells judges operands and
+// result by the multi-shell rule instead of the single-shell rules.
 
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
 
 #include <string>
 #include <utility>
@@ -29,6 +31,22 @@ constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
 // Fragments above the cut mesh, sealed from inside.
 constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
                                                "MCUT Boolean difference independently validated"};
+// Fragments below the cut mesh, sealed from inside.
+constexpr BooleanOperation intersectionOperation{"Boolean clip: ", 320, "intersection",
+                                                 "MCUT Boolean intersection independently validated"};
+
+const BooleanOperation& operationOf(BooleanOperationKind kind)
+{
+    switch (kind) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return differenceOperation;
+    case BooleanOperationKind::Intersection:
+        return intersectionOperation;
+    }
+    return unionOperation;
+}
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
 {
@@ -40,7 +58,8 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
     return analyzeSource(mesh, options);
 }
 
-MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation)
+MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
+                                   bool acceptShells = false)
 {
     MeshBooleanResult result;
     // Both analyses run whatever they find, so every way out reports both operands.
@@ -56,13 +75,13 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
-    MeshValidationResult verdict = validateBooleanOperand(result.sourceAnalysis);
+    MeshValidationResult verdict = validateSolid(source, result.sourceAnalysis, acceptShells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::SourceInvalid;
         result.message = "Boolean source: " + verdict.message;
         return result;
     }
-    verdict = validateBooleanOperand(result.operandAnalysis);
+    verdict = validateSolid(operand, result.operandAnalysis, acceptShells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::OperandInvalid;
         result.message = operation.operandPrefix + verdict.message;
@@ -72,18 +91,23 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     if (!dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
                          &result.message)) {
         result.error = MeshBooleanError::BackendFailed;
+        // Operands that share no volume have an empty intersection: an answer, but no solid.
+        if (&operation == &intersectionOperation && result.message == noFragmentsText) {
+            result.error = MeshBooleanError::ResultRejected;
+            result.message = "MCUT result: intersection is empty; the operands share no volume";
+        }
         return result;
     }
 
     result.resultAnalysis = analyse(result.mesh);
-    verdict = validateBooleanOperand(result.resultAnalysis);
+    verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
     if (verdict.code == MeshValidationCode::NonPositiveVolume) {
         // One repair only: a closed shell wound inwards is turned outwards; the second
         // verdict stands whatever it is.
         for (Triangle& triangle : result.mesh.triangles)
             std::swap(triangle[1], triangle[2]);
         result.resultAnalysis = analyse(result.mesh);
-        verdict = validateBooleanOperand(result.resultAnalysis);
+        verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
     }
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;
@@ -106,6 +130,17 @@ MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source,
 MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
 {
     return validatedBoolean(source, passage, differenceOperation);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip)
+{
+    return validatedBoolean(source, clip, intersectionOperation);
+}
+
+MeshBooleanResult McutMeshBooleanService::runInWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                      const BooleanRequest& request)
+{
+    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells);
 }
 
 } // namespace ZedirOruveved

@@ -13,6 +13,8 @@ constexpr const char* backendVersion = "1.2.0-047d75f-portability1";
 
 MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const PrintMesh& additive)
 {
+    if (configuration_.acceptShells)
+        return run(source, additive, BooleanOperationKind::Union);
     if (configuration_.isolated)
         return runWorker(source, additive, false);
     return uniteInWorker(source, additive);
@@ -20,9 +22,25 @@ MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const P
 
 MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, const PrintMesh& passage)
 {
+    if (configuration_.acceptShells)
+        return run(source, passage, BooleanOperationKind::Difference);
     if (configuration_.isolated)
         return runWorker(source, passage, true);
     return subtractInWorker(source, passage);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersect(const PrintMesh& source, const PrintMesh& clip)
+{
+    return run(source, clip, BooleanOperationKind::Intersection);
+}
+
+MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const PrintMesh& operand,
+                                              BooleanOperationKind operation) const
+{
+    const BooleanRequest request{operation, configuration_.acceptShells};
+    if (configuration_.isolated)
+        return runWorker(source, operand, request);
+    return runInWorker(source, operand, request);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

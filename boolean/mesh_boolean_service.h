@@ -5,6 +5,7 @@
 // computes it with the MCUT backend, in the calling process (the validated pipeline) or,
 // when isolated, in a supervised worker process.
 
+#include "boolean_operation.h"
 #include "mesh_boolean_result.h"
 
 #include "geometry/print_mesh.h"
@@ -25,6 +26,8 @@ public:
     virtual MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) = 0;
     // Version text of the backend that computes the Booleans.
     virtual QString versionIdentity() const = 0;
+    // Intersection of two solids, the volume both enclose; source is the first operand.
+    virtual MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip) = 0;
 };
 
 // The four values a McutMeshBooleanService is made with; no operation changes them.
@@ -33,6 +36,9 @@ struct McutServiceConfiguration {
     std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
     std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
     bool isolated = false;                     // true: each Boolean runs in a worker process
+    // true: operands and results may be solids of several shells (hollowed models, parts
+    // cut apart, parts that do not touch), judged by the multi-shell rule.
+    bool acceptShells = false;
 };
 
 class McutMeshBooleanService final : public MeshBooleanService {
@@ -40,7 +46,7 @@ public:
     McutMeshBooleanService() = default;
     explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
     McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
-        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated}
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, false}
     {
     }
     ~McutMeshBooleanService() override = default;
@@ -48,6 +54,7 @@ public:
     MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) override;
     MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) override;
     QString versionIdentity() const override;
+    MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip) override;
 
     const McutServiceConfiguration& configuration() const { return configuration_; }
 
@@ -59,13 +66,25 @@ public:
     // Runs one Boolean in a fresh, deadline-bounded worker process and judges the mesh
     // it returns once more. Removes its workspace and leaves no worker on every path.
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
+    // The same for any request: a plain union or difference travels in the exchange
+    // file's format 1, anything else in format 2, and with acceptShells the parent judges
+    // the returned mesh by the multi-shell rule.
+    MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request) const;
 
     // The validated pipeline in the calling process. They read none of the
     // configuration, hence static.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
+    static MeshBooleanResult intersectInWorker(const PrintMesh& source, const PrintMesh& clip);
+    // Any request in the calling process; with acceptShells every operand and the result
+    // are judged by the multi-shell rule.
+    static MeshBooleanResult runInWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request);
 
 private:
+    // The extended calls (intersection, or any call with acceptShells): the request made
+    // from the configuration, in the worker or in this process.
+    MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation) const;
+
     McutServiceConfiguration configuration_;
 };
 

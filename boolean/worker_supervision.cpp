@@ -6,6 +6,7 @@
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +58,13 @@ void killAndWait(QProcess& worker)
 MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
                                                     bool subtract) const
 {
+    return runWorker(source, operand,
+                     BooleanRequest{subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false});
+}
+
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    const BooleanRequest& request) const
+{
     MeshBooleanResult working;
 
     if (source.triangles.size() + operand.triangles.size() > McutWorkerProtocol::operandFaceLimit ||
@@ -72,7 +80,10 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     const QDir workspaceDir(workspace.path());
 
     {
-        const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
+        // The specified calls keep format 1 byte for byte; only extended calls use format 2.
+        McutWorkerProtocol::WorkerInput input{request.operation == BooleanOperationKind::Difference, source, operand, {}};
+        if (!isPlainRequest(request))
+            input.extended = request;
         switch (McutWorkerProtocol::writeInputFile(workspaceDir.filePath(QStringLiteral("input.bin")), input)) {
         case McutWorkerProtocol::WriteOutcome::Written:
             break;
@@ -143,7 +154,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     working.sourceAnalysis = std::move(sourceAnalysis);
     working.operandAnalysis = std::move(operandAnalysis);
     working.resultAnalysis = analyzeSource(working.mesh, options);
-    const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
+    const MeshValidationResult verdict = validateSolid(working.mesh, working.resultAnalysis, request.acceptShells);
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
                     QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));

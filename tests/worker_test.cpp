@@ -215,7 +215,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
     const QByteArray valid = inputBytes();
 
     QByteArray badFormat = valid;
-    badFormat[3] = 2;
+    badFormat[3] = 3;
     QByteArray badIndex = valid;
     badIndex[valid.size() - 1] = 4; // the tetrahedron's last index, equal to its vertex count
 
@@ -223,7 +223,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"format number 2", badFormat},
+        {"format number 3", badFormat},
         {"index equal to the vertex count", badIndex},
         {"one byte cut off", valid.left(valid.size() - 1)},
         {"one byte after operand B", valid + QByteArray(1, '\0')},

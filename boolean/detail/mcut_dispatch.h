@@ -33,6 +33,9 @@ constexpr McFlags componentDataPatchLocation = 2048;       // 32-bit patch code
 constexpr McFlags componentDataFragmentLocation = 1024;    // 32-bit fragment code
 constexpr std::int32_t reversedLocationCode = 2;           // fragment below, patch outside
 
+// MCUT found nothing to return: for an intersection, operands that share no volume.
+constexpr const char* noFragmentsText = "MCUT returned no fragments";
+
 // x, y, z of each vertex in order: 3·V doubles.
 inline std::vector<double> vertexArray(const PrintMesh& mesh)
 {
@@ -126,7 +129,7 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
             "fragment count"))
         return false;
     if (fragmentCount == 0) {
-        *errorText = "MCUT returned no fragments";
+        *errorText = noFragmentsText;
         return false;
     }
     std::vector<McConnectedComponent> fragments(fragmentCount, nullptr);
