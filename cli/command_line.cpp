@@ -37,9 +37,10 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Union and difference of closed triangle meshes, and their analysis.\n\n"
+        "Union, difference and intersection of closed triangle meshes, and their analysis.\n\n"
         "  mesh-boolean union A B -o OUT        A united with B, written to OUT\n"
         "  mesh-boolean difference A B -o OUT   A minus B, written to OUT\n"
+        "  mesh-boolean intersection A B -o OUT the volume A and B share, written to OUT\n"
         "  mesh-boolean analyze FILE            the analysis of FILE and its verdict\n\n"
         "Booleans run in an isolated worker process (the MorvaneMeshBooleanWorker\n"
         "beside mesh-boolean) unless --in-process is given; operands and results are\n"
@@ -49,18 +50,18 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the version and the backend's version identity."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("union, difference: the result file (its extension names the format)."),
+                                    QStringLiteral("Booleans: the result file (its extension names the format)."),
                                     QStringLiteral("OUT"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report."));
     const QCommandLineOption inProcess(QStringLiteral("in-process"),
-                                       QStringLiteral("union, difference: runs the Boolean in this process, not in the worker."));
+                                       QStringLiteral("Booleans: runs the Boolean in this process, not in the worker."));
     const QCommandLineOption deadline(QStringLiteral("deadline"),
-                                      QStringLiteral("union, difference: the worker's deadline in ms, 1 to 30000 (default 30000)."),
+                                      QStringLiteral("Booleans: the worker's deadline in ms, 1 to 30000 (default 30000)."),
                                       QStringLiteral("MS"));
     const QCommandLineOption worker(QStringLiteral("worker"),
-                                    QStringLiteral("union, difference: the worker executable to start."), QStringLiteral("PATH"));
+                                    QStringLiteral("Booleans: the worker executable to start."), QStringLiteral("PATH"));
     const QCommandLineOption text(QStringLiteral("ascii"),
-                                  QStringLiteral("union, difference: writes an STL or PLY result as text, not binary."));
+                                  QStringLiteral("Booleans: writes an STL or PLY result as text, not binary."));
     const QCommandLineOption mark(QStringLiteral("mark"),
                                   QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
                                   QStringLiteral("OUT.ply"));
@@ -69,9 +70,14 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const QCommandLineOption maxTests(QStringLiteral("max-tests"),
                                       QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
                                       QStringLiteral("N"));
-    for (const QCommandLineOption& option : {help, version, output, json, inProcess, deadline, worker, text, mark, noBoxIndex, maxTests})
+    const QCommandLineOption shells(QStringLiteral("shells"),
+                                    QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch)."));
+    const QCommandLineOption split(QStringLiteral("split"),
+                                   QStringLiteral("union, difference, intersection: writes each outermost shell of the result,\n"
+                                                  "with its cavities, as its own file: OUT-1, OUT-2, ... before the extension."));
+    for (const QCommandLineOption& option : {help, version, output, json, inProcess, deadline, worker, text, mark, noBoxIndex, maxTests, shells, split})
         parser.addOption(option);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference or analyze."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference, intersection or analyze."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."), QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments))
@@ -88,13 +94,17 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("no command given (union, difference or analyze); see --help"));
+        return usageError(QStringLiteral("no command given (union, difference, intersection or analyze); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest& request = parsing.request;
     request.inputs = positional;
     request.json = parser.isSet(json);
-    if (command == QLatin1String("union") || command == QLatin1String("difference")) {
-        request.kind = command == QLatin1String("union") ? CommandKind::Union : CommandKind::Difference;
+    request.acceptShells = parser.isSet(shells);
+    if (command == QLatin1String("union") || command == QLatin1String("difference") || command == QLatin1String("intersection")) {
+        request.kind = command == QLatin1String("union")          ? CommandKind::Union
+                       : command == QLatin1String("difference") ? CommandKind::Difference
+                                                                 : CommandKind::Intersection;
+        request.split = parser.isSet(split);
         if (positional.size() != 2)
             return usageError(QStringLiteral("%1 needs two input files, got %2").arg(command).arg(positional.size()));
         if (!parser.isSet(output) || parser.value(output).isEmpty())
@@ -124,9 +134,9 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         request.kind = CommandKind::Analyze;
         if (positional.size() != 1)
             return usageError(QStringLiteral("analyze needs one input file, got %1").arg(positional.size()));
-        for (const QCommandLineOption* option : {&output, &inProcess, &deadline, &worker, &text}) {
+        for (const QCommandLineOption* option : {&output, &inProcess, &deadline, &worker, &text, &split}) {
             if (parser.isSet(*option))
-                return usageError(QStringLiteral("--%1 belongs to union and difference, not to analyze").arg(option->names().last()));
+                return usageError(QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));
         }
         request.markPath = parser.value(mark);
         if (parser.isSet(mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
@@ -140,7 +150,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
             request.maximumIntersectionTests = value;
         }
     } else {
-        return usageError(QStringLiteral("unknown command '%1' (union, difference or analyze); see --help").arg(command));
+        return usageError(QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
     }
     parsing.outcome = CommandLineParsing::Outcome::Run;
     return parsing;

@@ -4,21 +4,24 @@
 
 #include "face_marks.h"
 
+#include "boolean/boolean_operation.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
+#include "shells/shell_structure.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ZedirOruveved {
 
 struct CommandTimings {
     std::optional<double> read;     // reading the input files
     std::optional<double> analysis; // analyze: analyzeSource alone
-    std::optional<double> boolean;  // the service's unite or subtract, worker included
+    std::optional<double> boolean;  // the service's unite, subtract or intersect, worker included
     std::optional<double> write;    // writing the output file
     std::optional<double> total;    // the whole command
 };
@@ -28,19 +31,42 @@ struct InputFileReport {
     std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
 };
 
+// The command that runs an operation: "union", "difference" or "intersection".
+inline const char* operationCommandName(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return "difference";
+    case BooleanOperationKind::Intersection:
+        return "intersection";
+    }
+    return "union";
+}
+
 struct BooleanReport {
-    bool subtract = false; // false: union
+    BooleanOperationKind operation = BooleanOperationKind::Union;
     bool isolated = true;  // run in the worker process
+    bool acceptShells = false; // --shells
     InputFileReport source;
     InputFileReport operand;
     QString outputPath;
-    bool written = false; // the result file was written
+    bool written = false; // the result file was written (with --split: every piece)
+    std::vector<QString> piecePaths; // --split: the pieces' files, in piece order
     MeshBooleanResult result;
+    // With --shells, the shells of an accepted result.
+    std::optional<ShellStructure> resultShells;
     // The operands' verdicts for the person reading the text report. When the service
     // returns an operand analysis in its initial state (a refusal reported by the worker),
     // the command analyses that operand itself to say what was wrong.
     MeshAnalysisResult sourceAnalysisShown;
     MeshAnalysisResult operandAnalysisShown;
+    // With --shells, the verdicts of the multi-shell rule on the shown analyses (the
+    // single-shell verdict would call every solid of several shells wrong).
+    std::optional<MeshValidationResult> sourceVerdictShown;
+    std::optional<MeshValidationResult> operandVerdictShown;
+    std::optional<MeshValidationResult> resultVerdictShown;
     CommandTimings timings;
 };
 
@@ -48,6 +74,9 @@ struct AnalyzeReport {
     InputFileReport input;
     MeshAnalysisResult analysis;
     MeshValidationResult validation;
+    bool acceptShells = false; // --shells: the verdict is the multi-shell rule's
+    // The shells, when the mesh has more than one or --shells was given.
+    std::optional<ShellStructure> shells;
     QString markPath; // empty when no marked file was asked for
     bool marked = false;
     std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)

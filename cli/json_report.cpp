@@ -88,14 +88,44 @@ QJsonObject analysisJson(const MeshAnalysisResult& analysis)
     };
 }
 
+QJsonObject shellsJson(const ShellStructure& structure)
+{
+    QJsonArray shells;
+    for (std::size_t shell = 0; shell < structure.shells.size(); ++shell) {
+        const MeshShell& s = structure.shells[shell];
+        shells.append(QJsonObject{{"number", jsonCount(shell + 1)},
+                                  {"triangleCount", jsonCount(s.triangleCount)},
+                                  {"signedVolume", jsonNumber(s.signedVolume)},
+                                  {"volume", jsonNumber(std::fabs(s.signedVolume))},
+                                  {"orientationConsistent", s.orientationConsistent},
+                                  {"depth", jsonCount(s.depth)},
+                                  {"parent", jsonCount(s.parent)}});
+    }
+    const QJsonValue touching = structure.touchingFirst == 0
+                                    ? QJsonValue(QJsonValue::Null)
+                                    : QJsonValue(QJsonArray{jsonCount(structure.touchingFirst), jsonCount(structure.touchingSecond)});
+    return QJsonObject{{"nestingDecided", structure.nestingDecided},
+                       {"touching", touching},
+                       {"boundsVolume", structure.boundsVolume},
+                       {"shells", shells}};
+}
+
 QJsonObject booleanReportJson(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
-    return QJsonObject{
-        {"command", report.subtract ? QStringLiteral("difference") : QStringLiteral("union")},
+    QJsonObject output{{"path", report.outputPath}, {"written", report.written}};
+    if (!report.piecePaths.empty()) {
+        QJsonArray pieces;
+        for (const QString& path : report.piecePaths)
+            pieces.append(path);
+        output.insert("pieces", pieces);
+    }
+    QJsonObject object{
+        {"command", QLatin1String(operationCommandName(report.operation))},
         {"isolated", report.isolated},
+        {"acceptShells", report.acceptShells},
         {"inputs", QJsonArray{inputJson(report.source), inputJson(report.operand)}},
-        {"output", QJsonObject{{"path", report.outputPath}, {"written", report.written}}},
+        {"output", output},
         {"error", QLatin1String(meshBooleanErrorName(result.error))},
         {"errorValue", static_cast<int>(result.error)},
         {"message", QString::fromStdString(result.message)},
@@ -104,6 +134,9 @@ QJsonObject booleanReportJson(const BooleanReport& report)
         {"resultAnalysis", analysisJson(result.resultAnalysis)},
         {"timings", timingsJson(report.timings)},
     };
+    if (report.resultShells)
+        object.insert("resultShells", shellsJson(*report.resultShells));
+    return object;
 }
 
 QJsonObject analyzeReportJson(const AnalyzeReport& report)
@@ -116,6 +149,9 @@ QJsonObject analyzeReportJson(const AnalyzeReport& report)
                                    {"message", QString::fromStdString(report.validation.message)}}},
         {"timings", timingsJson(report.timings)},
     };
+    object.insert("acceptShells", report.acceptShells);
+    if (report.shells)
+        object.insert("shells", shellsJson(*report.shells));
     if (!report.markPath.isEmpty()) {
         QJsonObject colours;
         for (const FaceMark mark : allFaceMarks) {

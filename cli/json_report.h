@@ -22,6 +22,12 @@ QJsonValue jsonNumber(double value);
 // analysis's own order.
 QJsonObject analysisJson(const MeshAnalysisResult& analysis);
 
+// The shells: {"nestingDecided": bool, "touching": [first, second] or null,
+// "boundsVolume": bool, "shells": [{"number", "triangleCount", "signedVolume", "volume",
+// "orientationConsistent", "depth", "parent"}, ...]} with shells numbered from 1 and
+// parent 0 for an outermost shell.
+QJsonObject shellsJson(const ShellStructure& structure);
+
 QJsonObject booleanReportJson(const BooleanReport& report);
 QJsonObject analyzeReportJson(const AnalyzeReport& report);
 

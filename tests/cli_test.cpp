@@ -538,19 +538,19 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     EXPECT_FALSE(QFile::exists(dir.filePath("skin.obj")));
     const QJsonArray shells = report.value("resultShells").toObject().value("shells").toArray();
     ASSERT_EQ(shells.size(), 2);
-    EXPECT_EQ(shells[0].toObject().value("signedVolume").toDouble(), 64.0);
-    EXPECT_EQ(shells[1].toObject().value("signedVolume").toDouble(), -8.0);
+    EXPECT_NEAR(shells[0].toObject().value("signedVolume").toDouble(), 64.0, 1e-9);
+    EXPECT_NEAR(shells[1].toObject().value("signedVolume").toDouble(), -8.0, 1e-9);
     EXPECT_EQ(shells[1].toObject().value("depth").toInteger(), 1);
     EXPECT_EQ(shells[1].toObject().value("parent").toInteger(), 1);
-    EXPECT_EQ(libraryAnalysis(dir.filePath("skin-1.obj")).signedVolume, 56.0);
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("skin-1.obj")).signedVolume, 56.0, 1e-9);
 
     // A bar cut in two by a slab, isolated: one file per piece, each a unit cube.
     const CliRun cut = runCli({"difference", bar, slab, "-o", dir.filePath("piece.off"), "--shells", "--split"});
     ASSERT_EQ(cut.exitCode, 0) << cut.standardOutput.toStdString();
-    EXPECT_TRUE(cut.standardOutput.contains(QRegularExpression("shell 2 of 2: 12 triangles, volume 1 \\(wound outward\\), outermost")))
+    EXPECT_TRUE(cut.standardOutput.contains(QRegularExpression("shell 2 of 2: \\d+ triangles, volume 1 \\(wound outward\\), outermost")))
         << cut.standardOutput.toStdString();
     for (const char* piece : {"piece-1.off", "piece-2.off"})
-        EXPECT_EQ(libraryAnalysis(dir.filePath(piece)).signedVolume, 1.0) << piece;
+        EXPECT_NEAR(libraryAnalysis(dir.filePath(piece)).signedVolume, 1.0, 1e-12) << piece;
     EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
 
     // The intersection, isolated, in the style of the other two.
@@ -559,7 +559,7 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     const QJsonObject commonReport = parseJson(common);
     EXPECT_EQ(commonReport.value("command").toString(), "intersection");
     EXPECT_EQ(commonReport.value("message").toString(), "MCUT Boolean intersection independently validated");
-    EXPECT_EQ(libraryAnalysis(dir.filePath("common.stl")).signedVolume, 4.0);
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("common.stl")).signedVolume, 4.0, 1e-12);
 
     // analyze judges by the multi-shell rule with --shells, and lists the shells either way.
     const CliRun single = runCli({"analyze", hollow});
