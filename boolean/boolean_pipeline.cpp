@@ -1,13 +1,12 @@
-// The validated Boolean in the calling process: both operands are analysed, bounded and
-// judged, MCUT computes the Boolean, and the produced mesh is analysed and judged with the
-// same rules before it counts as a result. A mesh judged to be wound inwards is reversed
-// once and judged again. Union, difference and intersection differ only in the four
-// values of BooleanOperation; a request that accepts several shells judges operands and
-// result by the multi-shell rule instead of the single-shell rules.
+// The validated Boolean in the calling process. A mesh judged to be wound inwards is
+// reversed once and judged again. Union, difference and intersection differ only in the
+// four values of BooleanOperation; a request that accepts several shells judges operands
+// and result by the multi-shell rule instead of the single-shell rules.
+#include "boolean/boolean_pipeline.h"
 
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
-#include "boolean/mesh_boolean_service.h"
+#include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "shells/multi_shell_validation.h"
@@ -25,15 +24,18 @@ struct BooleanOperation {
     const char* successText;
 };
 
-// Fragments above the cut mesh, sealed from outside.
-constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
-                                          "MCUT Boolean union independently validated"};
-// Fragments above the cut mesh, sealed from inside.
-constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
-                                               "MCUT Boolean difference independently validated"};
-// Fragments below the cut mesh, sealed from inside.
-constexpr BooleanOperation intersectionOperation{"Boolean clip: ", 320, "intersection",
-                                                 "MCUT Boolean intersection independently validated"};
+// Fragments above the cut mesh, sealed from outside (544).
+constexpr BooleanOperation unionOperation{
+    "Boolean additive: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
+    "union", "MCUT Boolean union independently validated"};
+// Fragments above the cut mesh, sealed from inside (288).
+constexpr BooleanOperation differenceOperation{
+    "Boolean passage: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    "difference", "MCUT Boolean difference independently validated"};
+// Fragments below the cut mesh, sealed from inside (320).
+constexpr BooleanOperation intersectionOperation{
+    "Boolean clip: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    "intersection", "MCUT Boolean intersection independently validated"};
 
 const BooleanOperation& operationOf(BooleanOperationKind kind)
 {
@@ -122,23 +124,22 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
 } // namespace
 
-MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive)
 {
     return validatedBoolean(source, additive, unionOperation);
 }
 
-MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage)
 {
     return validatedBoolean(source, passage, differenceOperation);
 }
 
-MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip)
+MeshBooleanResult BooleanPipeline::intersect(const PrintMesh& source, const PrintMesh& clip)
 {
     return validatedBoolean(source, clip, intersectionOperation);
 }
 
-MeshBooleanResult McutMeshBooleanService::runInWorker(const PrintMesh& source, const PrintMesh& operand,
-                                                      const BooleanRequest& request)
+MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request)
 {
     return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells);
 }

@@ -3,6 +3,8 @@
 
 #include "boolean/mesh_boolean_service.h"
 
+#include "boolean/boolean_pipeline.h"
+#include "boolean/worker_supervision.h"
 #include "engine/mcut_api.h"
 
 namespace ZedirOruveved {
@@ -29,6 +31,12 @@ MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, cons
     return subtractInWorker(source, passage);
 }
 
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    bool subtract) const
+{
+    return WorkerSupervision::runWorker(configuration_, source, operand, subtract);
+}
+
 MeshBooleanResult McutMeshBooleanService::intersect(const PrintMesh& source, const PrintMesh& clip)
 {
     return run(source, clip, BooleanOperationKind::Intersection);
@@ -41,6 +49,33 @@ MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const Pri
     if (configuration_.isolated)
         return runWorker(source, operand, request);
     return runInWorker(source, operand, request);
+}
+
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    const BooleanRequest& request) const
+{
+    return WorkerSupervision::runWorker(configuration_, source, operand, request);
+}
+
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+{
+    return BooleanPipeline::unite(source, additive);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+{
+    return BooleanPipeline::subtract(source, passage);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip)
+{
+    return BooleanPipeline::intersect(source, clip);
+}
+
+MeshBooleanResult McutMeshBooleanService::runInWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                      const BooleanRequest& request)
+{
+    return BooleanPipeline::run(source, operand, request);
 }
 
 QString McutMeshBooleanService::versionIdentity() const
