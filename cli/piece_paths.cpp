@@ -1,6 +1,5 @@
 #include "piece_paths.h"
 
-
 namespace ZedirOruveved {
 
 QString piecePath(const QString& path, int number)

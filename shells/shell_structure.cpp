@@ -112,17 +112,22 @@ void measureShells(const PrintMesh& mesh, ShellStructure& structure)
         MeshShell& shell = structure.shells[structure.shellOfTriangle[t]];
         const Point& o = mesh.vertices[mesh.triangles[shell.firstTriangle][0]];
         const Triangle& triangle = mesh.triangles[t];
-        const Point a{mesh.vertices[triangle[0]].x - o.x, mesh.vertices[triangle[0]].y - o.y, mesh.vertices[triangle[0]].z - o.z};
-        const Point b{mesh.vertices[triangle[1]].x - o.x, mesh.vertices[triangle[1]].y - o.y, mesh.vertices[triangle[1]].z - o.z};
-        const Point c{mesh.vertices[triangle[2]].x - o.x, mesh.vertices[triangle[2]].y - o.y, mesh.vertices[triangle[2]].z - o.z};
-        shell.signedVolume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+        const Point a{mesh.vertices[triangle[0]].x - o.x, mesh.vertices[triangle[0]].y - o.y,
+                      mesh.vertices[triangle[0]].z - o.z};
+        const Point b{mesh.vertices[triangle[1]].x - o.x, mesh.vertices[triangle[1]].y - o.y,
+                      mesh.vertices[triangle[1]].z - o.z};
+        const Point c{mesh.vertices[triangle[2]].x - o.x, mesh.vertices[triangle[2]].y - o.y,
+                      mesh.vertices[triangle[2]].z - o.z};
+        shell.signedVolume +=
+            (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
     }
 }
 
 Kernel::Triangle_3 kernelTriangle(const PrintMesh& mesh, std::uint32_t t)
 {
     const Triangle& triangle = mesh.triangles[t];
-    return {toKernel(mesh.vertices[triangle[0]]), toKernel(mesh.vertices[triangle[1]]), toKernel(mesh.vertices[triangle[2]])};
+    return {toKernel(mesh.vertices[triangle[0]]), toKernel(mesh.vertices[triangle[1]]),
+            toKernel(mesh.vertices[triangle[2]])};
 }
 
 CGAL::Bbox_3 triangleBox(const PrintMesh& mesh, std::uint32_t t)
@@ -145,18 +150,19 @@ void findTouchingShells(const PrintMesh& mesh, ShellStructure& structure)
     for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t)
         boxes.emplace_back(triangleBox(mesh, t), t);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
-    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(boxes.begin(), boxes.end(), [&](const TriangleBox& a, const TriangleBox& b) {
-        std::uint32_t shellA = structure.shellOfTriangle[a.info()];
-        std::uint32_t shellB = structure.shellOfTriangle[b.info()];
-        if (shellA == shellB)
-            return;
-        if (shellA > shellB)
-            std::swap(shellA, shellB);
-        if (first && *first <= std::pair(shellA, shellB))
-            return; // an earlier pair is known already
-        if (CGAL::do_intersect(kernelTriangle(mesh, a.info()), kernelTriangle(mesh, b.info())))
-            first = std::pair(shellA, shellB);
-    });
+    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+        boxes.begin(), boxes.end(), [&](const TriangleBox& a, const TriangleBox& b) {
+            std::uint32_t shellA = structure.shellOfTriangle[a.info()];
+            std::uint32_t shellB = structure.shellOfTriangle[b.info()];
+            if (shellA == shellB)
+                return;
+            if (shellA > shellB)
+                std::swap(shellA, shellB);
+            if (first && *first <= std::pair(shellA, shellB))
+                return; // an earlier pair is known already
+            if (CGAL::do_intersect(kernelTriangle(mesh, a.info()), kernelTriangle(mesh, b.info())))
+                first = std::pair(shellA, shellB);
+        });
     if (first) {
         structure.touchingFirst = first->first + 1;
         structure.touchingSecond = first->second + 1;

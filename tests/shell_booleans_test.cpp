@@ -60,9 +60,9 @@ struct Job {
     BooleanOperationKind operation;
     PrintMesh a;
     PrintMesh b;
-    double volume;          // of the result, exactly
-    std::size_t shells;     // of the result
-    std::size_t pieces;     // outermost shells of the result
+    double volume;      // of the result, exactly
+    std::size_t shells; // of the result
+    std::size_t pieces; // outermost shells of the result
     const char* successText;
 };
 
@@ -82,20 +82,20 @@ std::vector<Job> jobs()
          volumeOf(bigSphere) - volumeOf(smallSphere), 2, 1, differenceText},
         {"box cut in two by a slab", BooleanOperationKind::Difference, box({0, 0, 0}, {3, 1, 1}),
          box({1, -1, -1}, {2, 2, 2}), 2.0, 2, 2, differenceText},
-        {"box cut in three by two slabs", BooleanOperationKind::Difference, box({0, 0, 0}, {5, 1, 1}), twoSlabs, 3.0, 3, 3,
-         differenceText},
+        {"box cut in three by two slabs", BooleanOperationKind::Difference, box({0, 0, 0}, {5, 1, 1}), twoSlabs, 3.0, 3,
+         3, differenceText},
         {"two far cubes united", BooleanOperationKind::Union, unitCube(), translated(unitCube(), {5, 0, 0}), 2.0, 2, 2,
          unionText},
         {"hollowed cube united with a far cube", BooleanOperationKind::Union, hollowed(cube(0, 4), cube(1, 3)),
          translated(unitCube(), {6, 0, 0}), 57.0, 3, 2, unionText},
         {"overlapping cubes", BooleanOperationKind::Intersection, cube(0, 2), cube(1, 3), 1.0, 1, 1, intersectionText},
         // The icosphere is symmetric in the three coordinate planes: one octant is an eighth.
-        {"sphere and cube", BooleanOperationKind::Intersection, sphere, box({0, 0, 0}, {2, 2, 2}), volumeOf(sphere) / 8.0, 1,
+        {"sphere and cube", BooleanOperationKind::Intersection, sphere, box({0, 0, 0}, {2, 2, 2}),
+         volumeOf(sphere) / 8.0, 1, 1, intersectionText},
+        {"nested: the inner solid", BooleanOperationKind::Intersection, cube(0, 4), box({1, 1, 1}, {2, 3, 2}), 2.0, 1,
          1, intersectionText},
-        {"nested: the inner solid", BooleanOperationKind::Intersection, cube(0, 4), box({1, 1, 1}, {2, 3, 2}), 2.0, 1, 1,
-         intersectionText},
-        {"hollowed cube and a box through its cavity", BooleanOperationKind::Intersection, hollowed(cube(0, 4), cube(1, 3)),
-         box({-1, 1.5, 1.5}, {5, 2.5, 2.5}), 2.0, 2, 2, intersectionText},
+        {"hollowed cube and a box through its cavity", BooleanOperationKind::Intersection,
+         hollowed(cube(0, 4), cube(1, 3)), box({-1, 1.5, 1.5}, {5, 2.5, 2.5}), 2.0, 2, 2, intersectionText},
     };
 }
 
@@ -171,7 +171,8 @@ TEST(ShellBooleans, RefusesWhatTheRuleRefusesWithItsMessage)
         {"a cavity wound outward", BooleanOperationKind::Union, combined(cube(0, 4), cube(1, 3)), unitCube(),
          MeshBooleanError::SourceInvalid, "Boolean source: shell 2 of 2 is inside out"},
         {"a passage of two touching boxes", BooleanOperationKind::Difference, cube(-1, 5),
-         combined(unitCube(), cube(1, 2)), MeshBooleanError::OperandInvalid, "Boolean passage: shells 1 and 2 of 2 touch or cross"},
+         combined(unitCube(), cube(1, 2)), MeshBooleanError::OperandInvalid,
+         "Boolean passage: shells 1 and 2 of 2 touch or cross"},
     };
     for (const bool isolated : {false, true}) {
         McutMeshBooleanService shells = service(isolated, true);
