@@ -71,13 +71,13 @@ MeshBooleanResult runBoolean(McutMeshBooleanService& service, BooleanOperationKi
 // --split: each piece of the result (an outermost shell with the shells inside it) to its
 // own file. On a failure the pieces written so far are removed again, so a run leaves
 // all of them or none; the problem is returned with the path it concerns.
-std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, const QString& outputPath, bool text,
-                        std::vector<QString>& written, QString& failedPath)
+std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, const QString& outputPath,
+                        const MeshFileWriting& writing, std::vector<QString>& written, QString& failedPath)
 {
     const std::vector<PrintMesh> pieces = splitIntoPieces(mesh, shells);
     for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
         const QString path = piecePath(outputPath, static_cast<int>(piece + 1));
-        const std::string problem = writeMeshFile(path, pieces[piece], MeshFileWriting{text});
+        const std::string problem = writeMeshFile(path, pieces[piece], writing);
         if (!problem.empty()) {
             for (const QString& earlier : written)
                 QFile::remove(earlier);
@@ -128,6 +128,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.timings.read = elapsedMs(phase);
     report.source.splitFaces = source.splitFaces;
     report.operand.splitFaces = operand.splitFaces;
+    report.source.unit = source.unit;
+    report.operand.unit = operand.unit;
+    report.source.buildItems = source.buildItems;
+    report.operand.buildItems = operand.buildItems;
 
     McutServiceConfiguration configuration;
     configuration.workerProgram = request.workerProgram;
@@ -159,10 +163,12 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
             report.resultShells = describeShells(report.result.mesh, report.result.resultAnalysis);
         phase.restart();
         QString failedPath = request.outputPath;
+        // A 3MF result declares the source's unit: its coordinates are the source's numbers.
+        const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
         const std::string problem =
-            request.split ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, request.text,
+            request.split ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
                                         report.piecePaths, failedPath)
-                          : writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
+                          : writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {
