@@ -67,6 +67,22 @@ template <typename Fields> WriteOutcome writeFile(const QString& path, Fields&& 
     return WriteOutcome::Written;
 }
 
+// Format 2's operation code and flags. A file that ends inside them reads zeros there and
+// is refused when the first mesh record cannot be read.
+InputReadOutcome readExtendedHead(QDataStream& stream, WorkerInput& input)
+{
+    quint8 operation = 0;
+    quint8 flags = 0;
+    stream >> operation >> flags;
+    if (operation > highestOperationCode)
+        return InputReadOutcome::BadOperationCode;
+    if ((flags & ~acceptShellsFlag) != 0)
+        return InputReadOutcome::BadFlags;
+    input.subtract = false;
+    input.extended = BooleanRequest{static_cast<BooleanOperationKind>(operation), (flags & acceptShellsFlag) != 0};
+    return InputReadOutcome::Read;
+}
+
 } // namespace
 
 bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces)
@@ -114,10 +130,22 @@ void writeMesh(QDataStream& stream, const PrintMesh& mesh)
         stream << triangle[0] << triangle[1] << triangle[2];
 }
 
+BooleanRequest requestOf(const WorkerInput& input)
+{
+    if (input.extended)
+        return *input.extended;
+    return {input.subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false};
+}
+
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
 {
     return writeFile(path, [&](QDataStream& stream) {
-        stream << formatNumber << input.subtract;
+        if (input.extended) {
+            const std::uint8_t flags = input.extended->acceptShells ? acceptShellsFlag : 0;
+            stream << extendedFormatNumber << static_cast<quint8>(input.extended->operation) << static_cast<quint8>(flags);
+        } else {
+            stream << formatNumber << input.subtract;
+        }
         writeMesh(stream, input.source);
         writeMesh(stream, input.operand);
     });
@@ -138,11 +166,17 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
     stream.setVersion(streamVersion);
 
     const std::uint32_t format = readWord(stream);
-    bool subtract = false;
-    stream >> subtract; // any non-zero byte means difference
-    if (format != static_cast<std::uint32_t>(formatNumber))
-        return InputReadOutcome::BadFormatNumber;
-    input.subtract = subtract;
+    if (format == static_cast<std::uint32_t>(extendedFormatNumber)) {
+        if (const InputReadOutcome head = readExtendedHead(stream, input); head != InputReadOutcome::Read)
+            return head;
+    } else {
+        bool subtract = false;
+        stream >> subtract; // any non-zero byte means difference
+        if (format != static_cast<std::uint32_t>(formatNumber))
+            return InputReadOutcome::BadFormatNumber;
+        input.subtract = subtract;
+        input.extended.reset();
+    }
     if (!readMesh(stream, input.source, operandFaceLimit))
         return InputReadOutcome::BadSource;
     if (!readMesh(stream, input.operand, operandFaceLimit))

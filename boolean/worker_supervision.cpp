@@ -5,6 +5,7 @@
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +96,13 @@ void killAndWait(QProcess& worker)
 MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
                                                const PrintMesh& operand, bool subtract)
 {
+    return runWorker(configuration, source, operand,
+                     BooleanRequest{subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false});
+}
+
+MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                                               const PrintMesh& operand, const BooleanRequest& request)
+{
     MeshBooleanResult working;
 
     if (!McutWorkerProtocol::operandsFitExchange(source, operand))
@@ -112,7 +120,10 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     const QDir workspaceDir(workspace.path());
 
     {
-        const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
+        // The specified calls keep format 1 byte for byte; only extended calls use format 2.
+        McutWorkerProtocol::WorkerInput input{request.operation == BooleanOperationKind::Difference, source, operand, {}};
+        if (!isPlainRequest(request))
+            input.extended = request;
         switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
         case McutWorkerProtocol::WriteOutcome::Written:
             break;
@@ -188,7 +199,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     working.sourceAnalysis = std::move(sourceAnalysis);
     working.operandAnalysis = std::move(operandAnalysis);
     working.resultAnalysis = analyzeSource(working.mesh, options);
-    const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
+    const MeshValidationResult verdict = validateSolid(working.mesh, working.resultAnalysis, request.acceptShells);
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
                     messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));

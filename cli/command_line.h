@@ -2,7 +2,9 @@
 // The command line of mesh-boolean:
 //   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json] [--all-issues]
 //   mesh-boolean difference A B -o OUT  (the same options)
-//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--json] [--all-issues]
+//   mesh-boolean intersection A B -o OUT (the same options)
+//     and for all three [--shells] [--split]
+//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--shells] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -14,7 +16,7 @@
 
 namespace ZedirOruveved {
 
-enum class CommandKind { Union, Difference, Analyze };
+enum class CommandKind { Union, Difference, Analyze, Intersection };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
@@ -29,6 +31,8 @@ struct CommandRequest {
     QString markPath;
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;
+    bool acceptShells = false; // --shells: judge by the rule for solids of several shells
+    bool split = false;        // --split: one file per outermost shell of the result
 };
 
 struct CommandLineParsing {

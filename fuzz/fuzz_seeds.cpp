@@ -68,6 +68,13 @@ int main(int argc, char** argv)
     ok &= writeInputFile(in("difference-cube-tetrahedron"), {true, cube, tetra}) == WriteOutcome::Written;
     ok &= writeInputFile(in("single-triangles"), {false, single, single}) == WriteOutcome::Written;
     ok &= writeInputFile(in("icosphere-open-box"), {true, icosphere(1), openBox()}) == WriteOutcome::Written;
+    // Format 2: an intersection, and a difference that accepts several shells.
+    ok &= writeInputFile(in("format2-intersection"),
+                         {false, cube, tetra, BooleanRequest{BooleanOperationKind::Intersection, false}}) ==
+          WriteOutcome::Written;
+    ok &= writeInputFile(in("format2-hollowing"),
+                         {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}), BooleanRequest{BooleanOperationKind::Difference, true}}) ==
+          WriteOutcome::Written;
 
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
           WriteOutcome::Written;

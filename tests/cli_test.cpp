@@ -533,6 +533,10 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
     // Inside the tetrahedron's box but beyond its slanted face: the boxes overlap, the solids do not.
     const QString tetrahedron = writeMesh(folder, "tetrahedron.off", TestMeshes::tetrahedron());
     const QString corner = writeMesh(folder, "corner.off", TestMeshes::box({0.6, 0.6, 0.6}, {0.9, 0.9, 0.9}));
+    const QString hollow = writeMesh(folder, "hollow.off",
+                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString inner = writeMesh(folder, "inner.off", TestMeshes::box({-1, -1, -1}, {0.5, 0.5, 0.5}));
+    const QString farCorner = writeMesh(folder, "far-corner.off", TestMeshes::box({3, 3, 3}, {4, 4, 4}));
     struct Case {
         QStringList arguments;
         const char* error;
@@ -553,6 +557,9 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
          "do not touch (the result's volume is the sum of theirs)", true},
         {{"difference", unit, slab}, "ResultRejected", "exactly one component", "Booleans here must leave one shell", false},
         {{"union", unit, alongAnEdge}, "BackendFailed", "dispatch failed", "touch along an edge", false},
+        // Refused for several shells alone: the hint names the option that accepts them.
+        {{"union", hollow, inner}, "SourceInvalid", "exactly one component", "--shells", false},
+        {{"union", cube, farCorner}, "ResultRejected", "exactly one component", "--shells", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -658,6 +665,76 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
     // Nothing is left in the folder but what the test made: no partial or temporary file.
     EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"empty.stl", "folder.off", "noise.obj", "sphere.off", "truncated.stl"}));
+}
+
+TEST(CommandLine, ShellsSplitAndIntersection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString outer = writeMesh(folder, "outer.off", TestMeshes::box({0, 0, 0}, {4, 4, 4}));
+    const QString inner = writeMesh(folder, "inner.obj", TestMeshes::box({1, 1, 1}, {3, 3, 3}));
+    const QString bar = writeMesh(folder, "bar.off", TestMeshes::box({0, 0, 0}, {3, 1, 1}));
+    const QString slab = writeMesh(folder, "slab.off", TestMeshes::box({1, -1, -1}, {2, 2, 2}));
+    const QString hollow = writeMesh(folder, "hollow.ply",
+                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+
+    // Hollowing with --shells and --split: one piece, the skin with its cavity.
+    const CliRun hollowing =
+        runCli({"difference", outer, inner, "-o", dir.filePath("skin.obj"), "--shells", "--split", "--json"});
+    ASSERT_EQ(hollowing.exitCode, 0) << hollowing.standardOutput.toStdString() << hollowing.standardError.toStdString();
+    const QJsonObject report = parseJson(hollowing);
+    EXPECT_TRUE(report.value("acceptShells").toBool());
+    EXPECT_EQ(report.value("output").toObject().value("pieces").toArray(), QJsonArray{dir.filePath("skin-1.obj")});
+    EXPECT_FALSE(QFile::exists(dir.filePath("skin.obj")));
+    const QJsonArray shells = report.value("resultShells").toObject().value("shells").toArray();
+    ASSERT_EQ(shells.size(), 2);
+    EXPECT_NEAR(shells[0].toObject().value("signedVolume").toDouble(), 64.0, 1e-9);
+    EXPECT_NEAR(shells[1].toObject().value("signedVolume").toDouble(), -8.0, 1e-9);
+    EXPECT_EQ(shells[1].toObject().value("depth").toInteger(), 1);
+    EXPECT_EQ(shells[1].toObject().value("parent").toInteger(), 1);
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("skin-1.obj")).signedVolume, 56.0, 1e-9);
+
+    // A bar cut in two by a slab, isolated: one file per piece, each a unit cube.
+    const CliRun cut = runCli({"difference", bar, slab, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.standardOutput.toStdString();
+    EXPECT_TRUE(cut.standardOutput.contains(QRegularExpression("shell 2 of 2: \\d+ triangles, volume 1 \\(wound outward\\), outermost")))
+        << cut.standardOutput.toStdString();
+    for (const char* piece : {"piece-1.off", "piece-2.off"})
+        EXPECT_NEAR(libraryAnalysis(dir.filePath(piece)).signedVolume, 1.0, 1e-12) << piece;
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
+
+    // The intersection, isolated, in the style of the other two.
+    const CliRun common = runCli({"intersection", outer, slab, "-o", dir.filePath("common.stl"), "--json"});
+    ASSERT_EQ(common.exitCode, 0) << common.standardOutput.toStdString();
+    const QJsonObject commonReport = parseJson(common);
+    EXPECT_EQ(commonReport.value("command").toString(), "intersection");
+    EXPECT_EQ(commonReport.value("message").toString(), "MCUT Boolean intersection independently validated");
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("common.stl")).signedVolume, 4.0, 1e-12);
+
+    // analyze judges by the multi-shell rule with --shells, and lists the shells either way.
+    const CliRun single = runCli({"analyze", hollow});
+    EXPECT_EQ(single.exitCode, 1);
+    EXPECT_TRUE(single.standardOutput.contains(QRegularExpression("try +--shells"))) << single.standardOutput.toStdString();
+    EXPECT_TRUE(single.standardOutput.contains("shell 2 of 2: 12 triangles, volume -8 (wound inward), cavity in shell 1"))
+        << single.standardOutput.toStdString();
+    const CliRun multi = runCli({"analyze", hollow, "--shells", "--json"});
+    EXPECT_EQ(multi.exitCode, 0);
+    const QJsonObject analysis = parseJson(multi);
+    EXPECT_EQ(analysis.value("validation").toObject().value("code").toString(), "Accepted");
+    EXPECT_EQ(analysis.value("shells").toObject().value("shells").toArray().size(), 2);
+    EXPECT_TRUE(analysis.value("shells").toObject().value("boundsVolume").toBool());
+    const CliRun inside = runCli({"analyze", writeMesh(folder, "inside-out.off",
+                                                       TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}),
+                                                                            TestMeshes::box({1, 1, 1}, {3, 3, 3}))),
+                                  "--shells"});
+    EXPECT_EQ(inside.exitCode, 1);
+    EXPECT_TRUE(inside.standardOutput.contains("rejected (ShellInsideOut): shell 2 of 2 is inside out"))
+        << inside.standardOutput.toStdString();
+
+    // --split belongs to the Booleans.
+    const CliRun misplaced = runCli({"analyze", hollow, "--split"});
+    EXPECT_EQ(misplaced.exitCode, 2);
 }
 
 TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)

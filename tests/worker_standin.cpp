@@ -15,6 +15,7 @@
 //   slow-echo                 wait 400 ms, then the echo
 //   refuse                    status 2 with a non-ASCII message
 //   workspace                 status 2 with the workspace path as the message
+//   input-head                status 2 with the first six bytes of "input.bin" in hexadecimal
 #include "boolean/worker_protocol.h"
 #include "worker/bounded_geometry_worker.h"
 
@@ -149,6 +150,12 @@ int main(int argc, char** argv)
     }
     if (mode == QStringLiteral("refuse"))
         return writeHead(output, 2, QStringLiteral("Boolean passage: r\u00e9fus\u00e9 \u2717")) ? 0 : 7;
+    if (mode == QStringLiteral("input-head")) {
+        QFile input(workspace.filePath(QStringLiteral("input.bin")));
+        if (!input.open(QIODevice::ReadOnly))
+            return 3;
+        return writeHead(output, 2, QString::fromLatin1(input.read(6).toHex(' '))) ? 0 : 7;
+    }
     if (mode == QStringLiteral("workspace"))
         return writeHead(output, 2, workspace.absolutePath()) ? 0 : 7;
     return unknownMode;

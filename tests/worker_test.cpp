@@ -215,7 +215,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
     const QByteArray valid = inputBytes();
 
     QByteArray badFormat = valid;
-    badFormat[3] = 2;
+    badFormat[3] = 3;
     QByteArray badIndex = valid;
     badIndex[valid.size() - 1] = 4; // the tetrahedron's last index, equal to its vertex count
 
@@ -223,7 +223,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"format number 2", badFormat},
+        {"format number 3", badFormat},
         {"index equal to the vertex count", badIndex},
         {"one byte cut off", valid.left(valid.size() - 1)},
         {"one byte after operand B", valid + QByteArray(1, '\0')},
@@ -306,6 +306,80 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
         const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
         EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
         EXPECT_NEAR(analysis.signedVolume, testCase.volume, 1e-9);
+    }
+}
+
+TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
+{
+    const PrintMesh outer = TestMeshes::box({0, 0, 0}, {4, 4, 4});
+    const PrintMesh inner = TestMeshes::box({1, 1, 1}, {3, 3, 3});
+    const struct {
+        const char* name;
+        BooleanRequest request;
+        PrintMesh a;
+        PrintMesh b;
+        const char* message;
+        double volume;
+        std::uint64_t components;
+    } cases[] = {
+        {"intersection", {BooleanOperationKind::Intersection, false}, outer, TestMeshes::box({3, 3, 3}, {5, 5, 5}),
+         "MCUT Boolean intersection independently validated", 1.0, 1},
+        {"hollowing with several shells", {BooleanOperationKind::Difference, true}, outer, inner,
+         "MCUT Boolean difference independently validated", 56.0, 2},
+        {"a hollowed source united", {BooleanOperationKind::Union, true}, TestMeshes::hollowed(outer, inner),
+         TestMeshes::box({3, 3, 3}, {5, 5, 5}), "MCUT Boolean union independently validated", 63.0, 2},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, testCase.a, testCase.b, testCase.request}),
+                  McutWorkerProtocol::WriteOutcome::Written);
+        expectExitCode(0);
+        const QByteArray bytes = outputBytes();
+        const QByteArray head = expectedHead(0, QString::fromLatin1(testCase.message));
+        ASSERT_EQ(bytes.left(head.size()), head);
+        QDataStream stream(bytes.mid(head.size()));
+        stream.setVersion(20);
+        PrintMesh mesh;
+        ASSERT_TRUE(McutWorkerProtocol::readMesh(stream, mesh, McutWorkerProtocol::resultFaceLimit));
+        EXPECT_TRUE(stream.atEnd());
+        const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
+        EXPECT_NEAR(analysis.signedVolume, testCase.volume, 1e-9);
+        EXPECT_EQ(analysis.components, testCase.components);
+    }
+
+    // Without the flag, the same hollowing is refused by the single-shell rules.
+    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, outer, inner, BooleanRequest{BooleanOperationKind::Difference, false}}),
+              McutWorkerProtocol::WriteOutcome::Written);
+    expectExitCode(0);
+    EXPECT_EQ(outputBytes(), expectedHead(5, QStringLiteral("MCUT result: mesh must have exactly one component")));
+}
+
+TEST_F(WorkerProcess, EndsWith4OnABadFormatTwoHead)
+{
+    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, TestMeshes::unitCube(), TestMeshes::tetrahedron(),
+                                                              BooleanRequest{BooleanOperationKind::Intersection, true}}),
+              McutWorkerProtocol::WriteOutcome::Written);
+    const QByteArray valid = inputBytes();
+    ASSERT_EQ(valid.left(6), QByteArray::fromHex("000000020201"));
+    QByteArray badOperation = valid;
+    badOperation[4] = 3;
+    QByteArray badFlags = valid;
+    badFlags[5] = 3;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"operation code 3", badOperation},
+        {"flag bit 1", badFlags},
+        {"cut inside the head", valid.left(5)},
+        {"one byte cut off", valid.left(valid.size() - 1)},
+        {"one byte after operand B", valid + QByteArray(1, '\0')},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        replaceInput(testCase.bytes);
+        expectExitCode(4);
+        EXPECT_FALSE(QFile::exists(outputPath()));
     }
 }
 

@@ -33,5 +33,9 @@ PrintMesh scaled(PrintMesh mesh, double factor);
 PrintMesh floatRounded(PrintMesh mesh);
 // Both meshes in one: b's vertices follow a's, its indices re-based.
 PrintMesh combined(const PrintMesh& a, const PrintMesh& b);
+// A solid with a cavity: `outer` and, wound inward, `inner` (which must lie inside it).
+PrintMesh hollowed(const PrintMesh& outer, const PrintMesh& inner);
+// Vertices with bit-identical coordinates merged into the earliest one, triangles kept.
+PrintMesh welded(PrintMesh mesh);
 
 } // namespace ZedirOruveved::TestMeshes
