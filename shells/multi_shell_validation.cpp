@@ -47,7 +47,7 @@ MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis,
     // Our nesting and CGAL's are decided independently; a solid passes only when both
     // agree that it bounds a volume.
     if (!structure.boundsVolume)
-        return {Code::ShellNestingUnconfirmed, "shell nesting is not confirmed by the independent check"};
+        return {Code::ShellNestingUnconfirmed, meshValidationMessage(Code::ShellNestingUnconfirmed)};
     return {};
 }
 
