@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -48,6 +49,105 @@ void killAndWait(QProcess& worker)
     worker.waitForFinished(killWaitMs);
 }
 
+// How a step of the run failed: the error and the exact message of the result.
+struct StepFailure {
+    MeshBooleanError error;
+    QString message;
+};
+
+using StepOutcome = std::optional<StepFailure>; // nullopt: the step succeeded
+
+MeshBooleanResult fail(MeshBooleanResult& working, const StepFailure& failure)
+{
+    return fail(working, failure.error, failure.message);
+}
+
+// Writes "input.bin" into the workspace; closed before the worker starts.
+StepOutcome writeOperands(const QDir& workspaceDir, const McutWorkerProtocol::WorkerInput& input)
+{
+    switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
+    case McutWorkerProtocol::WriteOutcome::Written:
+        break;
+    case McutWorkerProtocol::WriteOutcome::CannotOpen:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot write MCUT operands.")};
+    case McutWorkerProtocol::WriteOutcome::CannotWrite:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot flush MCUT operands.")};
+    }
+    return std::nullopt;
+}
+
+// Starts the worker on the workspace, silenced, and waits for it to run.
+StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, const QString& workspacePath)
+{
+    worker.setProgram(workerProgramPath(configuredProgram));
+    worker.setArguments({workspacePath});
+    worker.setStandardOutputFile(QProcess::nullDevice());
+    worker.setStandardErrorFile(QProcess::nullDevice());
+    worker.start();
+    if (worker.waitForStarted(startMs))
+        return std::nullopt;
+    killAndWait(worker);
+    return StepFailure{MeshBooleanError::BackendFailed,
+                       QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString()};
+}
+
+// Waits for the worker until the deadline, counted from its start, and requires a clean
+// exit: a worker that did not end cleanly is not believed, whatever it left behind.
+StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer& sinceStart)
+{
+    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
+    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
+        killAndWait(worker);
+        return StepFailure{MeshBooleanError::ResourceLimit,
+                           QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result.")};
+    }
+    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
+        return StepFailure{MeshBooleanError::BackendFailed,
+                           QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
+                                          "no result accepted.")
+                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' '))};
+    return std::nullopt;
+}
+
+// Reads "output.bin"; a status other than None is the worker's own failure, passed on.
+StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutput& output)
+{
+    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
+    case McutWorkerProtocol::OutputReadOutcome::Read:
+        break;
+    case McutWorkerProtocol::OutputReadOutcome::TooLarge:
+    case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive.")};
+    case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result.")};
+    case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh.")};
+    }
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
+        return StepFailure{static_cast<MeshBooleanError>(output.status), output.message};
+    return std::nullopt;
+}
+
+// The worker has judged the operands; only the produced mesh is judged again here, and
+// nothing is repaired: an inward-wound mesh is rejected like any other.
+MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::WorkerOutput& output,
+                               MeshAnalysisResult& sourceAnalysis, MeshAnalysisResult& operandAnalysis,
+                               const MeshAnalysisOptions& options)
+{
+    working.mesh = std::move(output.mesh);
+    working.sourceAnalysis = std::move(sourceAnalysis);
+    working.operandAnalysis = std::move(operandAnalysis);
+    working.resultAnalysis = analyzeSource(working.mesh, options);
+    const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
+    if (verdict.code != MeshValidationCode::Accepted)
+        return fail(working, MeshBooleanError::ResultRejected,
+                    QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));
+
+    working.error = MeshBooleanError::None;
+    working.message = output.message.toUtf8().toStdString();
+    return working;
+}
+
 } // namespace
 
 MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
@@ -66,31 +166,12 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
 
-    {
-        const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
-        switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
-        case McutWorkerProtocol::WriteOutcome::Written:
-            break;
-        case McutWorkerProtocol::WriteOutcome::CannotOpen:
-            return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot write MCUT operands."));
-        case McutWorkerProtocol::WriteOutcome::CannotWrite:
-            return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot flush MCUT operands."));
-        }
-    }
+    if (const StepOutcome failure = writeOperands(workspaceDir, {subtract, source, operand}))
+        return fail(working, *failure);
 
     QProcess worker;
-    worker.setProgram(workerProgramPath(configuration.workerProgram));
-    worker.setArguments({workspace.path()});
-    worker.setStandardOutputFile(QProcess::nullDevice());
-    worker.setStandardErrorFile(QProcess::nullDevice());
-    worker.start();
-    if (!worker.waitForStarted(startMs)) {
-        killAndWait(worker);
-        return fail(working, MeshBooleanError::BackendFailed,
-                    QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString());
-    }
-
-    // The deadline counts from the moment the worker runs.
+    if (const StepOutcome failure = startWorker(worker, configuration.workerProgram, workspace.path()))
+        return fail(working, *failure);
     QElapsedTimer sinceStart;
     sinceStart.start();
     const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
@@ -103,49 +184,12 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
-    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
-        killAndWait(worker);
-        return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
-    }
-
-    // A worker that did not end cleanly is not believed, whatever it left in the workspace.
-    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
-        return fail(working, MeshBooleanError::BackendFailed,
-                    QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
-                                   "no result accepted.")
-                        .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')));
-
+    if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart))
+        return fail(working, *failure);
     McutWorkerProtocol::WorkerOutput output;
-    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
-    case McutWorkerProtocol::OutputReadOutcome::Read:
-        break;
-    case McutWorkerProtocol::OutputReadOutcome::TooLarge:
-    case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive."));
-    case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result."));
-    case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh."));
-    }
-    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
-        return fail(working, static_cast<MeshBooleanError>(output.status), output.message);
-    working.mesh = std::move(output.mesh);
-
-    // The worker has judged the operands; only the produced mesh is judged again here,
-    // and nothing is repaired: an inward-wound mesh is rejected like any other.
-    working.sourceAnalysis = std::move(sourceAnalysis);
-    working.operandAnalysis = std::move(operandAnalysis);
-    working.resultAnalysis = analyzeSource(working.mesh, options);
-    const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
-    if (verdict.code != MeshValidationCode::Accepted)
-        return fail(working, MeshBooleanError::ResultRejected,
-                    QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));
-
-    working.error = MeshBooleanError::None;
-    working.message = output.message.toUtf8().toStdString();
-    return working;
+    if (const StepOutcome failure = readOutcome(workspaceDir, output))
+        return fail(working, *failure);
+    return judgedResult(working, output, sourceAnalysis, operandAnalysis, options);
 }
 
 } // namespace ZedirOruveved
