@@ -39,6 +39,41 @@ QString workerProgramPath(const QString& configured)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MorvaneMeshBooleanWorker"));
 }
 
+// Whether the caller asked to stop the run.
+bool cancelRequested(const McutServiceConfiguration& configuration)
+{
+    return configuration.cancelled && configuration.cancelled();
+}
+
+// A fresh workspace in the system's temporary folder. Its name carries this process's
+// id, so a workspace that a killed parent could not remove is known as stale by name.
+QString workspaceTemplate()
+{
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("morvane-boolean-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+enum class WorkerWait { Finished, DeadlinePassed, Cancelled };
+
+// Waits for the worker until the deadline, asking the caller whether to stop between
+// short waits when it can be asked.
+WorkerWait waitForWorker(QProcess& worker, const QElapsedTimer& sinceStart, int deadlineMs,
+                         const McutServiceConfiguration& configuration)
+{
+    for (;;) {
+        if (cancelRequested(configuration))
+            return WorkerWait::Cancelled;
+        const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
+        const qint64 waitMs = configuration.cancelled ? std::min<qint64>(remainingMs, cancellationPollMs) : remainingMs;
+        if (worker.waitForFinished(static_cast<int>(waitMs)))
+            return WorkerWait::Finished;
+        // The deadline is spent, or the wait failed for another reason than time (and
+        // a worker that cannot be waited for is not believed either).
+        if (waitMs == remainingMs || worker.state() == QProcess::NotRunning)
+            return WorkerWait::DeadlinePassed;
+    }
+}
+
 // A worker that may still be alive is killed and given a bounded time to end, so the
 // caller never returns with a worker behind it.
 void killAndWait(QProcess& worker)
@@ -91,15 +126,22 @@ StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, cons
                        QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString()};
 }
 
-// Waits for the worker until the deadline, counted from its start, and requires a clean
-// exit: a worker that did not end cleanly is not believed, whatever it left behind.
-StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer& sinceStart)
+// Waits for the worker until the deadline, counted from its start, or until the caller
+// cancels, and requires a clean exit: a worker that did not end cleanly is not believed,
+// whatever it left behind.
+StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer& sinceStart,
+                           const McutServiceConfiguration& configuration)
 {
-    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
-    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
+    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
+    case WorkerWait::Finished:
+        break;
+    case WorkerWait::DeadlinePassed:
         killAndWait(worker);
         return StepFailure{MeshBooleanError::ResourceLimit,
                            QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result.")};
+    case WorkerWait::Cancelled:
+        killAndWait(worker);
+        return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
     }
     if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
         return StepFailure{MeshBooleanError::BackendFailed,
@@ -159,9 +201,12 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 
+    if (cancelRequested(configuration))
+        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
+
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
-    const QTemporaryDir workspace;
+    const QTemporaryDir workspace(workspaceTemplate());
     if (!workspace.isValid())
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
@@ -184,7 +229,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart))
+    if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart, configuration))
         return fail(working, *failure);
     McutWorkerProtocol::WorkerOutput output;
     if (const StepOutcome failure = readOutcome(workspaceDir, output))
