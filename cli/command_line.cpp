@@ -102,10 +102,13 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 
 QString helpText(const QCommandLineParser& parser)
 {
+    // The C locale omits group separators unless told otherwise: "50,000", not "50000".
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
     return parser.helpText() +
            QString::fromLatin1(limitsText)
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
+               .arg(grouped.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
+               .arg(grouped.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
                .arg(CommandRequest{}.deadlineMs / 1000) +
            QLatin1String(exitCodeText);
 }
