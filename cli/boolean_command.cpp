@@ -71,6 +71,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.timings.read = elapsedMs(phase);
     report.source.splitFaces = source.splitFaces;
     report.operand.splitFaces = operand.splitFaces;
+    report.source.unit = source.unit;
+    report.operand.unit = operand.unit;
+    report.source.buildItems = source.buildItems;
+    report.operand.buildItems = operand.buildItems;
 
     McutServiceConfiguration configuration;
     configuration.workerProgram = request.workerProgram;
@@ -98,7 +102,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
 
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();
-        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
+        // A 3MF result declares the source's unit: its coordinates are the source's numbers.
+        const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
+        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {
