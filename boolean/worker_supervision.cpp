@@ -1,5 +1,6 @@
 #include "boolean/worker_supervision.h"
 
+#include "boolean/boolean_messages.h"
 #include "boolean/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -28,6 +30,11 @@ MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const
     working.error = error;
     working.message = message.toUtf8().toStdString();
     return working;
+}
+
+QString messageText(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The configured program, or the worker beside the running application; executables
@@ -123,7 +130,7 @@ StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, cons
         return std::nullopt;
     killAndWait(worker);
     return StepFailure{MeshBooleanError::BackendFailed,
-                       QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString()};
+                       messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString()};
 }
 
 // Waits for the worker until the deadline, counted from its start, or until the caller
@@ -138,7 +145,7 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
     case WorkerWait::DeadlinePassed:
         killAndWait(worker);
         return StepFailure{MeshBooleanError::ResourceLimit,
-                           QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result.")};
+                           messageText(BooleanMessages::workerDeadlineExceeded)};
     case WorkerWait::Cancelled:
         killAndWait(worker);
         return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
@@ -183,7 +190,7 @@ MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::W
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
-                    QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));
+                    messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));
 
     working.error = MeshBooleanError::None;
     working.message = output.message.toUtf8().toStdString();
@@ -199,7 +206,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
 
     if (!McutWorkerProtocol::operandsFitExchange(source, operand))
         return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
+                    messageText(BooleanMessages::workerInputTooLarge));
 
     if (cancelRequested(configuration))
         return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));

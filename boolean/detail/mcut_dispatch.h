@@ -9,6 +9,7 @@
 //
 // Private to the Boolean pipeline: include from exactly one source file.
 
+#include "boolean/boolean_messages.h"
 #include "boolean/detail/boolean_profile.h"
 #include "engine/mcut_api.h"
 #include "geometry/invariant.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,7 +77,7 @@ struct McutContextRelease {
 inline std::string mcutStepFailure(const char* operationName, const char* step, McResult result)
 {
     const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
-    return std::string("MCUT ") + operationName + " " + step + " failed (" + std::to_string(code) + ")";
+    return BooleanMessages::backendStepFailure(operationName, step, code);
 }
 
 // One operand as MCUT's input arrays: coordinates, corner indices, and the corner count
@@ -109,9 +111,9 @@ struct DispatchSteps {
         *errorText = mcutStepFailure(operationName, step, result);
         return false;
     }
-    bool fail(const char* message) const
+    bool fail(std::string_view message) const
     {
-        *errorText = message;
+        *errorText = std::string(message);
         return false;
     }
 };
@@ -125,7 +127,7 @@ inline bool dispatchOperands(const DispatchSteps& steps, const FlatOperand& sour
                    source.vertices.data(), source.indices.data(), source.faceSizes.data(), source.vertexCount,
                    source.faceCount, operand.vertices.data(), operand.indices.data(), operand.faceSizes.data(),
                    operand.vertexCount, operand.faceCount),
-        "dispatch");
+        BooleanMessages::dispatchStep.data());
 }
 
 // Every fragment MCUT produced, in MCUT's order; none is a failure.
@@ -134,14 +136,14 @@ inline bool fragmentsOf(const DispatchSteps& steps, std::vector<McConnectedCompo
     std::uint32_t fragmentCount = 0;
     if (!steps.succeeded(
             mcGetConnectedComponents(steps.context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 0, nullptr, &fragmentCount),
-            "fragment count"))
+            BooleanMessages::fragmentCountStep.data()))
         return false;
     if (fragmentCount == 0)
-        return steps.fail("MCUT returned no fragments");
+        return steps.fail(BooleanMessages::noFragments);
     fragments.assign(fragmentCount, nullptr);
     return steps.succeeded(mcGetConnectedComponents(steps.context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, fragmentCount,
                                                     fragments.data(), nullptr),
-                           "fragments");
+                           BooleanMessages::fragmentsStep.data());
 }
 
 // Appends the fragment's vertices, all finite, as the run [base, base + fragmentVertices)
