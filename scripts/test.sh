@@ -11,6 +11,16 @@ scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
 cmake --build build
+# The installed package as another project uses it: install into a fresh prefix, then
+# build the example consumer against it and run it on a bundled mesh.
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install build --prefix "$prefix" >/dev/null
+rm -rf build/consumer
+cmake -S examples/consumer -B build/consumer -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build build/consumer
+build/consumer/analyse-mesh examples/cube.off
 scripts/test-sanitized.sh
 scripts/fuzz.sh 60
 ctest --test-dir build --output-on-failure -j 2

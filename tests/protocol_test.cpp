@@ -1,6 +1,7 @@
 // The exchange files checked against a byte encoder of their own, written without Qt, so
 // a change of Qt's stream format or of a field's width shows up as a byte difference.
 #include "boolean/worker_protocol.h"
+#include "support/byte_encoders.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
@@ -25,50 +26,7 @@ using namespace ZedirOruveved::McutWorkerProtocol;
 
 namespace {
 
-// Big-endian field encoder for expected bytes.
-struct Bytes {
-    QByteArray data;
-
-    Bytes& u8(std::uint8_t value)
-    {
-        data.append(static_cast<char>(value));
-        return *this;
-    }
-    Bytes& u32(std::uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            u8(static_cast<std::uint8_t>(value >> shift));
-        return *this;
-    }
-    Bytes& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-    Bytes& f64(double value)
-    {
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        u32(static_cast<std::uint32_t>(bits >> 32));
-        return u32(static_cast<std::uint32_t>(bits));
-    }
-    Bytes& text(const std::u16string& units)
-    {
-        u32(static_cast<std::uint32_t>(units.size() * 2));
-        for (char16_t unit : units)
-            u8(static_cast<std::uint8_t>(unit >> 8)).u8(static_cast<std::uint8_t>(unit));
-        return *this;
-    }
-    Bytes& mesh(const PrintMesh& mesh)
-    {
-        i32(static_cast<std::int32_t>(mesh.vertices.size())).i32(static_cast<std::int32_t>(mesh.triangles.size()));
-        for (const Point& p : mesh.vertices)
-            f64(p.x).f64(p.y).f64(p.z);
-        for (const Triangle& t : mesh.triangles)
-            u32(t[0]).u32(t[1]).u32(t[2]);
-        return *this;
-    }
-    Bytes& raw(const QByteArray& bytes)
-    {
-        data.append(bytes);
-        return *this;
-    }
-};
+using Bytes = TestBytes::ExchangeBytes;
 
 QByteArray inputBytes(bool subtract, const PrintMesh& a, const PrintMesh& b)
 {

@@ -3,6 +3,7 @@
 #include "boolean/worker_protocol.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "support/byte_encoders.h"
 #include "support/process_sandbox.h"
 #include "support/test_meshes.h"
 #include "worker/bounded_geometry_worker.h"
@@ -59,21 +60,6 @@ WorkerRun runWorkerProcess(const QStringList& arguments, const QString& workingD
     return run;
 }
 
-// `count` separate right triangles in a row along x: valid to read, open to judge, and
-// cheap to analyse because no two of them come near each other.
-PrintMesh triangleRow(std::uint32_t count, double y = 0.0)
-{
-    PrintMesh mesh;
-    mesh.vertices.reserve(3 * count);
-    mesh.triangles.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const double x = 2.0 * i;
-        mesh.vertices.insert(mesh.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
-        mesh.triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
-    }
-    return mesh;
-}
-
 // A slab whose top is a row of `ridges` roof-shaped ridges running along x: a prism over
 // the zigzag profile z(y), extruded from x = 0 to x = length, closed and wound outwards.
 PrintMesh ridgedSlab(std::uint32_t ridges, double width, double length)
@@ -116,29 +102,10 @@ PrintMesh crossingSlab(std::uint32_t ridges, double width, double length, Point 
     return mesh;
 }
 
-QByteArray utf16BigEndian(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar unit : text) {
-        bytes.append(static_cast<char>(unit.unicode() >> 8));
-        bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-    }
-    return bytes;
-}
-
-QByteArray bigEndian32(std::uint32_t value)
-{
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(static_cast<char>((value >> shift) & 0xFF));
-    return bytes;
-}
-
 // The head of "output.bin" as the worker must write it: format number, status, message.
 QByteArray expectedHead(std::uint32_t status, const QString& message)
 {
-    const QByteArray text = utf16BigEndian(message);
-    return bigEndian32(1) + bigEndian32(status) + bigEndian32(static_cast<std::uint32_t>(text.size())) + text;
+    return TestBytes::ExchangeBytes{}.u32(1).u32(status).text(message.toStdU16String()).data;
 }
 
 class WorkerProcess : public testing::Test {
@@ -240,13 +207,13 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
 TEST_F(WorkerProcess, LimitsTheTrianglesOfBothOperandsTogether)
 {
     // 25,000 and 25,001 triangles are each within their own limit, but not together.
-    writeInput(triangleRow(25000), triangleRow(25001, 5.0));
+    writeInput(TestMeshes::triangleRow(25000), TestMeshes::triangleRow(25001, 5.0));
     expectExitCode(4);
     EXPECT_FALSE(QFile::exists(outputPath()));
 
     // 25,000 and 25,000 (150,000 vertices together) are read; the open source is then refused
     // by the Boolean, which is no failure of the worker.
-    writeInput(triangleRow(25000), triangleRow(25000, 5.0));
+    writeInput(TestMeshes::triangleRow(25000), TestMeshes::triangleRow(25000, 5.0));
     expectExitCode(0);
     QDataStream stream(outputBytes());
     stream.setVersion(20);
@@ -257,8 +224,8 @@ TEST_F(WorkerProcess, LimitsTheTrianglesOfBothOperandsTogether)
     EXPECT_EQ(status, static_cast<std::int32_t>(MeshBooleanError::SourceInvalid));
 
     // Vertices are limited per operand only: 150,000 each pass the reading.
-    PrintMesh source = triangleRow(10);
-    PrintMesh operand = triangleRow(10, 5.0);
+    PrintMesh source = TestMeshes::triangleRow(10);
+    PrintMesh operand = TestMeshes::triangleRow(10, 5.0);
     source.vertices.resize(150000, Point{-1, -1, -1});
     operand.vertices.resize(150000, Point{-2, -2, -2});
     writeInput(source, operand);

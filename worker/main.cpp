@@ -90,9 +90,12 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
     switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
     case McutWorkerProtocol::WriteOutcome::Written:
-        // The file holds exactly the fields of the result, and the result fits the exchange.
+        // The file holds exactly the fields of the result, and the parent's size bound
+        // admits it (the mesh fits, and the messages are short fixed texts).
         MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
                           McutWorkerProtocol::outputFileBytes(result));
+        MORVANE_INVARIANT(McutWorkerProtocol::outputFileBytes(result) <=
+                          static_cast<std::uint64_t>(McutWorkerProtocol::maximumFileBytes));
         return WorkerExitCode::Written;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
         return WorkerExitCode::OutputUnopenable;

@@ -217,4 +217,22 @@ PrintMesh welded(PrintMesh mesh)
     return mesh;
 }
 
+PrintMesh shiftedUnitCube()
+{
+    return translated(unitCube(), {0.5, 0.5, 0.5});
+}
+
+PrintMesh triangleRow(std::uint32_t count, double y)
+{
+    PrintMesh mesh;
+    mesh.vertices.reserve(3 * static_cast<std::size_t>(count));
+    mesh.triangles.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double x = 2.0 * i;
+        mesh.vertices.insert(mesh.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
+        mesh.triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    return mesh;
+}
+
 } // namespace ZedirOruveved::TestMeshes
