@@ -8,6 +8,7 @@
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
+#include "geometry/detail/side_by_side.h"
 #include "geometry/mesh_validation.h"
 
 #include <string>
@@ -43,9 +44,10 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
 MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation)
 {
     MeshBooleanResult result;
-    // Both analyses run whatever they find, so every way out reports both operands.
-    result.sourceAnalysis = analyse(source);
-    result.operandAnalysis = analyse(operand);
+    // Both analyses run whatever they find, so every way out reports both operands. They
+    // share nothing and run at the same time, each on one thread.
+    runSideBySide([&] { result.sourceAnalysis = analyse(source); },
+                  [&] { result.operandAnalysis = analyse(operand); });
 
     // Size comes before validity: oversized operands report the limit even when invalid.
     const BooleanProfile profile;
