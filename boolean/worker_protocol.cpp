@@ -47,7 +47,7 @@ OpenOutcome readWholeFile(const QString& path, QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return OpenOutcome::CannotOpen;
-    bytes = file.read(maximumFileBytes + 1);
+    bytes = file.readAll();
     return OpenOutcome::Opened;
 }
 
