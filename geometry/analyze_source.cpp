@@ -1,5 +1,6 @@
 #include "analyze_source.h"
 
+#include "analysis_tolerances.h"
 #include "detail/self_intersection_search.h"
 #include "detail/short_run_sort.h"
 #include "detail/triangle_pair_intersection.h"
@@ -256,7 +257,7 @@ void scanTriangles(const PrintMesh& mesh, const MeshAnalysisOptions& options, Me
             const Point n = cross(difference(b, a), difference(c, a));
             // The square of twice the area, against an absolute threshold: triangles of
             // area at most 5e-13 square units are degenerate. NaN is not degenerate.
-            degenerate = n.x * n.x + n.y * n.y + n.z * n.z <= 1e-24;
+            degenerate = n.x * n.x + n.y * n.y + n.z * n.z <= degenerateAreaBound;
         }
         if (degenerate) {
             ++result.degenerateTriangles;

@@ -11,6 +11,7 @@
 //   Non-finite boxes take the ordered search too; the joined tree needs finite bounds.
 #include "detail/self_intersection_search.h"
 
+#include "analysis_tolerances.h"
 #include "detail/box_index.h"
 #include "detail/box_self_join.h"
 #include "detail/short_run_sort.h"
@@ -117,7 +118,7 @@ bool sweepCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index
     const std::size_t triangleCount = order.size();
     for (std::size_t p = 0; p < triangleCount; ++p) {
         const Box current = sweptBoxes[p];
-        const double reach = current.max.x + 1e-9;
+        const double reach = current.max.x + toleranceBand;
         for (std::size_t q = p + 1; q < triangleCount; ++q) {
             const Box& other = sweptBoxes[q];
             if (!(reach >= other.min.x))
