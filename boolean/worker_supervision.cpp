@@ -94,7 +94,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 
-    if (cancelRequested(configuration_))
+    if (cancelRequested(configuration))
         return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
 
     // Declared before the process so that the process is released first and the
@@ -141,7 +141,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration_)) {
+    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
     case WorkerWait::Finished:
         break;
     case WorkerWait::DeadlinePassed:
