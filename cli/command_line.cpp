@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "issue_listing.h"
+
 #include "boolean/worker_protocol.h"
 #include "mesh_files/mesh_file_format.h"
 
@@ -52,7 +54,8 @@ Exit codes:
   128 + N  interrupted by signal N (SIGINT, SIGTERM, SIGHUP) during an isolated
      Boolean: the worker is ended and its workspace removed
 
-Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary).
+Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary), .3mf
+(the whole build, in the file's unit; a 3MF result keeps the source's unit).
 With --json one JSON document goes to standard output (see the README); errors
 go to standard error in one line, and nothing goes to standard output when a
 file cannot be read or the command line is wrong.
@@ -67,6 +70,9 @@ struct CommandLineOptions {
                               QStringLiteral("union, difference: the result file (its extension names the format)."),
                               QStringLiteral("OUT")};
     QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report.")};
+    QCommandLineOption allIssues{QStringLiteral("all-issues"),
+                                 QStringLiteral("Lists every finding, not only the first %1 of each kind.")
+                                     .arg(defaultListedIssuesPerKind)};
     QCommandLineOption inProcess{QStringLiteral("in-process"),
                                  QStringLiteral("union, difference: runs the Boolean in this process, not in the worker.")};
     QCommandLineOption deadline{QStringLiteral("deadline"),
@@ -92,7 +98,7 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 {
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json,
+    for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json, &options.allIssues,
                                              &options.inProcess, &options.deadline, &options.worker, &options.text,
                                              &options.mark, &options.noBoxIndex, &options.maxTests})
         parser.addOption(*option);
@@ -102,11 +108,13 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 
 QString helpText(const QCommandLineParser& parser)
 {
+    // Counts with thousands separators, "50,000", whatever the user's locale.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     return parser.helpText() +
            QString::fromLatin1(limitsText)
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
-               .arg(CommandRequest{}.deadlineMs / 1000) +
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
+               .arg(longestDeadlineMs / 1000) +
            QLatin1String(exitCodeText);
 }
 
@@ -143,7 +151,7 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
         return usageError(
-            QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off or .ply").arg(request.outputPath));
+            QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf").arg(request.outputPath));
     request.text = parser.isSet(options.text);
     request.inProcess = parser.isSet(options.inProcess);
     request.workerProgram = parser.value(options.worker);
@@ -217,6 +225,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     CommandRequest request;
     request.inputs = positional;
     request.json = parser.isSet(options.json);
+    request.allIssues = parser.isSet(options.allIssues);
     if (command == QLatin1String("union") || command == QLatin1String("difference"))
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))

@@ -7,6 +7,7 @@
 #include "boolean_command.h"
 #include "command_line.h"
 #include "exit_codes.h"
+#include "report_stream.h"
 
 #include "boolean/mesh_boolean_service.h"
 
@@ -49,9 +50,11 @@ int main(int argc, char* argv[])
         case CommandLineParsing::Outcome::Run:
             break;
         }
-        const CommandOutcome outcome = parsing.request.kind == CommandKind::Analyze ? runAnalyzeCommand(parsing.request)
-                                                                                    : runBooleanCommand(parsing.request);
-        print(stdout, outcome.standardOutput);
+        ReportStream report(stdout);
+        const CommandOutcome outcome = parsing.request.kind == CommandKind::Analyze
+                                           ? runAnalyzeCommand(parsing.request, report)
+                                           : runBooleanCommand(parsing.request, report);
+        report.flush();
         print(stderr, outcome.standardError);
         return outcome.exitCode;
     } catch (const std::bad_alloc&) {
