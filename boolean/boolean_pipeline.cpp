@@ -9,6 +9,7 @@
 #include "boolean/detail/mcut_dispatch.h"
 #include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
+#include "geometry/detail/side_by_side.h"
 #include "geometry/mesh_validation.h"
 #include "shells/multi_shell_validation.h"
 
@@ -66,9 +67,10 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
                                    bool acceptShells = false)
 {
     MeshBooleanResult result;
-    // Both analyses run whatever they find, so every way out reports both operands.
-    result.sourceAnalysis = analyse(source);
-    result.operandAnalysis = analyse(operand);
+    // Both analyses run whatever they find, so every way out reports both operands. They
+    // share nothing and run at the same time, each on one thread.
+    runSideBySide([&] { result.sourceAnalysis = analyse(source); },
+                  [&] { result.operandAnalysis = analyse(operand); });
 
     // Size comes before validity: oversized operands report the limit even when invalid.
     const BooleanProfile profile;

@@ -92,7 +92,9 @@ public:
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request) const;
 
     // The validated pipeline in the calling process (boolean_pipeline.h). They read none
-    // of the configuration, hence static.
+    // of the configuration, hence static. The two operands are analysed, and checked by
+    // the backend, on two threads at once (the second a short-lived helper); each
+    // analysis runs on one thread, so the results are those of one after the other.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
     static MeshBooleanResult intersectInWorker(const PrintMesh& source, const PrintMesh& clip);

@@ -152,8 +152,9 @@ TEST(Pipeline, RealBooleansComeBackValidated)
         EXPECT_EQ(analysis, result.resultAnalysis);
         EXPECT_GT(result.resultAnalysis.signedVolume, c.minimumVolume);
         EXPECT_LT(result.resultAnalysis.signedVolume, c.maximumVolume);
-        EXPECT_EQ(result.sourceAnalysis.triangleCount, c.source.triangles.size());
-        EXPECT_EQ(result.operandAnalysis.triangleCount, c.operand.triangles.size());
+        // The operands are analysed on two threads at once, each analysis as on this one.
+        EXPECT_EQ(result.sourceAnalysis, analyzeSource(c.source, {}));
+        EXPECT_EQ(result.operandAnalysis, analyzeSource(c.operand, {}));
     }
 }
 
