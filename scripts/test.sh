@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. Before the plain suite, the suite also
-# runs built with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer runs
-# for a minute; the plain suite comes last so its summary closes the output.
+# runs built with AddressSanitizer and UndefinedBehaviorSanitizer, each fuzzer runs for a
+# minute, and the tests that hold for any MCUT run against the real MCUT built from the
+# vendored source; the plain suite comes last so its summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,4 +13,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=
 cmake --build build
 scripts/test-sanitized.sh
 scripts/fuzz.sh 60
+scripts/test-system-mcut.sh
 ctest --test-dir build --output-on-failure -j 2
