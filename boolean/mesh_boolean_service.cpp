@@ -3,6 +3,8 @@
 
 #include "boolean/mesh_boolean_service.h"
 
+#include "boolean/boolean_pipeline.h"
+#include "boolean/worker_supervision.h"
 #include "engine/mcut_api.h"
 
 namespace ZedirOruveved {
@@ -23,6 +25,22 @@ MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, cons
     if (configuration_.isolated)
         return runWorker(source, passage, true);
     return subtractInWorker(source, passage);
+}
+
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    bool subtract) const
+{
+    return WorkerSupervision::runWorker(configuration_, source, operand, subtract);
+}
+
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+{
+    return BooleanPipeline::unite(source, additive);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+{
+    return BooleanPipeline::subtract(source, passage);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

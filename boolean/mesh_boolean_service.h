@@ -27,10 +27,14 @@ public:
     virtual QString versionIdentity() const = 0;
 };
 
+// The bounds of a worker's deadline in milliseconds; the supervision clamps to them.
+constexpr std::int32_t shortestDeadlineMs = 1;
+constexpr std::int32_t longestDeadlineMs = 30000;
+
 // The four values a McutMeshBooleanService is made with; no operation changes them.
 struct McutServiceConfiguration {
     QString workerProgram;                     // empty: the worker beside the application
-    std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
+    std::int32_t deadlineMs = longestDeadlineMs; // clamped to the two bounds above by the supervision
     std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
     bool isolated = false;                     // true: each Boolean runs in a worker process
 };
@@ -57,11 +61,12 @@ public:
     static bool available();
 
     // Runs one Boolean in a fresh, deadline-bounded worker process and judges the mesh
-    // it returns once more. Removes its workspace and leaves no worker on every path.
+    // it returns once more (worker_supervision.h). Removes its workspace and leaves no
+    // worker on every path.
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
 
-    // The validated pipeline in the calling process. They read none of the
-    // configuration, hence static.
+    // The validated pipeline in the calling process (boolean_pipeline.h). They read none
+    // of the configuration, hence static.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
 

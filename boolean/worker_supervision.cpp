@@ -1,8 +1,6 @@
-// The parent's side of an isolated Boolean: bound the operands, hand them to a fresh
-// worker process through a private workspace, hold it to a start time and a deadline,
-// read the outcome back, and judge the produced mesh once more before believing it.
-#include "mesh_boolean_service.h"
-#include "worker_protocol.h"
+#include "boolean/worker_supervision.h"
+
+#include "boolean/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -21,8 +19,6 @@ namespace {
 
 constexpr int startMs = 3000;
 constexpr int killWaitMs = 3000;
-constexpr std::int32_t shortestDeadlineMs = 1;
-constexpr std::int32_t longestDeadlineMs = 30000;
 
 // The failure step: no received mesh ever leaves a failed run, and its storage goes too.
 MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const QString& message)
@@ -54,13 +50,12 @@ void killAndWait(QProcess& worker)
 
 } // namespace
 
-MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
-                                                    bool subtract) const
+MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                                               const PrintMesh& operand, bool subtract)
 {
     MeshBooleanResult working;
 
-    if (source.triangles.size() + operand.triangles.size() > McutWorkerProtocol::operandFaceLimit ||
-        source.vertices.size() + operand.vertices.size() > McutWorkerProtocol::operandVertexLimit)
+    if (!McutWorkerProtocol::operandsFitExchange(source, operand))
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 
@@ -73,7 +68,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
 
     {
         const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
-        switch (McutWorkerProtocol::writeInputFile(workspaceDir.filePath(QStringLiteral("input.bin")), input)) {
+        switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
         case McutWorkerProtocol::WriteOutcome::Written:
             break;
         case McutWorkerProtocol::WriteOutcome::CannotOpen:
@@ -84,7 +79,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     }
 
     QProcess worker;
-    worker.setProgram(workerProgramPath(configuration_.workerProgram));
+    worker.setProgram(workerProgramPath(configuration.workerProgram));
     worker.setArguments({workspace.path()});
     worker.setStandardOutputFile(QProcess::nullDevice());
     worker.setStandardErrorFile(QProcess::nullDevice());
@@ -98,7 +93,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     // The deadline counts from the moment the worker runs.
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const int deadlineMs = std::clamp(configuration_.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
+    const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
 
     // The operands do not depend on the worker, so the parent analyses them while the
     // worker runs rather than after it (a second core does the work in parallel). The
@@ -123,7 +118,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
                         .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')));
 
     McutWorkerProtocol::WorkerOutput output;
-    switch (McutWorkerProtocol::readOutputFile(workspaceDir.filePath(QStringLiteral("output.bin")), output)) {
+    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
     case McutWorkerProtocol::OutputReadOutcome::Read:
         break;
     case McutWorkerProtocol::OutputReadOutcome::TooLarge:
@@ -134,7 +129,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh."));
     }
-    if (output.status != 0)
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
         return fail(working, static_cast<MeshBooleanError>(output.status), output.message);
     working.mesh = std::move(output.mesh);
 

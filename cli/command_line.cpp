@@ -55,7 +55,9 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const QCommandLineOption inProcess(QStringLiteral("in-process"),
                                        QStringLiteral("union, difference: runs the Boolean in this process, not in the worker."));
     const QCommandLineOption deadline(QStringLiteral("deadline"),
-                                      QStringLiteral("union, difference: the worker's deadline in ms, 1 to 30000 (default 30000)."),
+                                      QStringLiteral("union, difference: the worker's deadline in ms, %1 to %2 (default %2).")
+                                          .arg(shortestDeadlineMs)
+                                          .arg(longestDeadlineMs),
                                       QStringLiteral("MS"));
     const QCommandLineOption worker(QStringLiteral("worker"),
                                     QStringLiteral("union, difference: the worker executable to start."), QStringLiteral("PATH"));
@@ -114,8 +116,11 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         if (parser.isSet(deadline)) {
             bool valid = false;
             const int value = parser.value(deadline).toInt(&valid);
-            if (!valid || value < 1 || value > 30000)
-                return usageError(QStringLiteral("--deadline needs milliseconds from 1 to 30000, got '%1'").arg(parser.value(deadline)));
+            if (!valid || value < shortestDeadlineMs || value > longestDeadlineMs)
+                return usageError(QStringLiteral("--deadline needs milliseconds from %1 to %2, got '%3'")
+                                      .arg(shortestDeadlineMs)
+                                      .arg(longestDeadlineMs)
+                                      .arg(parser.value(deadline)));
             request.deadlineMs = value;
         }
         if (request.inProcess && (parser.isSet(deadline) || parser.isSet(worker)))
