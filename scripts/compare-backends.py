@@ -21,7 +21,6 @@ import argparse
 import json
 import math
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -186,19 +185,39 @@ def cases(folder, corpus):
 
 # --- runs ---------------------------------------------------------------------------------
 
-def run(program, command, first, second, output, timeout):
-    """One in-process Boolean: outcome text, volume, wall seconds, peak memory in MiB."""
-    started = time.monotonic()
-    process = subprocess.Popen([program, command, first, second, "-o", output, "--json", "--in-process"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def peak_mib(pid):
+    """The process's peak resident memory so far (VmHWM), or None once it is gone."""
     try:
-        out, _ = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
-        return {"outcome": f"timeout after {timeout} s", "volume": None, "seconds": None, "mib": None}
-    seconds = time.monotonic() - started
-    result = {"seconds": seconds, "mib": None, "volume": None}
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
+def run(program, command, first, second, output, timeout):
+    """One in-process Boolean: outcome text, volume, wall seconds, peak memory in MiB.
+
+    The peak is read from /proc while the command runs (every 10 ms; the high-water mark
+    only grows): getrusage would count the memory of the Python process it started from."""
+    with tempfile.TemporaryFile() as report_file:
+        started = time.monotonic()
+        process = subprocess.Popen([program, command, first, second, "-o", output, "--json", "--in-process"],
+                                   stdout=report_file, stderr=subprocess.DEVNULL)
+        mib = None
+        while process.poll() is None:
+            if time.monotonic() - started > timeout:
+                process.kill()
+                process.wait()
+                return {"outcome": f"timeout after {timeout:.0f} s", "volume": None, "seconds": None, "mib": mib}
+            mib = max(mib or 0, peak_mib(process.pid) or 0)
+            time.sleep(0.01)
+        seconds = time.monotonic() - started
+        report_file.seek(0)
+        out = report_file.read()
+    result = {"seconds": seconds, "mib": mib, "volume": None}
     if process.returncode < 0:
         result["outcome"] = f"crashed (signal {-process.returncode})"
         return result
@@ -214,27 +233,6 @@ def run(program, command, first, second, output, timeout):
     else:
         result["outcome"] = f"{report.get('error')}: {report.get('message')}"
     return result
-
-
-def measured(program, command, first, second, output, timeout):
-    """run() in a child of its own, so that its peak memory is its alone."""
-    read_end, write_end = os.pipe()
-    child = os.fork()
-    if child == 0:
-        os.close(read_end)
-        try:
-            result = run(program, command, first, second, output, timeout)
-            result["mib"] = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-            os.write(write_end, json.dumps(result).encode())
-        finally:
-            os._exit(0)
-    os.close(write_end)
-    data = b""
-    while chunk := os.read(read_end, 65536):
-        data += chunk
-    os.close(read_end)
-    os.waitpid(child, 0)
-    return json.loads(data)
 
 
 def cell(result):
@@ -265,8 +263,8 @@ def main():
                 continue
             for command in ("union", "difference"):
                 output = os.path.join(folder, "result.off")
-                ours = measured(arguments.ours, command, first, second, output, arguments.timeout)
-                theirs = measured(arguments.mcut, command, first, second, output, arguments.timeout)
+                ours = run(arguments.ours, command, first, second, output, arguments.timeout)
+                theirs = run(arguments.mcut, command, first, second, output, arguments.timeout)
                 difference = "-"
                 if ours["volume"] and theirs["volume"] is not None:
                     difference = f"{abs(theirs['volume'] - ours['volume']) / ours['volume']:.1e}"

@@ -90,15 +90,16 @@ TEST(Backend, DisjointOperandsNeverPassAsOneSolid)
     const PrintMesh b = icosphere(2, 1.0, {3.1, 0.2, 0.1});
     for (const bool difference : {false, true}) {
         SCOPED_TRACE(difference ? "difference" : "union");
-        const MeshBooleanResult result = difference ? McutMeshBooleanService::subtractInWorker(a, b)
-                                                    : McutMeshBooleanService::uniteInWorker(a, b);
+        const MeshBooleanResult result =
+            difference ? McutMeshBooleanService::subtractInWorker(a, b) : McutMeshBooleanService::uniteInWorker(a, b);
         if (difference && result.error == MeshBooleanError::None) {
             // A difference that removes nothing may give the source back, unchanged in volume.
             EXPECT_NEAR(acceptedVolume(result), analyzeSource(a, {}).volume, 1e-12);
             continue;
         }
-        EXPECT_NE(result.error, MeshBooleanError::None);
-        EXPECT_EQ(result.mesh, PrintMesh{});
+        // The engine gives two solids, which the judgement rejects; a real MCUT gives none.
+        EXPECT_TRUE(result.error == MeshBooleanError::ResultRejected || result.error == MeshBooleanError::BackendFailed)
+            << result.message;
         EXPECT_FALSE(result.message.empty());
     }
 }
