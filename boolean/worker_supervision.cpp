@@ -38,6 +38,41 @@ QString workerProgramPath(const QString& configured)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MorvaneMeshBooleanWorker"));
 }
 
+// Whether the caller asked to stop the run.
+bool cancelRequested(const McutServiceConfiguration& configuration)
+{
+    return configuration.cancelled && configuration.cancelled();
+}
+
+// A fresh workspace in the system's temporary folder. Its name carries this process's
+// id, so a workspace that a killed parent could not remove is known as stale by name.
+QString workspaceTemplate()
+{
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("morvane-boolean-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+enum class WorkerWait { Finished, DeadlinePassed, Cancelled };
+
+// Waits for the worker until the deadline, asking the caller whether to stop between
+// short waits when it can be asked.
+WorkerWait waitForWorker(QProcess& worker, const QElapsedTimer& sinceStart, int deadlineMs,
+                         const McutServiceConfiguration& configuration)
+{
+    for (;;) {
+        if (cancelRequested(configuration))
+            return WorkerWait::Cancelled;
+        const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
+        const qint64 waitMs = configuration.cancelled ? std::min<qint64>(remainingMs, cancellationPollMs) : remainingMs;
+        if (worker.waitForFinished(static_cast<int>(waitMs)))
+            return WorkerWait::Finished;
+        // The deadline is spent, or the wait failed for another reason than time (and
+        // a worker that cannot be waited for is not believed either).
+        if (waitMs == remainingMs || worker.state() == QProcess::NotRunning)
+            return WorkerWait::DeadlinePassed;
+    }
+}
+
 // A worker that may still be alive is killed and given a bounded time to end, so the
 // caller never returns with a worker behind it.
 void killAndWait(QProcess& worker)
@@ -59,9 +94,12 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 
+    if (cancelRequested(configuration))
+        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
+
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
-    const QTemporaryDir workspace;
+    const QTemporaryDir workspace(workspaceTemplate());
     if (!workspace.isValid())
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
@@ -103,11 +141,16 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
-    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
+    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
+    case WorkerWait::Finished:
+        break;
+    case WorkerWait::DeadlinePassed:
         killAndWait(worker);
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
+    case WorkerWait::Cancelled:
+        killAndWait(worker);
+        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
     }
 
     // A worker that did not end cleanly is not believed, whatever it left in the workspace.

@@ -54,6 +54,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     }
     report.timings.read = elapsedMs(phase);
     report.input.splitFaces = reading.splitFaces;
+    report.input.unit = reading.unit;
+    report.input.buildItems = reading.buildItems;
 
     MeshAnalysisOptions options;
     options.collectIssues = true;

@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "failure_lines.h"
+#include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
@@ -13,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace ZedirOruveved {
 namespace {
@@ -68,19 +71,40 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.timings.read = elapsedMs(phase);
     report.source.splitFaces = source.splitFaces;
     report.operand.splitFaces = operand.splitFaces;
+    report.source.unit = source.unit;
+    report.operand.unit = operand.unit;
+    report.source.buildItems = source.buildItems;
+    report.operand.buildItems = operand.buildItems;
 
     McutServiceConfiguration configuration;
     configuration.workerProgram = request.workerProgram;
     configuration.deadlineMs = request.deadlineMs;
     configuration.isolated = !request.inProcess;
+    // An isolated Boolean ends its worker and removes its workspace when interrupted; in
+    // this process there is nothing to clean up, so the signals keep their usual effect.
+    std::optional<InterruptionScope> interruption;
+    if (configuration.isolated) {
+        interruption.emplace();
+        configuration.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
+    }
     McutMeshBooleanService service(configuration);
     phase.restart();
     report.result = report.subtract ? service.subtract(source.mesh, operand.mesh) : service.unite(source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
+    if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
+        outcome.exitCode = ExitCodes::interruptedBase + signal;
+        outcome.standardError = QStringLiteral("mesh-boolean: interrupted by %1; the worker was ended, its workspace "
+                                               "removed and nothing written\n")
+                                    .arg(QLatin1String(interruptingSignalName(signal)));
+        return outcome;
+    }
+    interruption.reset();
 
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();
-        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
+        // A 3MF result declares the source's unit: its coordinates are the source's numbers.
+        const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
+        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {

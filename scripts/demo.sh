@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the demo runs (mesh-boolean and its worker, no tests or benchmarks) and runs
 # the main job on the bundled example meshes: a union and a difference through the
-# isolated worker, each printing its report.
+# isolated worker, each printing its report, and one job on a 3MF file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,6 +19,10 @@ echo
 "$tool" union examples/cube.off examples/sphere.ply -o build/demo/cube-and-sphere.stl || status=$?
 echo
 "$tool" difference examples/cube.off examples/cylinder.obj -o build/demo/cube-minus-cylinder.stl || status=$?
+echo
+# A 3MF result, read back as any 3MF file would be: its unit and build items are reported.
+"$tool" union examples/cube.off examples/cylinder.obj -o build/demo/cube-and-cylinder.3mf >/dev/null || status=$?
+"$tool" difference build/demo/cube-and-cylinder.3mf examples/sphere.ply -o build/demo/cube-and-cylinder-minus-sphere.3mf || status=$?
 echo
 if [ "$status" -eq 0 ]; then
     echo "The results are in build/demo/; any mesh viewer opens them."

@@ -11,6 +11,7 @@
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/test_meshes.h"
+#include "support/three_mf_packages.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,7 +220,11 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
     const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text : {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong",
-                             "3  an input file", "4  an output file", "5  unexpected failure", "--in-process", "--mark"})
+                             "3  an input file", "4  an output file", "5  unexpected failure", "128 + N", "--in-process",
+                             "--mark",
+                             // what a Boolean accepts, the units, the roles and examples
+                             "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
+                             "millimetres", "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -411,6 +416,43 @@ TEST(CommandLine, BooleanTextReportsOperandsOutcomeAndResult)
     EXPECT_TRUE(QFile::exists(output));
 }
 
+// A print job as a user runs it, in millimetres: a 200 mm ball drilled through by a 10 mm
+// cylinder, written as binary STL (floats), that STL analysed and accepted, then united
+// with a base plate in the worker. The drilled ball's float-rounded vertex fans once made
+// the analysis refuse the tool's own output.
+TEST(CommandLine, DrilledModelWrittenAsStlIsAcceptedAndUnitedWithAPlate)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString ball = writeMesh(folder, "ball.off", TestMeshes::uvSphere(30, 60, 100));
+    const QString drill = writeMesh(folder, "drill.off", TestMeshes::cylinder(48, 5, -120, 120, {3, 2, 0}));
+    const QString plate = writeMesh(folder, "plate.off", TestMeshes::box({-150, -150, -110}, {150, 150, -95}));
+    const QString drilled = dir.filePath("drilled.stl");
+    const QString printed = dir.filePath("printed.stl");
+
+    const CliRun difference = runCli({"difference", ball, drill, "-o", drilled});
+    ASSERT_EQ(difference.exitCode, 0) << difference.standardError.toStdString() << difference.standardOutput.toStdString();
+    QFile stl(drilled);
+    ASSERT_TRUE(stl.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stl.read(80).startsWith("solid")); // binary STL
+
+    const CliRun analysis = runCli({"analyze", drilled, "--json"});
+    EXPECT_EQ(analysis.exitCode, 0) << analysis.standardOutput.toStdString();
+    const QJsonObject report = parseJson(analysis);
+    EXPECT_EQ(report.value("validation").toObject().value("code").toString(), "Accepted");
+    EXPECT_EQ(report.value("analysis").toObject().value("selfIntersections").toInteger(-1), 0);
+
+    const CliRun united = runCli({"union", drilled, plate, "-o", printed, "--json"});
+    ASSERT_EQ(united.exitCode, 0) << united.standardError.toStdString() << united.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(united).value("error").toString(), "None");
+    const MeshFileReading result = readMeshFile(printed);
+    ASSERT_TRUE(result.read) << result.problem;
+    const MeshAnalysisResult resultAnalysis = analyzeSource(result.mesh, MeshAnalysisOptions{});
+    EXPECT_EQ(validateBooleanOperand(resultAnalysis).code, MeshValidationCode::Accepted);
+    EXPECT_EQ(resultAnalysis.components, 1u);
+}
+
 TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
 {
     QTemporaryDir folder;
@@ -502,7 +544,7 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
         {{"intersect", cube, cube, "-o", output}, 2, {}},
         {{"union", cube, "-o", output}, 2, {}},
         {{"union", cube, cube}, 2, {}},
-        {{"union", cube, cube, "-o", dir.filePath("out.3mf")}, 2, {}},
+        {{"union", cube, cube, "-o", dir.filePath("out.amf")}, 2, {}},
         {{"union", cube, cube, "-o", output, "--deadline", "0"}, 2, {}},
         {{"union", cube, cube, "-o", output, "--mark", dir.filePath("m.ply")}, 2, {}},
         {{"analyze", cube, "--mark", dir.filePath("m.stl")}, 2, {}},
@@ -608,4 +650,75 @@ TEST(ReportChannel, WithoutStandardOutputKeepsDescriptorOneAway)
         return file > STDERR_FILENO ? 0 : 2;
     });
     EXPECT_EQ(streams.exitCode, 0);
+
+TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    auto makeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString source = makeFile("source.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
+    const QString operand = makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+    const QString twoItems = makeFile(
+        "two-items.3mf",
+        ThreeMfPackages::package(ThreeMfPackages::model("<resources>" + ThreeMfPackages::meshObject(1, TestMeshes::unitCube()) +
+                                                        "</resources><build><item objectid=\"1\"/>"
+                                                        "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 5 0 0\"/></build>")));
+
+    const QString output = dir.filePath("union.3mf");
+    const CliRun run = runCli({"union", source, operand, "-o", output, "--in-process", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QJsonArray inputs = parseJson(run).value("inputs").toArray();
+    EXPECT_EQ(inputs[0].toObject().value("unit").toString(), "inch");
+    EXPECT_EQ(inputs[0].toObject().value("buildItems").toInteger(), 1);
+    EXPECT_EQ(inputs[1].toObject().value("unit").toString(), "millimeter");
+    // The result declares the source's unit and holds the Boolean's mesh as the library makes it.
+    const MeshFileReading written = readMeshFile(output);
+    ASSERT_TRUE(written.read) << written.problem;
+    EXPECT_EQ(written.unit, LengthUnit::Inch);
+    McutServiceConfiguration configuration;
+    configuration.isolated = false;
+    const MeshBooleanResult expected = McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, readMeshFile(operand).mesh);
+    EXPECT_EQ(written.mesh, expected.mesh);
+
+    const CliRun text = runCli({"analyze", source});
+    EXPECT_TRUE(text.standardOutput.contains("source.3mf (unit inch, 1 build item)")) << text.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(runCli({"analyze", source, "--json"})).value("input").toObject().value("unit").toString(), "inch");
+    EXPECT_FALSE(parseJson(runCli({"analyze", examples + "/cube.off", "--json"})).value("input").toObject().contains("unit"));
+
+    // Two items are two shells: the Boolean refuses them and says where they come from.
+    const CliRun refused = runCli({"union", twoItems, operand, "-o", dir.filePath("refused.3mf"), "--in-process"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("outcome +refused \\(SourceInvalid\\)")));
+    EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("try +\\S*two-items.3mf holds 2 build items")))
+        << refused.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(runCli({"analyze", twoItems, "--json"})).value("analysis").toObject().value("components").toInteger(), 2);
+}
+
+TEST(CommandLine, HostileThreeMfFilesGetOneLineAndExitCodeThree)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    int number = 0;
+    for (const ThreeMfPackages::HostileCase& c : ThreeMfPackages::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("hostile-%1.3mf").arg(++number));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const CliRun run = runCli({"analyze", path, "--json"});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: cannot read '" + path + "': ")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QString::fromStdString(c.problem))) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+    }
 }
