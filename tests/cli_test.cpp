@@ -650,6 +650,7 @@ TEST(ReportChannel, WithoutStandardOutputKeepsDescriptorOneAway)
         return file > STDERR_FILENO ? 0 : 2;
     });
     EXPECT_EQ(streams.exitCode, 0);
+}
 
 TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
 {
