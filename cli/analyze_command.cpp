@@ -3,6 +3,7 @@
 #include "exit_codes.h"
 #include "face_marks.h"
 #include "failure_lines.h"
+#include "flipped_faces.h"
 #include "json_report.h"
 #include "marked_mesh_writing.h"
 #include "mesh_files/mesh_file_reading.h"
@@ -13,7 +14,6 @@
 #include "geometry/mesh_validation.h"
 
 #include <QElapsedTimer>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ double elapsedMs(const QElapsedTimer& timer)
 
 } // namespace
 
-CommandOutcome runAnalyzeCommand(const CommandRequest& request)
+CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& stream)
 {
     CommandOutcome outcome;
     QElapsedTimer total;
@@ -35,6 +35,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     AnalyzeReport report;
     report.input.path = request.inputs.at(0);
     report.markPath = request.markPath;
+    report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
     if (!request.markPath.isEmpty()) {
         if (const std::string problem = outputPathProblem(request.markPath); !problem.empty()) {
@@ -46,7 +47,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
 
     QElapsedTimer phase;
     phase.start();
-    const MeshFileReading reading = readMeshFile(report.input.path);
+    MeshFileReading reading = readMeshFile(report.input.path);
     if (!reading.read) {
         outcome.exitCode = ExitCodes::unreadable;
         outcome.standardError = readFailureLine(report.input.path, reading);
@@ -66,11 +67,12 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     report.analysis = analyzeSource(reading.mesh, options);
     report.timings.analysis = elapsedMs(phase);
     report.validation = validateBooleanOperand(report.analysis);
+    report.flippedFaces = flippedFaces(reading.mesh, report.analysis);
     outcome.exitCode = report.validation.code == MeshValidationCode::Accepted ? ExitCodes::success : ExitCodes::refused;
 
     if (!request.markPath.isEmpty()) {
         phase.restart();
-        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis);
+        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
         report.unmarkedFaces = static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
         const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
         report.timings.write = elapsedMs(phase);
@@ -80,12 +82,13 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
             outcome.standardError = writeFailureLine(request.markPath, problem);
         }
     }
+    report.mesh = std::move(reading.mesh);
     report.timings.total = elapsedMs(total);
 
     if (request.json)
-        outcome.standardOutput = QString::fromUtf8(QJsonDocument(analyzeReportJson(report)).toJson(QJsonDocument::Indented));
+        writeAnalyzeReportJson(report, stream);
     else
-        outcome.standardOutput = analyzeReportText(report);
+        stream.write(analyzeReportText(report));
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "linked_backend.h"
 #include "report_channel.h"
+#include "report_stream.h"
 
 #include "boolean/mesh_boolean_service.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char* argv[])
 {
     using namespace ZedirOruveved;
     // Before anything runs that may print on standard output.
-    std::FILE* const report = ReportChannel::claimStandardOutput();
+    std::FILE* const reportFile = ReportChannel::claimStandardOutput();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mesh-boolean"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
@@ -45,10 +46,10 @@ int main(int argc, char* argv[])
         const CommandLineParsing parsing = parseCommandLine(QCoreApplication::arguments());
         switch (parsing.outcome) {
         case CommandLineParsing::Outcome::ShowHelp:
-            print(report, parsing.text);
+            print(reportFile, parsing.text);
             return ExitCodes::success;
         case CommandLineParsing::Outcome::ShowVersion:
-            print(report, QStringLiteral("mesh-boolean %1, backend %2\n%3\n")
+            print(reportFile, QStringLiteral("mesh-boolean %1, backend %2\n%3\n")
                               .arg(QCoreApplication::applicationVersion(), McutMeshBooleanService().versionIdentity(),
                                    linkedBackendDescription()));
             return ExitCodes::success;
@@ -58,9 +59,12 @@ int main(int argc, char* argv[])
         case CommandLineParsing::Outcome::Run:
             break;
         }
-        const CommandOutcome outcome = parsing.request.kind == CommandKind::Analyze ? runAnalyzeCommand(parsing.request)
-                                                                                    : runBooleanCommand(parsing.request);
-        print(report, outcome.standardOutput);
+        // Without a standard output the report is kept and dropped.
+        ReportStream report = reportFile != nullptr ? ReportStream(reportFile) : ReportStream();
+        const CommandOutcome outcome = parsing.request.kind == CommandKind::Analyze
+                                           ? runAnalyzeCommand(parsing.request, report)
+                                           : runBooleanCommand(parsing.request, report);
+        report.flush();
         print(stderr, outcome.standardError);
         return outcome.exitCode;
     } catch (const std::bad_alloc&) {
