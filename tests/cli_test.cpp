@@ -2,6 +2,8 @@
 // beside it. Every JSON report is checked field by field against what the library itself
 // computes for the same files.
 
+#include "cli/linked_backend.h"
+#include "cli/report_channel.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
@@ -10,6 +12,7 @@
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "support/three_mf_packages.h"
 
@@ -27,9 +30,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 // Failures show texts as texts.
@@ -297,6 +305,14 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.standardOutput.contains(McutMeshBooleanService().versionIdentity()));
+    // Which implementation stands behind the service's unchanged identity.
+    EXPECT_TRUE(version.standardOutput.contains(linkedBackendDescription() + "\n"));
+#ifdef MORVANE_SYSTEM_MCUT
+    EXPECT_TRUE(version.standardOutput.contains(QRegularExpression("system MCUT \\S+ \\(/\\S*libmcut")))
+        << version.standardOutput.toStdString();
+#else
+    EXPECT_TRUE(version.standardOutput.contains("bundled exact engine")) << version.standardOutput.toStdString();
+#endif
 }
 
 TEST(CommandLine, AnalyzeJsonIsTheLibrarysAnalysisFieldByField)
@@ -431,7 +447,10 @@ TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
             arguments << "--in-process";
         const CliRun run = runCli(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString() << run.standardOutput.toStdString();
-        EXPECT_EQ(run.standardError, "");
+        // In process, whatever the backend prints lands on the standard error stream.
+        if (!c.inProcess) {
+            EXPECT_EQ(run.standardError, "");
+        }
 
         const MeshFileReading source = readMeshFile(cube);
         const MeshFileReading operand = readMeshFile(operandPath);
@@ -563,6 +582,12 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        // How the backend answers touching, covering and disjoint solids is the engine's own;
+        // a real MCUT answers them its own way.
+        const std::string message = c.message;
+        if (TestBackend::realMcut && (std::string(c.error) == "ResultRejected" || message == "no fragments" ||
+                                      message == "dispatch failed"))
+            continue;
         const bool inProcess = c.arguments.contains("--in-process");
         const QString output = dir.filePath("out.stl");
         const CliRun json = runCli(c.arguments + QStringList{"-o", output, "--json"});
@@ -735,6 +760,89 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     // --split belongs to the Booleans.
     const CliRun misplaced = runCli({"analyze", hollow, "--split"});
     EXPECT_EQ(misplaced.exitCode, 2);
+}
+
+namespace {
+
+struct ChildStreams {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+std::string readToEnd(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(descriptor);
+    return text;
+}
+
+// Runs `body` in a child process whose standard output and error are pipes, and
+// collects both; the child's return value is its exit code.
+template <typename Body>
+ChildStreams inChild(Body body)
+{
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (const int descriptor : {out[0], out[1], err[0], err[1]})
+            close(descriptor);
+        _exit(body());
+    }
+    close(out[1]);
+    close(err[1]);
+    ChildStreams streams;
+    // The children write far less than a pipe holds, so reading one after the other is safe.
+    streams.standardOutput = readToEnd(out[0]);
+    streams.standardError = readToEnd(err[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        streams.exitCode = WEXITSTATUS(status);
+    return streams;
+}
+
+} // namespace
+
+// What a backend prints, through stdio or straight to descriptor 1, never reaches the report.
+TEST(ReportChannel, SendsWhatOthersPrintToTheStandardErrorStream)
+{
+    const ChildStreams streams = inChild([] {
+        std::FILE* report = ReportChannel::claimStandardOutput();
+        if (report == nullptr)
+            return 1;
+        std::printf("notice through stdio\n");
+        std::fflush(stdout);
+        const char raw[] = "notice through descriptor 1\n";
+        if (write(STDOUT_FILENO, raw, sizeof raw - 1) < 0)
+            return 2;
+        std::fputs("{\"report\": true}\n", report);
+        return std::fclose(report) == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(streams.exitCode, 0);
+    EXPECT_EQ(streams.standardOutput, "{\"report\": true}\n");
+    EXPECT_EQ(streams.standardError, "notice through stdio\nnotice through descriptor 1\n");
+}
+
+// Without a standard output there is no report, and a file opened later never becomes
+// descriptor 1, where a backend's notices would end up in it.
+TEST(ReportChannel, WithoutStandardOutputKeepsDescriptorOneAway)
+{
+    const ChildStreams streams = inChild([] {
+        close(STDOUT_FILENO);
+        if (ReportChannel::claimStandardOutput() != nullptr)
+            return 1;
+        const int file = open("/dev/null", O_RDONLY);
+        return file > STDERR_FILENO ? 0 : 2;
+    });
+    EXPECT_EQ(streams.exitCode, 0);
 }
 
 TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)

@@ -117,6 +117,17 @@ TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
     }
 }
 
+// What the worker prints (MCUT prints a notice at every dispatch) is not read, kept or
+// passed on: a worker that floods both streams still delivers within the deadline.
+TEST_F(Supervision, IgnoresWhatTheWorkerPrints)
+{
+    McutMeshBooleanService noisy = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("noisy-echo")), 10000);
+    const MeshBooleanResult result = noisy.unite(cube(), shiftedCube());
+    EXPECT_EQ(result.error, MeshBooleanError::None) << result.message;
+    EXPECT_EQ(result.message, "Echoed by the stand-in: \xc3\xbc");
+    EXPECT_EQ(result.mesh, cube());
+}
+
 TEST_F(Supervision, ReportsACrashedWorkerWithTheCodeThePlatformGives)
 {
     for (const char* mode : {"abort", "segfault"}) {

@@ -13,6 +13,7 @@
 //   echo                      status 0 with the source operand as the produced mesh
 //   echo-exit-5               the echo, then end with 5
 //   slow-echo                 wait 400 ms, then the echo
+//   noisy-echo                8 MiB on standard output and on standard error, then the echo
 //   refuse                    status 2 with a non-ASCII message
 //   workspace                 status 2 with the workspace path as the message
 //   input-head                status 2 with the first six bytes of "input.bin" in hexadecimal
@@ -28,9 +29,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,6 +149,17 @@ int main(int argc, char** argv)
         return echo(workspace, 5);
     if (mode == QStringLiteral("slow-echo")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return echo(workspace);
+    }
+    if (mode == QStringLiteral("noisy-echo")) {
+        // Far more than a pipe holds: a parent that captured and never read the streams
+        // would block the worker here until its deadline.
+        const std::string line(1023, 'x');
+        for (int i = 0; i < 8192; ++i) {
+            if (std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fprintf(stderr, "%s\n", line.c_str()) < 0)
+                return 7;
+        }
+        std::fflush(stdout);
         return echo(workspace);
     }
     if (mode == QStringLiteral("refuse"))
