@@ -122,10 +122,10 @@ TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
 TEST_F(Supervision, IgnoresWhatTheWorkerPrints)
 {
     McutMeshBooleanService noisy = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("noisy-echo")), 10000);
-    const MeshBooleanResult result = noisy.unite(cube(), shiftedCube());
+    const MeshBooleanResult result = noisy.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube());
     EXPECT_EQ(result.error, MeshBooleanError::None) << result.message;
     EXPECT_EQ(result.message, "Echoed by the stand-in: \xc3\xbc");
-    EXPECT_EQ(result.mesh, cube());
+    EXPECT_EQ(result.mesh, TestMeshes::unitCube());
 }
 
 TEST_F(Supervision, ReportsACrashedWorkerWithTheCodeThePlatformGives)
