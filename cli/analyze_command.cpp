@@ -81,7 +81,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     if (!request.markPath.isEmpty()) {
         phase.restart();
         const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
-        report.unmarkedFaces = static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
+        report.unmarkedFaces =
+            static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
         const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
         report.timings.write = elapsedMs(phase);
         report.marked = problem.empty();

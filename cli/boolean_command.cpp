@@ -40,18 +40,21 @@ void noteAnalysesComputed(BooleanReport& report)
     const MeshBooleanResult& result = report.result;
     if (!report.isolated) {
         report.operandsAnalysed = true;
-        report.resultAnalysed = result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
+        report.resultAnalysed =
+            result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
         return;
     }
-    const bool received = result.error == MeshBooleanError::None ||
-                          BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
+    const bool received =
+        result.error == MeshBooleanError::None ||
+        BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
     report.operandsAnalysed = received;
     report.resultAnalysed = received;
 }
 
 // The operand's analysis as the service returned it, or the command's own when the
 // service stopped before filling it (a refusal reported by the worker carries none).
-MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned, const PrintMesh& mesh)
+MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned,
+                                  const PrintMesh& mesh)
 {
     if (report.operandsAnalysed)
         return returned;
@@ -185,10 +188,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         QString failedPath = request.outputPath;
         // A 3MF result declares the source's unit: its coordinates are the source's numbers.
         const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
-        const std::string problem =
-            request.split ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
-                                        report.piecePaths, failedPath)
-                          : writeMeshFile(request.outputPath, report.result.mesh, writing);
+        const std::string problem = request.split
+                                        ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
+                                                      writing, report.piecePaths, failedPath)
+                                        : writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {

@@ -1,10 +1,11 @@
 #pragma once
 // The command line of mesh-boolean:
-//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json] [--all-issues]
-//   mesh-boolean difference A B -o OUT  (the same options)
-//   mesh-boolean intersection A B -o OUT (the same options)
+//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json]
+//   [--all-issues] mesh-boolean difference A B -o OUT  (the same options) mesh-boolean intersection A B -o OUT (the
+//   same options)
 //     and for all three [--shells] [--split]
-//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--shells] [--json] [--all-issues]
+//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--shells] [--json]
+//   [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -20,11 +21,11 @@ enum class CommandKind { Union, Difference, Analyze, Intersection };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
-    QStringList inputs;  // two for a Boolean, one for analyze
-    QString outputPath;  // the Boolean's result file
+    QStringList inputs; // two for a Boolean, one for analyze
+    QString outputPath; // the Boolean's result file
     bool json = false;
     bool allIssues = false; // list every finding, not the first few of each kind
-    bool text = false;   // write STL and PLY results as ASCII
+    bool text = false;      // write STL and PLY results as ASCII
     bool inProcess = false;
     std::int32_t deadlineMs = longestDeadlineMs;
     QString workerProgram; // empty: the worker beside mesh-boolean

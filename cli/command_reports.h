@@ -31,7 +31,7 @@ struct CommandTimings {
 
 struct InputFileReport {
     QString path;
-    std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::uint64_t splitFaces = 0;   // faces of more than three corners split into triangles
     std::optional<LengthUnit> unit; // the unit the file declares (3MF only)
     std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
 };
@@ -52,12 +52,12 @@ inline const char* operationCommandName(BooleanOperationKind operation)
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
-    bool isolated = true;  // run in the worker process
+    bool isolated = true;      // run in the worker process
     bool acceptShells = false; // --shells
     InputFileReport source;
     InputFileReport operand;
     QString outputPath;
-    bool written = false; // the result file was written (with --split: every piece)
+    bool written = false;            // the result file was written (with --split: every piece)
     std::vector<QString> piecePaths; // --split: the pieces' files, in piece order
     MeshBooleanResult result;
     // Which analyses of `result` the service computed. The others are in their initial
