@@ -40,9 +40,17 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
     return analyzeSource(mesh, options);
 }
 
-MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation)
+void tell(const BooleanStepObserver& observer, BooleanStep step)
+{
+    if (observer)
+        observer(step);
+}
+
+MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
+                                   const BooleanStepObserver& observer = {})
 {
     MeshBooleanResult result;
+    tell(observer, BooleanStep::AnalysingOperands);
     // Both analyses run whatever they find, so every way out reports both operands.
     result.sourceAnalysis = analyse(source);
     result.operandAnalysis = analyse(operand);
@@ -69,12 +77,14 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
+    tell(observer, BooleanStep::Boolean);
     if (!dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
                          &result.message)) {
         result.error = MeshBooleanError::BackendFailed;
         return result;
     }
 
+    tell(observer, BooleanStep::AnalysingResult);
     result.resultAnalysis = analyse(result.mesh);
     verdict = validateBooleanOperand(result.resultAnalysis);
     if (verdict.code == MeshValidationCode::NonPositiveVolume) {
@@ -98,14 +108,16 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
 } // namespace
 
-MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
+                                                        const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, additive, unionOperation);
+    return validatedBoolean(source, additive, unionOperation, observer);
 }
 
-MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
+                                                           const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, passage, differenceOperation);
+    return validatedBoolean(source, passage, differenceOperation, observer);
 }
 
 } // namespace ZedirOruveved

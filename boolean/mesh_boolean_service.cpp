@@ -15,14 +15,14 @@ MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const P
 {
     if (configuration_.isolated)
         return runWorker(source, additive, false);
-    return uniteInWorker(source, additive);
+    return uniteInWorker(source, additive, configuration_.stepObserver);
 }
 
 MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, const PrintMesh& passage)
 {
     if (configuration_.isolated)
         return runWorker(source, passage, true);
-    return subtractInWorker(source, passage);
+    return subtractInWorker(source, passage, configuration_.stepObserver);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

@@ -5,6 +5,7 @@
 // computes it with the MCUT backend, in the calling process (the validated pipeline) or,
 // when isolated, in a supervised worker process.
 
+#include "boolean_steps.h"
 #include "mesh_boolean_result.h"
 
 #include "geometry/print_mesh.h"
@@ -27,12 +28,13 @@ public:
     virtual QString versionIdentity() const = 0;
 };
 
-// The four values a McutMeshBooleanService is made with; no operation changes them.
+// The values a McutMeshBooleanService is made with; no operation changes them.
 struct McutServiceConfiguration {
     QString workerProgram;                     // empty: the worker beside the application
     std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
     std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
     bool isolated = false;                     // true: each Boolean runs in a worker process
+    BooleanStepObserver stepObserver;          // told as each step begins; may be empty
 };
 
 class McutMeshBooleanService final : public MeshBooleanService {
@@ -40,7 +42,7 @@ public:
     McutMeshBooleanService() = default;
     explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
     McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
-        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated}
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}}
     {
     }
     ~McutMeshBooleanService() override = default;
@@ -61,9 +63,11 @@ public:
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
 
     // The validated pipeline in the calling process. They read none of the
-    // configuration, hence static.
-    static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
-    static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
+    // configuration, hence static; `observer` (may be empty) is told of each step.
+    static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
+                                           const BooleanStepObserver& observer = {});
+    static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
+                                              const BooleanStepObserver& observer = {});
 
 private:
     McutServiceConfiguration configuration_;

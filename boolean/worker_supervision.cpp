@@ -96,6 +96,8 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     }
 
     // The deadline counts from the moment the worker runs.
+    if (configuration_.stepObserver)
+        configuration_.stepObserver(BooleanStep::Boolean);
     QElapsedTimer sinceStart;
     sinceStart.start();
     const int deadlineMs = std::clamp(configuration_.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
@@ -142,6 +144,8 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     // and nothing is repaired: an inward-wound mesh is rejected like any other.
     working.sourceAnalysis = std::move(sourceAnalysis);
     working.operandAnalysis = std::move(operandAnalysis);
+    if (configuration_.stepObserver)
+        configuration_.stepObserver(BooleanStep::AnalysingResult);
     working.resultAnalysis = analyzeSource(working.mesh, options);
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)

@@ -5,13 +5,16 @@
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_picture.h"
 #include "output_path_check.h"
+#include "progress_line.h"
 #include "text_report.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace ZedirOruveved {
@@ -31,6 +34,45 @@ MeshAnalysisResult analysisToShow(const MeshAnalysisResult& returned, const Prin
     return analyzeSource(mesh, MeshAnalysisOptions{});
 }
 
+QString stepName(BooleanStep step, bool isolated)
+{
+    switch (step) {
+    case BooleanStep::AnalysingOperands:
+        return QStringLiteral("analysing the operands");
+    case BooleanStep::Boolean:
+        return isolated ? QStringLiteral("Boolean in the worker") : QStringLiteral("Boolean");
+    case BooleanStep::AnalysingResult:
+        return QStringLiteral("analysing the result");
+    }
+    return {};
+}
+
+// The mesh the picture shows: the result when there is one, else the operand that was
+// refused; none when the Boolean stopped without a mesh to show.
+struct PictureSubject {
+    const PrintMesh* mesh = nullptr;
+    MeshAnalysisResult analysis;
+    QString shows = QStringLiteral("none");
+    QString name;
+};
+
+PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& source, const PrintMesh& operand)
+{
+    const MeshBooleanResult& result = report.result;
+    PictureSubject subject;
+    if (!result.mesh.triangles.empty() &&
+        (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), QFileInfo(report.outputPath).fileName()};
+    } else if (result.error == MeshBooleanError::SourceInvalid) {
+        subject = {&source, analysisToShow(result.sourceAnalysis, source), QStringLiteral("source"),
+                   QFileInfo(report.source.path).fileName()};
+    } else if (result.error == MeshBooleanError::OperandInvalid) {
+        subject = {&operand, analysisToShow(result.operandAnalysis, operand), QStringLiteral("operand"),
+                   QFileInfo(report.operand.path).fileName()};
+    }
+    return subject;
+}
+
 } // namespace
 
 CommandOutcome runBooleanCommand(const CommandRequest& request)
@@ -45,14 +87,22 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.operand.path = request.inputs.at(1);
     report.outputPath = request.outputPath;
 
-    if (const std::string problem = outputPathProblem(request.outputPath); !problem.empty()) {
-        outcome.exitCode = ExitCodes::unwritable;
-        outcome.standardError = writeFailureLine(request.outputPath, problem);
-        return outcome;
+    report.picture.path = request.picturePath;
+
+    for (const QString& path : {request.outputPath, request.picturePath}) {
+        if (path.isEmpty())
+            continue;
+        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(path, problem);
+            return outcome;
+        }
     }
 
+    ProgressLine progress(request.showProgress);
     QElapsedTimer phase;
     phase.start();
+    progress.step(QStringLiteral("reading"));
     MeshFileReading source = readMeshFile(report.source.path);
     if (!source.read) {
         outcome.exitCode = ExitCodes::unreadable;
@@ -73,6 +123,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     configuration.workerProgram = request.workerProgram;
     configuration.deadlineMs = request.deadlineMs;
     configuration.isolated = !request.inProcess;
+    const std::int32_t deadlineMs = configuration.isolated ? request.deadlineMs : 0;
+    configuration.stepObserver = [&progress, isolated = configuration.isolated, deadlineMs](BooleanStep step) {
+        progress.step(stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
+    };
     McutMeshBooleanService service(configuration);
     phase.restart();
     report.result = report.subtract ? service.subtract(source.mesh, operand.mesh) : service.unite(source.mesh, operand.mesh);
@@ -80,6 +134,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
 
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();
+        progress.step(QStringLiteral("writing"));
         const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
@@ -90,10 +145,32 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     } else {
         outcome.exitCode = ExitCodes::refused;
     }
+    if (!request.picturePath.isEmpty()) {
+        phase.restart();
+        progress.step(QStringLiteral("drawing the picture"));
+        const PictureSubject subject = pictureSubject(report, source.mesh, operand.mesh);
+        report.picture.shows = subject.shows;
+        if (subject.mesh != nullptr) {
+            const bool accepted = report.result.error == MeshBooleanError::None;
+            const QString verdict = (accepted ? QString() : QStringLiteral("refused: ")) +
+                                    QString::fromStdString(report.result.message);
+            const MeshPicture picture =
+                drawMeshPicture(*subject.mesh, subject.analysis, MeshPictureLegend{subject.name, QString(), verdict, accepted});
+            progress.step(QStringLiteral("writing the picture"));
+            const std::string problem = writeMeshPicture(request.picturePath, picture);
+            report.picture.written = problem.empty();
+            if (!report.picture.written) {
+                outcome.exitCode = ExitCodes::unwritable;
+                outcome.standardError += writeFailureLine(request.picturePath, problem);
+            }
+        }
+        report.timings.picture = elapsedMs(phase);
+    }
     if (!request.json) {
         report.sourceAnalysisShown = analysisToShow(report.result.sourceAnalysis, source.mesh);
         report.operandAnalysisShown = analysisToShow(report.result.operandAnalysis, operand.mesh);
     }
+    progress.finish();
     report.timings.total = elapsedMs(total);
 
     if (request.json)

@@ -64,12 +64,16 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const QCommandLineOption mark(QStringLiteral("mark"),
                                   QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
                                   QStringLiteral("OUT.ply"));
+    const QCommandLineOption picture(QStringLiteral("picture"),
+                                     QStringLiteral("Draws the mesh (analyze), the result or the refused operand (union,\n"
+                                                    "difference) in four views with the findings marked, as PNG."),
+                                     QStringLiteral("OUT.png"));
     const QCommandLineOption noBoxIndex(QStringLiteral("no-box-index"),
                                         QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index."));
     const QCommandLineOption maxTests(QStringLiteral("max-tests"),
                                       QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
                                       QStringLiteral("N"));
-    for (const QCommandLineOption& option : {help, version, output, json, inProcess, deadline, worker, text, mark, noBoxIndex, maxTests})
+    for (const QCommandLineOption& option : {help, version, output, json, inProcess, deadline, worker, text, mark, picture, noBoxIndex, maxTests})
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference or analyze."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."), QStringLiteral("FILE..."));
@@ -93,6 +97,9 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     CommandRequest& request = parsing.request;
     request.inputs = positional;
     request.json = parser.isSet(json);
+    request.picturePath = parser.value(picture);
+    if (parser.isSet(picture) && !request.picturePath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return usageError(QStringLiteral("--picture writes a PNG file; give it a name ending in .png"));
     if (command == QLatin1String("union") || command == QLatin1String("difference")) {
         request.kind = command == QLatin1String("union") ? CommandKind::Union : CommandKind::Difference;
         if (positional.size() != 2)

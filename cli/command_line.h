@@ -1,8 +1,10 @@
 #pragma once
 // The command line of mesh-boolean:
-//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json]
+//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii]
+//                                       [--picture OUT.png] [--json]
 //   mesh-boolean difference A B -o OUT  (the same options)
-//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--json]
+//   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
+//                                       [--max-tests N] [--json]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include <QString>
@@ -24,6 +26,8 @@ struct CommandRequest {
     std::int32_t deadlineMs = 30000;
     QString workerProgram; // empty: the worker beside mesh-boolean
     QString markPath;
+    QString picturePath; // empty: no picture
+    bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;
 };

@@ -19,8 +19,16 @@ struct CommandTimings {
     std::optional<double> read;     // reading the input files
     std::optional<double> analysis; // analyze: analyzeSource alone
     std::optional<double> boolean;  // the service's unite or subtract, worker included
+    std::optional<double> picture;  // drawing and writing the picture
     std::optional<double> write;    // writing the output file
     std::optional<double> total;    // the whole command
+};
+
+// The picture asked for with --picture, and which mesh it shows.
+struct PictureReport {
+    QString path;          // empty when no picture was asked for
+    QString shows;         // "input" (analyze), "result", "source", "operand", or "none": no mesh to draw
+    bool written = false;
 };
 
 struct InputFileReport {
@@ -41,6 +49,7 @@ struct BooleanReport {
     // the command analyses that operand itself to say what was wrong.
     MeshAnalysisResult sourceAnalysisShown;
     MeshAnalysisResult operandAnalysisShown;
+    PictureReport picture;
     CommandTimings timings;
 };
 
@@ -51,6 +60,7 @@ struct AnalyzeReport {
     QString markPath; // empty when no marked file was asked for
     bool marked = false;
     std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)
+    PictureReport picture;
     CommandTimings timings;
 };
 

@@ -28,12 +28,17 @@ QJsonObject inputJson(const InputFileReport& input)
     return QJsonObject{{"path", input.path}, {"splitFaces", jsonCount(input.splitFaces)}};
 }
 
+QJsonObject pictureJson(const PictureReport& picture)
+{
+    return QJsonObject{{"path", picture.path}, {"written", picture.written}, {"shows", picture.shows}};
+}
+
 QJsonObject timingsJson(const CommandTimings& timings)
 {
     QJsonObject object;
     const std::pair<const char*, const std::optional<double>*> entries[] = {
         {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"write", &timings.write}, {"total", &timings.total},
+        {"picture", &timings.picture}, {"write", &timings.write}, {"total", &timings.total},
     };
     for (const auto& [key, value] : entries) {
         if (value->has_value())
@@ -91,7 +96,7 @@ QJsonObject analysisJson(const MeshAnalysisResult& analysis)
 QJsonObject booleanReportJson(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
-    return QJsonObject{
+    QJsonObject object{
         {"command", report.subtract ? QStringLiteral("difference") : QStringLiteral("union")},
         {"isolated", report.isolated},
         {"inputs", QJsonArray{inputJson(report.source), inputJson(report.operand)}},
@@ -104,6 +109,9 @@ QJsonObject booleanReportJson(const BooleanReport& report)
         {"resultAnalysis", analysisJson(result.resultAnalysis)},
         {"timings", timingsJson(report.timings)},
     };
+    if (!report.picture.path.isEmpty())
+        object.insert("picture", pictureJson(report.picture));
+    return object;
 }
 
 QJsonObject analyzeReportJson(const AnalyzeReport& report)
@@ -127,6 +135,8 @@ QJsonObject analyzeReportJson(const AnalyzeReport& report)
                                           {"unmarkedFaces", jsonCount(report.unmarkedFaces)},
                                           {"colours", colours}});
     }
+    if (!report.picture.path.isEmpty())
+        object.insert("picture", pictureJson(report.picture));
     return object;
 }
 

@@ -60,7 +60,7 @@ QString timingsText(const CommandTimings& timings)
     QStringList parts;
     const std::pair<const char*, const std::optional<double>*> entries[] = {
         {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"write", &timings.write}, {"total", &timings.total},
+        {"picture", &timings.picture}, {"write", &timings.write}, {"total", &timings.total},
     };
     for (const auto& [name, value] : entries) {
         if (value->has_value())
@@ -179,6 +179,15 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
     return rows;
 }
 
+QStringList pictureRow(const PictureReport& picture)
+{
+    if (picture.written)
+        return {QStringLiteral("picture"), QStringLiteral("%1 (the %2)").arg(picture.path, picture.shows)};
+    if (picture.shows == QLatin1String("none"))
+        return {QStringLiteral("picture"), QStringLiteral("nothing (no mesh to draw: the Boolean stopped before one)")};
+    return {QStringLiteral("picture"), QStringLiteral("nothing (the file could not be written)")};
+}
+
 QString pointText(const Point& point)
 {
     return QStringLiteral("(%1, %2, %3)").arg(number(point.x), number(point.y), number(point.z));
@@ -216,6 +225,8 @@ QString booleanReportText(const BooleanReport& report)
         if (!tryThis.isEmpty())
             lines.push_back({QStringLiteral("try"), tryThis});
     }
+    if (!report.picture.path.isEmpty())
+        lines.push_back(pictureRow(report.picture));
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += QLatin1Char('\n') + table(lines, {}, QStringLiteral("  "));
     return text;
@@ -256,6 +267,8 @@ QString analyzeReportText(const AnalyzeReport& report)
             lines.push_back({QStringLiteral("marked"), QStringLiteral("nothing (the file could not be written)")});
         }
     }
+    if (!report.picture.path.isEmpty())
+        lines.push_back(pictureRow(report.picture));
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += table(lines, {}, QStringLiteral("  "));
     return text;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the main job on the bundled example meshes: a union and a
-# difference through the isolated worker, each printing its report.
+# difference through the isolated worker, each printing its report, and the analysis of
+# the broken example with a picture of where it is broken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,7 +20,13 @@ echo
 echo
 "$tool" difference examples/cube.off examples/cylinder.obj -o build/demo/cube-minus-cylinder.stl || status=$?
 echo
+# The broken example is rejected on purpose (exit code 1); any other code is a failure.
+broken=0
+"$tool" analyze examples/broken-cylinder.obj --picture build/demo/broken-cylinder.png || broken=$?
+[ "$broken" -eq 1 ] || status=1
+echo
 if [ "$status" -eq 0 ]; then
     echo "The results are in build/demo/; any mesh viewer opens them."
+    echo "build/demo/broken-cylinder.png shows where examples/broken-cylinder.obj is broken."
 fi
 exit "$status"
