@@ -212,8 +212,10 @@ enum class MarkerPart { Rings, Disc };
 
 void stampMarker(QImage& image, const QRect& clip, const QPointF& centre, QRgb colour, MarkerPart part)
 {
-    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
-        return;
+    const double reachOut = markerDarkRadius + 1;
+    if (!(centre.x() > clip.left() - reachOut && centre.x() < clip.right() + reachOut &&
+          centre.y() > clip.top() - reachOut && centre.y() < clip.bottom() + reachOut))
+        return; // outside the view, or not finite
     const int reach = static_cast<int>(std::ceil(markerDarkRadius));
     const int centreX = static_cast<int>(std::floor(centre.x()));
     const int centreY = static_cast<int>(std::floor(centre.y()));

@@ -134,13 +134,14 @@ std::vector<ScreenVertex> screenVertices(const PrintMesh& mesh, const ViewMappin
     const double originY = mapping.originY - viewportOrigin.y();
     const float notANumber = std::numeric_limits<float>::quiet_NaN();
     for (const Point& p : mesh.vertices) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        const ScreenVertex vertex{static_cast<float>(originX + mapping.scale * dot(p, mapping.axes.right)),
+                                  static_cast<float>(originY - mapping.scale * dot(p, mapping.axes.up)),
+                                  static_cast<float>(dot(p, mapping.axes.towardViewer))};
+        // A vertex that is not finite, or lands beyond single precision, is not drawn.
+        if (std::isfinite(vertex.x) && std::isfinite(vertex.y) && std::isfinite(vertex.depth))
+            screen.push_back(vertex);
+        else
             screen.push_back({notANumber, notANumber, notANumber});
-            continue;
-        }
-        screen.push_back({static_cast<float>(originX + mapping.scale * dot(p, mapping.axes.right)),
-                          static_cast<float>(originY - mapping.scale * dot(p, mapping.axes.up)),
-                          static_cast<float>(dot(p, mapping.axes.towardViewer))});
     }
     return screen;
 }

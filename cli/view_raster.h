@@ -42,7 +42,8 @@ DepthRaster makeDepthRaster(int width, int height);
 OverlayRaster makeOverlayRaster(int width, int height);
 
 // The mesh's vertices through `mapping`, shifted so that `viewportOrigin` becomes (0, 0).
-// - A vertex that is not finite gets NaN coordinates; no face using it is ever drawn.
+// - A vertex that is not finite, or whose position is beyond single precision, gets NaN
+//   coordinates; no face using it is ever drawn.
 std::vector<ScreenVertex> screenVertices(const PrintMesh& mesh, const ViewMapping& mapping, QPoint viewportOrigin);
 
 // Draws every face whose corners are vertices, keeping the nearest per pixel.
