@@ -65,7 +65,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
                                   QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
                                   QStringLiteral("OUT.ply"));
     const QCommandLineOption picture(QStringLiteral("picture"),
-                                     QStringLiteral("Draws the mesh (analyze), the result or the refused operand (union,\n"
+                                     QStringLiteral("Draws the mesh (analyze), the result or the refused operand (union, "
                                                     "difference) in four views with the findings marked, as PNG."),
                                      QStringLiteral("OUT.png"));
     const QCommandLineOption noBoxIndex(QStringLiteral("no-box-index"),

@@ -249,6 +249,12 @@ TEST(Picture, BrokenInputDrawsWhatCanBeDrawn)
     EXPECT_FALSE(nothing.picture.image.isNull());
     const QRect viewport = nothing.picture.views[0].viewport;
     EXPECT_EQ(nothing.picture.image.pixel(viewport.center()), qRgb(255, 255, 255));
+
+    // Finite coordinates far beyond single precision, with a tiny open finding among them.
+    PrintMesh huge = TestMeshes::openBox();
+    huge.vertices.push_back({1e300, -1e300, 1e300});
+    huge.triangles.push_back({0, 1, static_cast<std::uint32_t>(huge.vertices.size() - 1)});
+    EXPECT_FALSE(draw(huge).picture.image.isNull());
 }
 
 int main(int argc, char** argv)
