@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::TestMeshes;
@@ -162,4 +163,29 @@ TEST(Pipeline, UnionOfDisjointCubesIsRejectedAsTwoComponents)
     EXPECT_EQ(result.error, MeshBooleanError::ResultRejected);
     EXPECT_EQ(result.message, "MCUT result: mesh must have exactly one component");
     EXPECT_EQ(result.resultAnalysis.components, 2u);
+}
+
+// The step observer is told of each step as it begins, in order, through the service as
+// through the static pipeline; a refused operand ends the steps after the analyses.
+TEST(Pipeline, StepObserverIsToldEachStepInOrder)
+{
+    struct Case {
+        const char* name;
+        PrintMesh operand;
+        std::vector<BooleanStep> steps;
+    };
+    const Case cases[] = {
+        {"accepted", box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}),
+         {BooleanStep::AnalysingOperands, BooleanStep::Boolean, BooleanStep::AnalysingResult}},
+        {"open operand", openBox(), {BooleanStep::AnalysingOperands}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BooleanStep> seen;
+        McutServiceConfiguration configuration;
+        configuration.stepObserver = [&seen](BooleanStep step) { seen.push_back(step); };
+        McutMeshBooleanService service(configuration);
+        service.unite(unitCube(), c.operand);
+        EXPECT_EQ(seen, c.steps);
+    }
 }
