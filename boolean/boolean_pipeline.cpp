@@ -1,12 +1,11 @@
-// The validated Boolean in the calling process: both operands are analysed, bounded and
-// judged, MCUT computes the Boolean, and the produced mesh is analysed and judged with the
-// same rules before it counts as a result. A mesh judged to be wound inwards is reversed
-// once and judged again. Union and difference differ only in the four values of
+// The validated Boolean in the calling process. A mesh judged to be wound inwards is
+// reversed once and judged again. Union and difference differ only in the four values of
 // BooleanOperation.
+#include "boolean/boolean_pipeline.h"
 
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
-#include "boolean/mesh_boolean_service.h"
+#include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 
@@ -23,12 +22,14 @@ struct BooleanOperation {
     const char* successText;
 };
 
-// Fragments above the cut mesh, sealed from outside.
-constexpr BooleanOperation unionOperation{"Boolean additive: ", 544, "union",
-                                          "MCUT Boolean union independently validated"};
-// Fragments above the cut mesh, sealed from inside.
-constexpr BooleanOperation differenceOperation{"Boolean passage: ", 288, "difference",
-                                               "MCUT Boolean difference independently validated"};
+// Fragments above the cut mesh, sealed from outside (544).
+constexpr BooleanOperation unionOperation{
+    "Boolean additive: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
+    "union", "MCUT Boolean union independently validated"};
+// Fragments above the cut mesh, sealed from inside (288).
+constexpr BooleanOperation differenceOperation{
+    "Boolean passage: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    "difference", "MCUT Boolean difference independently validated"};
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
 {
@@ -108,14 +109,14 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
 } // namespace
 
-MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
-                                                        const BooleanStepObserver& observer)
+MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive,
+                                         const BooleanStepObserver& observer)
 {
     return validatedBoolean(source, additive, unionOperation, observer);
 }
 
-MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
-                                                           const BooleanStepObserver& observer)
+MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage,
+                                            const BooleanStepObserver& observer)
 {
     return validatedBoolean(source, passage, differenceOperation, observer);
 }

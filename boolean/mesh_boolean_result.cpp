@@ -4,38 +4,34 @@
 
 namespace ZedirOruveved {
 
-namespace {
-
-// Moved-from standard containers are only "valid but unspecified"; the result promises
-// empty ones.
-void clearMovedFrom(MeshBooleanResult& result)
-{
-    result.mesh.vertices.clear();
-    result.mesh.triangles.clear();
-    result.message.clear();
-}
-
-} // namespace
-
+// The move constructor is the move assignment. The assignment takes every part that owns
+// memory out of the source first, which leaves the source as promised (moved-from
+// standard containers are only "valid but unspecified"), then copies the rest through the
+// defaulted copy. A field added to the record is therefore carried without being named
+// here: at worst it is copied instead of moved, never lost.
 MeshBooleanResult::MeshBooleanResult(MeshBooleanResult&& other) noexcept
-    : error(other.error), mesh(std::move(other.mesh)), sourceAnalysis(std::move(other.sourceAnalysis)),
-      operandAnalysis(std::move(other.operandAnalysis)), resultAnalysis(std::move(other.resultAnalysis)),
-      message(std::move(other.message))
 {
-    clearMovedFrom(other);
+    *this = std::move(other);
 }
 
 MeshBooleanResult& MeshBooleanResult::operator=(MeshBooleanResult&& other) noexcept
 {
     if (this == &other)
         return *this;
-    error = other.error;
-    mesh = std::move(other.mesh);
-    sourceAnalysis = std::move(other.sourceAnalysis);
-    operandAnalysis = std::move(other.operandAnalysis);
-    resultAnalysis = std::move(other.resultAnalysis);
-    message = std::move(other.message);
-    clearMovedFrom(other);
+    PrintMesh takenMesh = std::exchange(other.mesh, PrintMesh());
+    std::string takenMessage = std::exchange(other.message, std::string());
+    // Moving an analysis leaves its issue list empty and its plain fields as they were.
+    MeshAnalysisResult takenSource = std::move(other.sourceAnalysis);
+    MeshAnalysisResult takenOperand = std::move(other.operandAnalysis);
+    MeshAnalysisResult takenResult = std::move(other.resultAnalysis);
+
+    // Every sequence left in `other` is empty, so this copy allocates nothing.
+    *this = static_cast<const MeshBooleanResult&>(other);
+    mesh = std::move(takenMesh);
+    message = std::move(takenMessage);
+    sourceAnalysis = std::move(takenSource);
+    operandAnalysis = std::move(takenOperand);
+    resultAnalysis = std::move(takenResult);
     return *this;
 }
 

@@ -21,6 +21,9 @@ enum class MeshBooleanError : std::int32_t {
     ResultRejected = 5, // the backend produced a mesh that failed validation
 };
 
+// The highest error number: every number from 0 (None) to it names an error.
+constexpr std::int32_t highestBooleanErrorNumber = static_cast<std::int32_t>(MeshBooleanError::ResultRejected);
+
 struct MeshBooleanResult {
     MeshBooleanError error = MeshBooleanError::BackendFailed;
     PrintMesh mesh; // meaningful only when error is None
@@ -36,6 +39,8 @@ struct MeshBooleanResult {
     MeshBooleanResult(MeshBooleanResult&& other) noexcept;
     MeshBooleanResult& operator=(MeshBooleanResult&& other) noexcept;
     ~MeshBooleanResult() = default;
+
+    friend bool operator==(const MeshBooleanResult&, const MeshBooleanResult&) = default;
 };
 
 } // namespace ZedirOruveved

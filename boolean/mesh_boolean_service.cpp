@@ -3,6 +3,8 @@
 
 #include "boolean/mesh_boolean_service.h"
 
+#include "boolean/boolean_pipeline.h"
+#include "boolean/worker_supervision.h"
 #include "engine/mcut_api.h"
 
 namespace ZedirOruveved {
@@ -23,6 +25,24 @@ MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, cons
     if (configuration_.isolated)
         return runWorker(source, passage, true);
     return subtractInWorker(source, passage, configuration_.stepObserver);
+}
+
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    bool subtract) const
+{
+    return WorkerSupervision::runWorker(configuration_, source, operand, subtract);
+}
+
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
+                                                        const BooleanStepObserver& observer)
+{
+    return BooleanPipeline::unite(source, additive, observer);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
+                                                           const BooleanStepObserver& observer)
+{
+    return BooleanPipeline::subtract(source, passage, observer);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

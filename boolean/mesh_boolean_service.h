@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -28,21 +29,36 @@ public:
     virtual QString versionIdentity() const = 0;
 };
 
+// The bounds of a worker's deadline in milliseconds; the supervision clamps to them.
+constexpr std::int32_t shortestDeadlineMs = 1;
+constexpr std::int32_t longestDeadlineMs = 30000;
+
 // The values a McutMeshBooleanService is made with; no operation changes them.
 struct McutServiceConfiguration {
     QString workerProgram;                     // empty: the worker beside the application
-    std::int32_t deadlineMs = 30000;           // clamped to 1..30000 by the supervision
+    std::int32_t deadlineMs = longestDeadlineMs; // clamped to the two bounds above by the supervision
     std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
     bool isolated = false;                     // true: each Boolean runs in a worker process
     BooleanStepObserver stepObserver;          // told as each step begins; may be empty
+    // Isolated runs only: asked on the calling thread before the worker starts and every
+    // cancellationPollMs while it runs; when it answers true the worker is killed, the
+    // workspace removed and the run fails with workerCancelledMessage. Empty: never asked.
+    // A caller that cancels on a signal sets an async-signal-safe flag in its handler
+    // and reads it here.
+    std::function<bool()> cancelled;
 };
+
+// How often a running worker's supervision asks `cancelled`, in milliseconds.
+inline constexpr int cancellationPollMs = 50;
+// The message of an isolated run that `cancelled` stopped (error BackendFailed).
+inline constexpr const char* workerCancelledMessage = "MCUT worker cancelled; terminated without a result.";
 
 class McutMeshBooleanService final : public MeshBooleanService {
 public:
     McutMeshBooleanService() = default;
     explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
     McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
-        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}}
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, {}}
     {
     }
     ~McutMeshBooleanService() override = default;
@@ -59,11 +75,15 @@ public:
     static bool available();
 
     // Runs one Boolean in a fresh, deadline-bounded worker process and judges the mesh
-    // it returns once more. Removes its workspace and leaves no worker on every path.
+    // it returns once more (worker_supervision.h). Removes its workspace and leaves no
+    // worker on every path.
+    // - The workspace is a folder "morvane-boolean-PID-XXXXXX" in the temporary folder,
+    //   PID the calling process's: one whose process is gone (killed with SIGKILL, which
+    //   no cleanup survives) is stale and may be removed.
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
 
-    // The validated pipeline in the calling process. They read none of the
-    // configuration, hence static; `observer` (may be empty) is told of each step.
+    // The validated pipeline in the calling process (boolean_pipeline.h). They read none
+    // of the configuration, hence static; `observer` (may be empty) is told of each step.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
                                            const BooleanStepObserver& observer = {});
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage,

@@ -183,11 +183,12 @@ OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
     const std::uint32_t status = readWord(stream);
     QString message;
     stream >> message; // a null text counts as empty; an odd byte count sets the error
-    if (stream.status() != QDataStream::Ok || format != static_cast<std::uint32_t>(formatNumber) || status > 5)
+    if (stream.status() != QDataStream::Ok || format != static_cast<std::uint32_t>(formatNumber) ||
+        status > static_cast<std::uint32_t>(highestBooleanErrorNumber))
         return OutputReadOutcome::MalformedHead;
     output.status = static_cast<std::int32_t>(status);
     output.message = message.isNull() ? QString(QLatin1StringView("")) : message;
-    if (status != 0)
+    if (status != static_cast<std::uint32_t>(MeshBooleanError::None))
         return OutputReadOutcome::Read;
     if (!readMesh(stream, output.mesh, resultFaceLimit) || !stream.atEnd())
         return OutputReadOutcome::MalformedMesh;

@@ -1,6 +1,8 @@
 #pragma once
 // The exchange files between the parent and a worker: "input.bin" (the operands) and
-// "output.bin" (the outcome), both Qt data streams at version 20 (big-endian integers,
+// "output.bin" (the outcome), directly inside the worker's workspace directory. This
+// header owns their names, their limits and the checks that operands and a result fit
+// them; both sides use it. Both files are Qt data streams at version 20 (big-endian integers,
 // IEEE doubles, UTF-16 texts), with no magic, padding or checksum. Every reader checks a
 // count against its limit before it sizes any storage from it, so a hostile file can
 // never make it allocate more than 300,000 vertices and 100,000 triangles per record.
@@ -8,6 +10,8 @@
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 
+#include <QDir>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <cstdint>
@@ -16,12 +20,56 @@ class QDataStream;
 
 namespace ZedirOruveved::McutWorkerProtocol {
 
+// The two files' names inside the workspace.
+constexpr QLatin1StringView inputFileName("input.bin");
+constexpr QLatin1StringView outputFileName("output.bin");
+
 constexpr std::int32_t formatNumber = 1;
 constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
+
+// The paths of "input.bin" and "output.bin" inside the workspace directory `workspace`.
+inline QString inputFilePath(const QDir& workspace)
+{
+    return workspace.filePath(inputFileName);
+}
+inline QString outputFilePath(const QDir& workspace)
+{
+    return workspace.filePath(outputFileName);
+}
+
+// Whether two operands together stay within what the worker's reader of "input.bin"
+// accepts: at most 50,000 triangles and 150,000 vertices.
+inline bool operandsFitExchange(const PrintMesh& source, const PrintMesh& operand)
+{
+    return source.triangles.size() + operand.triangles.size() <= operandFaceLimit &&
+           source.vertices.size() + operand.vertices.size() <= operandVertexLimit;
+}
+
+// Whether a produced mesh stays within what the parent's reader of "output.bin" accepts:
+// at most 100,000 triangles and 300,000 vertices.
+inline bool resultFitsExchange(const PrintMesh& mesh)
+{
+    return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
+}
+
+// Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
+constexpr std::uint64_t meshRecordBytes(std::uint64_t vertexCount, std::uint64_t triangleCount)
+{
+    return 4 + 4 + 24 * vertexCount + 12 * triangleCount;
+}
+
+// The largest legal "input.bin" (format number, operation byte, the two operands at their
+// limits together) and an "output.bin" with a mesh at the result limits both fit the file
+// bound, the latter with room for a message of millions of characters.
+static_assert(4 + 1 + meshRecordBytes(operandVertexLimit, operandFaceLimit) + meshRecordBytes(0, 0) == 4200021);
+static_assert(4 + 1 + meshRecordBytes(operandVertexLimit, operandFaceLimit) + meshRecordBytes(0, 0) <=
+              static_cast<std::uint64_t>(maximumFileBytes));
+static_assert(4 + 4 + 4 + meshRecordBytes(resultVertexLimit, resultFaceLimit) <=
+              static_cast<std::uint64_t>(maximumFileBytes));
 
 // Reads one mesh record (vertex count, triangle count, coordinates, indices).
 // - Refuses zero counts, more than 3·maxFaces vertices or maxFaces triangles, a
@@ -66,7 +114,7 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input);
 
 // The outcome as the parent receives it.
 struct WorkerOutput {
-    std::int32_t status = 0; // a MeshBooleanError number, 0 to 5
+    std::int32_t status = 0; // a MeshBooleanError number, 0 to highestBooleanErrorNumber
     QString message;         // a null text reads as empty
     PrintMesh mesh;          // only for status 0
 };
@@ -84,5 +132,16 @@ enum class OutputReadOutcome {
 WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& result);
 // A status from 1 to 5 ends the reading: whatever follows the message is not read.
 OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output);
+
+// Bytes of the "output.bin" that writeOutputFile makes of `result`: format number,
+// status, the message as a UTF-16 text with its byte count, and the mesh record for None.
+inline std::uint64_t outputFileBytes(const MeshBooleanResult& result)
+{
+    const auto messageBytes = 2 * static_cast<std::uint64_t>(QString::fromStdString(result.message).size());
+    const std::uint64_t head = 4 + 4 + 4 + messageBytes;
+    if (result.error != MeshBooleanError::None)
+        return head;
+    return head + meshRecordBytes(result.mesh.vertices.size(), result.mesh.triangles.size());
+}
 
 } // namespace ZedirOruveved::McutWorkerProtocol

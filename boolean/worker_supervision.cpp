@@ -1,8 +1,6 @@
-// The parent's side of an isolated Boolean: bound the operands, hand them to a fresh
-// worker process through a private workspace, hold it to a start time and a deadline,
-// read the outcome back, and judge the produced mesh once more before believing it.
-#include "mesh_boolean_service.h"
-#include "worker_protocol.h"
+#include "boolean/worker_supervision.h"
+
+#include "boolean/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -21,8 +19,6 @@ namespace {
 
 constexpr int startMs = 3000;
 constexpr int killWaitMs = 3000;
-constexpr std::int32_t shortestDeadlineMs = 1;
-constexpr std::int32_t longestDeadlineMs = 30000;
 
 // The failure step: no received mesh ever leaves a failed run, and its storage goes too.
 MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const QString& message)
@@ -42,6 +38,41 @@ QString workerProgramPath(const QString& configured)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MorvaneMeshBooleanWorker"));
 }
 
+// Whether the caller asked to stop the run.
+bool cancelRequested(const McutServiceConfiguration& configuration)
+{
+    return configuration.cancelled && configuration.cancelled();
+}
+
+// A fresh workspace in the system's temporary folder. Its name carries this process's
+// id, so a workspace that a killed parent could not remove is known as stale by name.
+QString workspaceTemplate()
+{
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("morvane-boolean-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+enum class WorkerWait { Finished, DeadlinePassed, Cancelled };
+
+// Waits for the worker until the deadline, asking the caller whether to stop between
+// short waits when it can be asked.
+WorkerWait waitForWorker(QProcess& worker, const QElapsedTimer& sinceStart, int deadlineMs,
+                         const McutServiceConfiguration& configuration)
+{
+    for (;;) {
+        if (cancelRequested(configuration))
+            return WorkerWait::Cancelled;
+        const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
+        const qint64 waitMs = configuration.cancelled ? std::min<qint64>(remainingMs, cancellationPollMs) : remainingMs;
+        if (worker.waitForFinished(static_cast<int>(waitMs)))
+            return WorkerWait::Finished;
+        // The deadline is spent, or the wait failed for another reason than time (and
+        // a worker that cannot be waited for is not believed either).
+        if (waitMs == remainingMs || worker.state() == QProcess::NotRunning)
+            return WorkerWait::DeadlinePassed;
+    }
+}
+
 // A worker that may still be alive is killed and given a bounded time to end, so the
 // caller never returns with a worker behind it.
 void killAndWait(QProcess& worker)
@@ -54,26 +85,28 @@ void killAndWait(QProcess& worker)
 
 } // namespace
 
-MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
-                                                    bool subtract) const
+MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                                               const PrintMesh& operand, bool subtract)
 {
     MeshBooleanResult working;
 
-    if (source.triangles.size() + operand.triangles.size() > McutWorkerProtocol::operandFaceLimit ||
-        source.vertices.size() + operand.vertices.size() > McutWorkerProtocol::operandVertexLimit)
+    if (!McutWorkerProtocol::operandsFitExchange(source, operand))
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
 
+    if (cancelRequested(configuration))
+        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
+
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
-    const QTemporaryDir workspace;
+    const QTemporaryDir workspace(workspaceTemplate());
     if (!workspace.isValid())
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
 
     {
         const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
-        switch (McutWorkerProtocol::writeInputFile(workspaceDir.filePath(QStringLiteral("input.bin")), input)) {
+        switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
         case McutWorkerProtocol::WriteOutcome::Written:
             break;
         case McutWorkerProtocol::WriteOutcome::CannotOpen:
@@ -84,7 +117,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     }
 
     QProcess worker;
-    worker.setProgram(workerProgramPath(configuration_.workerProgram));
+    worker.setProgram(workerProgramPath(configuration.workerProgram));
     worker.setArguments({workspace.path()});
     worker.setStandardOutputFile(QProcess::nullDevice());
     worker.setStandardErrorFile(QProcess::nullDevice());
@@ -96,11 +129,11 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     }
 
     // The deadline counts from the moment the worker runs.
-    if (configuration_.stepObserver)
-        configuration_.stepObserver(BooleanStep::Boolean);
+    if (configuration.stepObserver)
+        configuration.stepObserver(BooleanStep::Boolean);
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const int deadlineMs = std::clamp(configuration_.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
+    const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
 
     // The operands do not depend on the worker, so the parent analyses them while the
     // worker runs rather than after it (a second core does the work in parallel). The
@@ -110,11 +143,16 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
-    if (!worker.waitForFinished(static_cast<int>(remainingMs))) {
+    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
+    case WorkerWait::Finished:
+        break;
+    case WorkerWait::DeadlinePassed:
         killAndWait(worker);
         return fail(working, MeshBooleanError::ResourceLimit,
                     QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
+    case WorkerWait::Cancelled:
+        killAndWait(worker);
+        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
     }
 
     // A worker that did not end cleanly is not believed, whatever it left in the workspace.
@@ -125,7 +163,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
                         .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')));
 
     McutWorkerProtocol::WorkerOutput output;
-    switch (McutWorkerProtocol::readOutputFile(workspaceDir.filePath(QStringLiteral("output.bin")), output)) {
+    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
     case McutWorkerProtocol::OutputReadOutcome::Read:
         break;
     case McutWorkerProtocol::OutputReadOutcome::TooLarge:
@@ -136,7 +174,7 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh."));
     }
-    if (output.status != 0)
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
         return fail(working, static_cast<MeshBooleanError>(output.status), output.message);
     working.mesh = std::move(output.mesh);
 
@@ -144,8 +182,8 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     // and nothing is repaired: an inward-wound mesh is rejected like any other.
     working.sourceAnalysis = std::move(sourceAnalysis);
     working.operandAnalysis = std::move(operandAnalysis);
-    if (configuration_.stepObserver)
-        configuration_.stepObserver(BooleanStep::AnalysingResult);
+    if (configuration.stepObserver)
+        configuration.stepObserver(BooleanStep::AnalysingResult);
     working.resultAnalysis = analyzeSource(working.mesh, options);
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)

@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "failure_lines.h"
+#include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace ZedirOruveved {
 namespace {
@@ -127,10 +130,25 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     configuration.stepObserver = [&progress, isolated = configuration.isolated, deadlineMs](BooleanStep step) {
         progress.step(stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
     };
+    // An isolated Boolean ends its worker and removes its workspace when interrupted; in
+    // this process there is nothing to clean up, so the signals keep their usual effect.
+    std::optional<InterruptionScope> interruption;
+    if (configuration.isolated) {
+        interruption.emplace();
+        configuration.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
+    }
     McutMeshBooleanService service(configuration);
     phase.restart();
     report.result = report.subtract ? service.subtract(source.mesh, operand.mesh) : service.unite(source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
+    if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
+        outcome.exitCode = ExitCodes::interruptedBase + signal;
+        outcome.standardError = QStringLiteral("mesh-boolean: interrupted by %1; the worker was ended, its workspace "
+                                               "removed and nothing written\n")
+                                    .arg(QLatin1String(interruptingSignalName(signal)));
+        return outcome;
+    }
+    interruption.reset();
 
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();

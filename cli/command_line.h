@@ -7,6 +7,8 @@
 //                                       [--max-tests N] [--json]
 // An option that does not belong to the command is a usage error, not ignored.
 
+#include "boolean/mesh_boolean_service.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,7 @@ struct CommandRequest {
     bool json = false;
     bool text = false;   // write STL and PLY results as ASCII
     bool inProcess = false;
-    std::int32_t deadlineMs = 30000;
+    std::int32_t deadlineMs = longestDeadlineMs;
     QString workerProgram; // empty: the worker beside mesh-boolean
     QString markPath;
     QString picturePath; // empty: no picture

@@ -2,6 +2,8 @@
 
 #include "enumerator_names.h"
 
+#include "boolean/mesh_boolean_service.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -102,7 +104,7 @@ QString hint(const BooleanReport& report)
         if (report.isolated && message.contains(QLatin1String("exceeds 50,000 faces")))
             return QStringLiteral("--in-process: the worker takes at most 50,000 triangles and 150,000 vertices together");
         if (report.isolated && message.contains(QLatin1String("deadline")))
-            return QStringLiteral("a longer --deadline (at most 30000 ms), or --in-process");
+            return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
         return {};
     case MeshBooleanError::BackendFailed:
         if (report.isolated && message.contains(QLatin1String("unavailable")))

@@ -2,6 +2,8 @@
 
 #include "exact_mesh.h"
 
+#include "geometry/analysis_tolerances.h"
+
 #include <CGAL/Polygon_mesh_processing/repair_degeneracies.h>
 #include <CGAL/boost/graph/helpers.h>
 
@@ -46,7 +48,7 @@ bool isSliver(const Fragment& fragment, std::size_t triangle)
     const double nx = u[1] * v[2] - u[2] * v[1];
     const double ny = u[2] * v[0] - u[0] * v[2];
     const double nz = u[0] * v[1] - u[1] * v[0];
-    return nx * nx + ny * ny + nz * nz <= 1e-24;
+    return nx * nx + ny * ny + nz * nz <= degenerateAreaBound;
 }
 
 bool removeRoundingSlivers(Fragment& fragment)

@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome != OutputReadOutcome::Read)
         return 0;
 
-    FUZZ_CHECK(output.status >= 0 && output.status <= 5);
+    FUZZ_CHECK(output.status >= 0 && output.status <= highestBooleanErrorNumber);
     FUZZ_CHECK(!output.message.isNull());
-    if (output.status == 0) {
+    if (output.status == static_cast<std::int32_t>(MeshBooleanError::None)) {
         checkAcceptedMesh(output.mesh, resultFaceLimit);
     } else {
         FUZZ_CHECK(output.mesh.vertices.empty() && output.mesh.triangles.empty());
@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray head = canonicalHead(output);
     FUZZ_CHECK(written.startsWith(head));
     const QByteArray body = written.mid(head.size());
-    if (output.status == 0)
+    if (output.status == static_cast<std::int32_t>(MeshBooleanError::None))
         FUZZ_CHECK(body == original.mid(headSize));
     else
         FUZZ_CHECK(body.isEmpty());
     if (head == original.left(headSize))
-        FUZZ_CHECK(output.status != 0 ? original.startsWith(written) : original == written);
+        FUZZ_CHECK(output.status != static_cast<std::int32_t>(MeshBooleanError::None) ? original.startsWith(written) : original == written);
 
     WorkerOutput reread;
     FUZZ_CHECK(readOutputFile(again, reread) == OutputReadOutcome::Read);

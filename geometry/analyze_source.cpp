@@ -1,5 +1,6 @@
 #include "analyze_source.h"
 
+#include "analysis_tolerances.h"
 #include "detail/box_index.h"
 #include "detail/triangle_pair_intersection.h"
 
@@ -272,7 +273,7 @@ void scanTriangles(const PrintMesh& mesh, const MeshAnalysisOptions& options, Me
             const Point n = cross(difference(b, a), difference(c, a));
             // The square of twice the area, against an absolute threshold: triangles of
             // area at most 5e-13 square units are degenerate. NaN is not degenerate.
-            degenerate = n.x * n.x + n.y * n.y + n.z * n.z <= 1e-24;
+            degenerate = n.x * n.x + n.y * n.y + n.z * n.z <= degenerateAreaBound;
         }
         if (degenerate) {
             ++result.degenerateTriangles;
@@ -523,7 +524,7 @@ bool sweepCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index
     const std::size_t triangleCount = order.size();
     for (std::size_t p = 0; p < triangleCount; ++p) {
         const Box current = sweptBoxes[p];
-        const double reach = current.max.x + 1e-9;
+        const double reach = current.max.x + toleranceBand;
         for (std::size_t q = p + 1; q < triangleCount; ++q) {
             const Box& other = sweptBoxes[q];
             if (!(reach >= other.min.x))

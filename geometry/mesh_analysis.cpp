@@ -5,20 +5,12 @@
 namespace ZedirOruveved {
 
 // The standard library leaves a moved-from vector valid but unspecified; the records
-// promise an empty one, so the moves say it themselves.
+// promise an empty one, so the moves say it themselves. The move constructor is the move
+// assignment, and the assignment copies every plain field through the defaulted copy, so
+// a field added to the record travels without being named here.
 MeshAnalysisResult::MeshAnalysisResult(MeshAnalysisResult&& other) noexcept
-    : vertexCount(other.vertexCount), triangleCount(other.triangleCount),
-      nonFiniteVertices(other.nonFiniteVertices), invalidTriangles(other.invalidTriangles),
-      degenerateTriangles(other.degenerateTriangles), duplicateTriangles(other.duplicateTriangles),
-      boundaryEdges(other.boundaryEdges), nonManifoldEdges(other.nonManifoldEdges),
-      nonManifoldVertices(other.nonManifoldVertices), selfIntersections(other.selfIntersections),
-      components(other.components), intersectionCandidates(other.intersectionCandidates),
-      intersectionTests(other.intersectionTests), verticesFinite(other.verticesFinite),
-      indicesValid(other.indicesValid), orientationConsistent(other.orientationConsistent),
-      resourceLimitExceeded(other.resourceLimitExceeded), bounds(other.bounds),
-      signedVolume(other.signedVolume), volume(other.volume), issues(std::move(other.issues))
 {
-    other.issues.clear();
+    *this = std::move(other);
 }
 
 MeshAnalysisResult& MeshAnalysisResult::operator=(MeshAnalysisResult&& other) noexcept
@@ -27,7 +19,8 @@ MeshAnalysisResult& MeshAnalysisResult::operator=(MeshAnalysisResult&& other) no
         return *this;
     std::vector<MeshIssue> movedIssues = std::move(other.issues);
     other.issues.clear();
-    *this = static_cast<const MeshAnalysisResult&>(other); // copies the plain fields, the list is empty
+    // Copies the plain fields; both issue lists are empty here, so nothing is allocated.
+    *this = static_cast<const MeshAnalysisResult&>(other);
     issues = std::move(movedIssues);
     return *this;
 }

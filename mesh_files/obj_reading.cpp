@@ -23,7 +23,7 @@ std::string readObj(std::string_view bytes, PolygonSoup& soup)
 {
     if (TextScanning::holdsNul(bytes))
         return "holds binary data; not an OBJ text file";
-    TextCursor cursor(bytes);
+    TextCursor cursor(TextScanning::withoutByteOrderMark(bytes));
     bool sawStatement = false;
     do {
         const std::string_view keyword = TextScanning::nextToken(cursor);

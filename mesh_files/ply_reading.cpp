@@ -217,11 +217,129 @@ std::string truncated(const PlyElement& element, std::uint64_t item)
            " (truncated?)";
 }
 
+// What the reader takes from an element: x, y and z from the first vertex element, the
+// corner list from the first face element; everything else is read past.
+struct ElementRole {
+    bool isVertex = false;
+    bool isFace = false;
+    std::optional<std::size_t> x, y, z, cornerList; // property positions
+};
+
+ElementRole elementRole(const PlyElement& element, bool sawVertices, bool sawFaces)
+{
+    ElementRole role;
+    role.isVertex = !sawVertices && (element.name == "vertex" || element.name == "vertices");
+    role.isFace = !sawFaces && (element.name == "face" || element.name == "faces");
+    for (std::size_t index = 0; index < element.properties.size(); ++index) {
+        const PlyProperty& property = element.properties[index];
+        if (role.isVertex && !property.isList) {
+            if (property.name == "x")
+                role.x = index;
+            else if (property.name == "y")
+                role.y = index;
+            else if (property.name == "z")
+                role.z = index;
+        }
+        if (role.isFace && property.isList && (property.name == "vertex_indices" || property.name == "vertex_index"))
+            role.cornerList = index;
+    }
+    return role;
+}
+
+std::string roleProblem(const PlyElement& element, const ElementRole& role)
+{
+    if (role.isVertex && (!role.x || !role.y || !role.z))
+        return "PLY vertex element lacks x, y or z";
+    if (role.isFace && !role.cornerList)
+        return "PLY face element lacks a 'vertex_indices' list";
+    if (role.isVertex && element.count > 0xFFFFFFFFull)
+        return "PLY vertex count " + std::to_string(element.count) + " exceeds 32-bit indices";
+    return {};
+}
+
+// Storage for the element's items, sized by what the remaining bytes can hold and never
+// by the count alone: an item takes at least its scalars' and list lengths' bytes in
+// binary, two characters per value in text.
+void reserveFor(const PlyElement& element, const ElementRole& role, const PlyBody& body, PolygonSoup& soup)
+{
+    if (!role.isVertex && !role.isFace)
+        return;
+    std::size_t itemBytes = 0;
+    for (const PlyProperty& property : element.properties)
+        itemBytes += body.encoding == PlyEncoding::Ascii ? 2 : byteSize(property.isList ? property.countType : property.valueType);
+    const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
+    if (role.isVertex)
+        soup.vertices.reserve(plausible);
+    if (role.isFace) {
+        soup.faceStarts.reserve(plausible);
+        soup.corners.reserve(plausible * 3);
+    }
+}
+
+// One list property of an item; the face's corners when it is the corner list.
+std::string readList(PlyBody& body, const PlyElement& element, std::uint64_t item, const PlyProperty& property,
+                     bool corners, PolygonSoup& soup)
+{
+    double count = 0.0;
+    if (!body.read(property.countType, count))
+        return truncated(element, item);
+    if (!(count >= 0.0) || count != std::floor(count) || count > 0xFFFFFFFFp0)
+        return element.name + " " + std::to_string(item) + ": bad list length";
+    const auto length = static_cast<std::uint64_t>(count);
+    // A binary list longer than the bytes left is a lie told before any storage grows.
+    if (body.encoding != PlyEncoding::Ascii && length * byteSize(property.valueType) > body.remaining())
+        return truncated(element, item);
+    if (corners && length == 0)
+        return "face " + std::to_string(item) + " has no corners";
+    for (std::uint64_t entry = 0; entry < length; ++entry) {
+        double value = 0.0;
+        if (!body.read(property.valueType, value))
+            return truncated(element, item);
+        if (!corners)
+            continue;
+        if (!(value >= 0.0) || value != std::floor(value) || value > 0xFFFFFFFFp0)
+            return "face " + std::to_string(item) + " has a corner that is not a 32-bit vertex index";
+        soup.corners.push_back(static_cast<std::uint32_t>(value));
+    }
+    return {};
+}
+
+// Every item of one element, in file order.
+std::string readElement(PlyBody& body, const PlyElement& element, const ElementRole& role, PolygonSoup& soup)
+{
+    for (std::uint64_t item = 0; item < element.count; ++item) {
+        Point point;
+        if (role.isFace)
+            soup.faceStarts.push_back(soup.corners.size());
+        for (std::size_t index = 0; index < element.properties.size(); ++index) {
+            const PlyProperty& property = element.properties[index];
+            if (property.isList) {
+                if (std::string problem = readList(body, element, item, property, index == role.cornerList, soup);
+                    !problem.empty())
+                    return problem;
+                continue;
+            }
+            double value = 0.0;
+            if (!body.read(property.valueType, value))
+                return truncated(element, item);
+            if (index == role.x)
+                point.x = value;
+            else if (index == role.y)
+                point.y = value;
+            else if (index == role.z)
+                point.z = value;
+        }
+        if (role.isVertex)
+            soup.vertices.push_back(point);
+    }
+    return {};
+}
+
 } // namespace
 
 std::string readPly(std::string_view bytes, PolygonSoup& soup)
 {
-    TextCursor cursor(bytes);
+    TextCursor cursor(TextScanning::withoutByteOrderMark(bytes));
     const std::string_view magic = TextScanning::nextToken(cursor);
     if (magic != "ply" || !TextScanning::atLineEnd(cursor))
         return "does not start with 'ply'; not a PLY file";
@@ -243,86 +361,14 @@ std::string readPly(std::string_view bytes, PolygonSoup& soup)
     bool sawVertices = false;
     bool sawFaces = false;
     for (const PlyElement& element : elements) {
-        const bool isVertex = !sawVertices && (element.name == "vertex" || element.name == "vertices");
-        const bool isFace = !sawFaces && (element.name == "face" || element.name == "faces");
-        std::optional<std::size_t> x, y, z, cornerList;
-        for (std::size_t index = 0; index < element.properties.size(); ++index) {
-            const PlyProperty& property = element.properties[index];
-            if (isVertex && !property.isList) {
-                if (property.name == "x")
-                    x = index;
-                else if (property.name == "y")
-                    y = index;
-                else if (property.name == "z")
-                    z = index;
-            }
-            if (isFace && property.isList && (property.name == "vertex_indices" || property.name == "vertex_index"))
-                cornerList = index;
-        }
-        if (isVertex && (!x || !y || !z))
-            return "PLY vertex element lacks x, y or z";
-        if (isFace && !cornerList)
-            return "PLY face element lacks a 'vertex_indices' list";
-        if (isVertex && element.count > 0xFFFFFFFFull)
-            return "PLY vertex count " + std::to_string(element.count) + " exceeds 32-bit indices";
-        // No count beyond what the remaining bytes can hold sizes storage: an item takes at
-        // least its scalars' and list lengths' bytes in binary, two characters per value in text.
-        std::size_t itemBytes = 0;
-        for (const PlyProperty& property : element.properties)
-            itemBytes += encoding == PlyEncoding::Ascii ? 2 : byteSize(property.isList ? property.countType : property.valueType);
-        const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
-        if (isVertex)
-            soup.vertices.reserve(plausible);
-        if (isFace) {
-            soup.faceStarts.reserve(plausible);
-            soup.corners.reserve(plausible * 3);
-        }
-
-        for (std::uint64_t item = 0; item < element.count; ++item) {
-            Point point;
-            if (isFace)
-                soup.faceStarts.push_back(soup.corners.size());
-            for (std::size_t index = 0; index < element.properties.size(); ++index) {
-                const PlyProperty& property = element.properties[index];
-                double value = 0.0;
-                if (!property.isList) {
-                    if (!body.read(property.valueType, value))
-                        return truncated(element, item);
-                    if (index == x)
-                        point.x = value;
-                    else if (index == y)
-                        point.y = value;
-                    else if (index == z)
-                        point.z = value;
-                    continue;
-                }
-                double count = 0.0;
-                if (!body.read(property.countType, count))
-                    return truncated(element, item);
-                if (!(count >= 0.0) || count != std::floor(count) || count > 0xFFFFFFFFp0)
-                    return element.name + " " + std::to_string(item) + ": bad list length";
-                const auto length = static_cast<std::uint64_t>(count);
-                // A binary list longer than the bytes left is a lie told before any storage grows.
-                if (encoding != PlyEncoding::Ascii && length * byteSize(property.valueType) > body.remaining())
-                    return truncated(element, item);
-                const bool corners = index == cornerList;
-                if (corners && length == 0)
-                    return "face " + std::to_string(item) + " has no corners";
-                for (std::uint64_t entry = 0; entry < length; ++entry) {
-                    if (!body.read(property.valueType, value))
-                        return truncated(element, item);
-                    if (!corners)
-                        continue;
-                    if (!(value >= 0.0) || value != std::floor(value) || value > 0xFFFFFFFFp0)
-                        return "face " + std::to_string(item) + " has a corner that is not a 32-bit vertex index";
-                    soup.corners.push_back(static_cast<std::uint32_t>(value));
-                }
-            }
-            if (isVertex)
-                soup.vertices.push_back(point);
-        }
-        sawVertices = sawVertices || isVertex;
-        sawFaces = sawFaces || isFace;
+        const ElementRole role = elementRole(element, sawVertices, sawFaces);
+        if (std::string problem = roleProblem(element, role); !problem.empty())
+            return problem;
+        reserveFor(element, role, body, soup);
+        if (std::string problem = readElement(body, element, role, soup); !problem.empty())
+            return problem;
+        sawVertices = sawVertices || role.isVertex;
+        sawFaces = sawFaces || role.isFace;
     }
     if (!sawVertices)
         return "PLY file has no vertex element";

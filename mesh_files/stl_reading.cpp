@@ -1,8 +1,9 @@
 // STL: a binary file is an 80-byte header, a 32-bit little-endian facet count and 50
 // bytes per facet (normal, three corners as 32-bit floats, two attribute bytes); an ASCII
 // file is "solid ... facet normal ... outer loop vertex x y z ... endloop endfacet ...
-// endsolid". Some binary files start their header with "solid" too, so a file whose size
-// matches its facet count exactly is binary whatever its first bytes say.
+// endsolid", its keywords in any case ("SOLID" too). Some binary files start their header
+// with "solid" too, so a file whose size matches its facet count exactly is binary
+// whatever its first bytes say.
 
 #include "mesh_format_readers.h"
 #include "text_cursor.h"
@@ -98,7 +99,7 @@ bool startsWithSolid(std::string_view bytes)
     std::size_t start = 0;
     while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
         ++start;
-    return bytes.substr(start, 5) == "solid";
+    return TextScanning::sameWordAnyCase(bytes.substr(start, 5), "solid");
 }
 
 float littleEndianFloat(const char* bytes)
@@ -155,7 +156,7 @@ std::string_view nextWord(TextCursor& cursor)
 bool expectWord(TextCursor& cursor, std::string_view expected, std::string& problem)
 {
     const std::string_view word = nextWord(cursor);
-    if (word == expected)
+    if (TextScanning::sameWordAnyCase(word, expected))
         return true;
     if (word.empty())
         problem = "ASCII STL ends inside a facet (truncated?)";
@@ -180,18 +181,18 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
             break;
         }
         if (!insideSolid) {
-            if (word != "solid")
+            if (!TextScanning::sameWordAnyCase(word, "solid"))
                 return lineText(cursor) + "expected 'solid', found '" + std::string(word.substr(0, 40)) + "'";
             insideSolid = true;
             TextScanning::nextLine(cursor); // the solid's name is free text
             continue;
         }
-        if (word == "endsolid") {
+        if (TextScanning::sameWordAnyCase(word, "endsolid")) {
             insideSolid = false;
             TextScanning::nextLine(cursor);
             continue;
         }
-        if (word != "facet")
+        if (!TextScanning::sameWordAnyCase(word, "facet"))
             return lineText(cursor) + "expected 'facet' or 'endsolid', found '" + std::string(word.substr(0, 40)) + "'";
         if (!expectWord(cursor, "normal", problem))
             return problem;
@@ -206,9 +207,9 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
         std::uint64_t cornerCount = 0;
         for (;;) {
             const std::string_view corner = nextWord(cursor);
-            if (corner == "endloop")
+            if (TextScanning::sameWordAnyCase(corner, "endloop"))
                 break;
-            if (corner != "vertex") {
+            if (!TextScanning::sameWordAnyCase(corner, "vertex")) {
                 if (corner.empty())
                     return "ASCII STL ends inside a facet (truncated?)";
                 return lineText(cursor) + "expected 'vertex' or 'endloop', found '" + std::string(corner.substr(0, 40)) + "'";
@@ -247,8 +248,9 @@ std::string readStl(std::string_view bytes, PolygonSoup& soup)
         if (bytes.size() == headerBytes + facetBytes * facetCount)
             return readBinary(bytes, facetCount, soup);
     }
-    if (startsWithSolid(bytes) && !TextScanning::holdsNul(bytes))
-        return readAscii(bytes, soup);
+    if (const std::string_view text = TextScanning::withoutByteOrderMark(bytes);
+        startsWithSolid(text) && !TextScanning::holdsNul(text))
+        return readAscii(text, soup);
     if (bytes.size() < headerBytes)
         return "too short for a binary STL (" + std::to_string(bytes.size()) + " bytes) and not an ASCII STL";
     const std::uint64_t expected = headerBytes + facetBytes * facetCount;

@@ -1,7 +1,8 @@
 #pragma once
 // A cursor over the bytes of a text mesh file (ASCII STL, OBJ, OFF, ASCII PLY), read one
 // line at a time. Tokens are separated by blanks, tabs and carriage returns; a line ends
-// at a line feed. Numbers are read in the C locale whatever the process's locale is;
+// at a line feed. A UTF-8 byte-order mark, which some editors put before any text, is
+// skipped at the start of every text format. Numbers are read in the C locale whatever the process's locale is;
 // "nan" and "inf" are numbers too, because a file may hold them and the analysis
 // reports them.
 
@@ -20,6 +21,27 @@ struct TextCursor {
 };
 
 namespace TextScanning {
+
+// The text without a leading UTF-8 byte-order mark (the bytes EF BB BF).
+inline std::string_view withoutByteOrderMark(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return text;
+}
+
+// Whether `word` is `keyword` (written in lower case) in any mix of ASCII cases.
+inline bool sameWordAnyCase(std::string_view word, std::string_view keyword)
+{
+    if (word.size() != keyword.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i])
+            return false;
+    }
+    return true;
+}
 
 inline bool isBlank(char c)
 {

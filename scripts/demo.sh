@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job on the bundled example meshes: a union and a
-# difference through the isolated worker, each printing its report, and the analysis of
-# the broken example with a picture of where it is broken.
+# Builds what the demo runs (mesh-boolean and its worker, no tests or benchmarks) and runs
+# the main job on the bundled example meshes: a union and a difference through the
+# isolated worker, each printing its report, and the analysis of the broken example with
+# a picture of where it is broken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+cmake --build build --target mesh-boolean MorvaneMeshBooleanWorker
 
 tool=build/bin/mesh-boolean
 if [ ! -x "$tool" ] || [ ! -x build/bin/MorvaneMeshBooleanWorker ]; then

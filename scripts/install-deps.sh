@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ make ccache
     qt6-base-dev libcgal-dev libgmp-dev libmpfr-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     fonts-dejavu-core
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite. Before the plain suite, the suite also
 # runs built with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer runs
-# for a minute; the plain suite comes last so its summary closes the output.
+# for a minute; the plain suite comes last so its summary closes the output, followed only
+# by the check that every source follows .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,3 +14,4 @@ cmake --build build
 scripts/test-sanitized.sh
 scripts/fuzz.sh 60
 ctest --test-dir build --output-on-failure -j 2
+scripts/check-format.sh

@@ -277,6 +277,28 @@ TEST(Analysis, ClosedShellsHaveNoSelfIntersection)
     }
 }
 
+// Float-rounded UV spheres of print size, as a binary STL file holds them. Around a
+// vertex, triangles that share only that corner meet at small angles; rounding used to
+// put an edge ending at the shared corner just inside the bands of the other triangle,
+// and the clean sphere was refused as self-intersecting (9 pairs at 30 x 60).
+TEST(Analysis, FloatRoundedUvSpheresHaveNoSelfIntersections)
+{
+    const struct {
+        int stacks, slices;
+        double radius;
+    } spheres[] = {{30, 60, 50}, {16, 32, 50}, {20, 40, 50}, {24, 48, 50}, {40, 80, 50}, {45, 90, 50}, {60, 120, 50},
+                   {30, 60, 100}, {30, 60, 1}};
+    for (const auto& sphere : spheres) {
+        SCOPED_TRACE(testing::Message() << sphere.stacks << " x " << sphere.slices << ", radius " << sphere.radius);
+        const PrintMesh mesh = TestMeshes::floatRounded(TestMeshes::uvSphere(sphere.stacks, sphere.slices, sphere.radius));
+        const MeshAnalysisResult result = analyzeBoth(mesh);
+        EXPECT_EQ(result.selfIntersections, 0u);
+        EXPECT_GT(result.intersectionTests, 0u);
+        EXPECT_TRUE(result.orientationConsistent);
+        EXPECT_GT(result.signedVolume, 0.0);
+    }
+}
+
 // The triangle that comes first in the sweep (smaller box min.x) is `first`, whatever
 // the triangle numbers say.
 TEST(Analysis, CrossingPairNamesTheSweepFirstTriangleFirst)

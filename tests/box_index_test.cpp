@@ -133,7 +133,7 @@ TEST(BoxIndex, OverlapAllowsGapsUpTo1e9)
 {
     const Box unit{{0, 0, 0}, {1, 1, 1}};
     EXPECT_TRUE(boxesOverlap(unit, Box{{1, 0, 0}, {2, 1, 1}}));              // touching
-    EXPECT_TRUE(boxesOverlap(unit, Box{{0, 0, 1 + 1e-9}, {1, 1, 2}}));       // gap exactly the tolerance
+    EXPECT_TRUE(boxesOverlap(unit, Box{{0, 0, 1 + toleranceBand}, {1, 1, 2}}));       // gap exactly the tolerance
     EXPECT_TRUE(boxesOverlap(Box{{0, -2, 0}, {1, -5e-10, 1}}, unit));    // within it, other side
     EXPECT_FALSE(boxesOverlap(unit, Box{{0, 1 + 1e-8, 0}, {1, 2, 1}}));      // clearly apart on y
     EXPECT_FALSE(boxesOverlap(Box{{-2, 0, 0}, {-1e-8, 1, 1}}, unit));        // clearly apart on x

@@ -213,7 +213,11 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
     const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text : {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong",
-                             "3  an input file", "4  an output file", "5  unexpected failure", "--in-process", "--mark"})
+                             "3  an input file", "4  an output file", "5  unexpected failure", "128 + N", "--in-process",
+                             "--mark",
+                             // what a Boolean accepts, the units, the roles and examples
+                             "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
+                             "millimetres", "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -392,6 +396,43 @@ TEST(CommandLine, BooleanTextReportsOperandsOutcomeAndResult)
     EXPECT_TRUE(text.contains(QRegularExpression("outcome +succeeded")));
     EXPECT_TRUE(text.contains(QRegularExpression("written +" + QRegularExpression::escape(output))));
     EXPECT_TRUE(QFile::exists(output));
+}
+
+// A print job as a user runs it, in millimetres: a 200 mm ball drilled through by a 10 mm
+// cylinder, written as binary STL (floats), that STL analysed and accepted, then united
+// with a base plate in the worker. The drilled ball's float-rounded vertex fans once made
+// the analysis refuse the tool's own output.
+TEST(CommandLine, DrilledModelWrittenAsStlIsAcceptedAndUnitedWithAPlate)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString ball = writeMesh(folder, "ball.off", TestMeshes::uvSphere(30, 60, 100));
+    const QString drill = writeMesh(folder, "drill.off", TestMeshes::cylinder(48, 5, -120, 120, {3, 2, 0}));
+    const QString plate = writeMesh(folder, "plate.off", TestMeshes::box({-150, -150, -110}, {150, 150, -95}));
+    const QString drilled = dir.filePath("drilled.stl");
+    const QString printed = dir.filePath("printed.stl");
+
+    const CliRun difference = runCli({"difference", ball, drill, "-o", drilled});
+    ASSERT_EQ(difference.exitCode, 0) << difference.standardError.toStdString() << difference.standardOutput.toStdString();
+    QFile stl(drilled);
+    ASSERT_TRUE(stl.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stl.read(80).startsWith("solid")); // binary STL
+
+    const CliRun analysis = runCli({"analyze", drilled, "--json"});
+    EXPECT_EQ(analysis.exitCode, 0) << analysis.standardOutput.toStdString();
+    const QJsonObject report = parseJson(analysis);
+    EXPECT_EQ(report.value("validation").toObject().value("code").toString(), "Accepted");
+    EXPECT_EQ(report.value("analysis").toObject().value("selfIntersections").toInteger(-1), 0);
+
+    const CliRun united = runCli({"union", drilled, plate, "-o", printed, "--json"});
+    ASSERT_EQ(united.exitCode, 0) << united.standardError.toStdString() << united.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(united).value("error").toString(), "None");
+    const MeshFileReading result = readMeshFile(printed);
+    ASSERT_TRUE(result.read) << result.problem;
+    const MeshAnalysisResult resultAnalysis = analyzeSource(result.mesh, MeshAnalysisOptions{});
+    EXPECT_EQ(validateBooleanOperand(resultAnalysis).code, MeshValidationCode::Accepted);
+    EXPECT_EQ(resultAnalysis.components, 1u);
 }
 
 TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)

@@ -6,6 +6,7 @@
 #include "engine/mcut_api.h"
 
 #include "geometry/analyze_source.h"
+#include "geometry/analysis_tolerances.h"
 #include "geometry/mesh_validation.h"
 
 #include "support/test_meshes.h"
@@ -191,7 +192,7 @@ std::size_t countSlivers(const PrintMesh& mesh)
         const Point u{b.x - a.x, b.y - a.y, b.z - a.z};
         const Point v{c.x - a.x, c.y - a.y, c.z - a.z};
         const Point n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-        slivers += n.x * n.x + n.y * n.y + n.z * n.z <= 1e-24 ? 1 : 0;
+        slivers += n.x * n.x + n.y * n.y + n.z * n.z <= degenerateAreaBound ? 1 : 0;
     }
     return slivers;
 }

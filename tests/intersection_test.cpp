@@ -128,7 +128,7 @@ TEST(TrianglePairTest, SliverTouchingAtACornerIsNotCoplanar)
     const Point n = cross(difference(p1, p0), difference(p2, p0));
     const Point m = cross(difference(q1, q0), difference(q2, q0));
     const Point d = cross(n, m);
-    ASSERT_LE(d.x * d.x + d.y * d.y + d.z * d.z, 1e-18); // the planes count as parallel
+    ASSERT_LE(d.x * d.x + d.y * d.y + d.z * d.z, parallelPlanesBound); // the planes count as parallel
     EXPECT_FALSE(trianglesIntersect(p0, p1, p2, q0, q1, q2));
 
     // The same touch inside a mesh, where the pair shares vertex 0 and reaches the test.
@@ -143,4 +143,33 @@ TEST(TrianglePairTest, SliverTouchingAtACornerIsNotCoplanar)
 
     // A sliver that does lie in the plane and inside the larger triangle still crosses.
     EXPECT_TRUE(trianglesIntersect(p0, p1, p2, {0.2, 0.2, 0}, {0.4, 0.2, 0}, {0.3, 0.2 + 1e-6, 0}));
+}
+
+// Two triangles of a float-rounded UV sphere (radius 50, 30 x 60) that share only the
+// corner p0 = q2. The edge q1-q2 ends at that corner and is nearly parallel to P's plane
+// (det about 5.9e-6), so rounding puts u = v = 1.2e-9 and t = 0.999999998 just inside
+// the bands, where the exact values are 0, 0 and 1: before segments ending at a corner
+// were ruled out, the pair was reported as crossing.
+TEST(TrianglePairTest, EdgeEndingAtTheSharedCornerOfAFloatSphereDoesNotCross)
+{
+    const Point p0{-43.06406021118164, 4.526215076446533, 25.0};
+    const Point p1{-45.67727279663086, 2.5878637001874004e-14, 20.33683204650879};
+    const Point p2{-43.30126953125, 2.4532503442977263e-14, 25.0};
+    const Point q0{-42.35503387451172, 9.002840042114258, 25.0};
+    const Point q1{-45.42704772949219, 4.774575233459473, 20.33683204650879};
+    const Point q2 = p0;
+    EXPECT_FALSE(segmentTriangle(q1, q2, p0, p1, p2));
+    EXPECT_FALSE(segmentTriangle(q2, q1, p0, p1, p2));
+    EXPECT_FALSE(trianglesIntersect(p0, p1, p2, q0, q1, q2));
+    EXPECT_FALSE(trianglesIntersect(q0, q1, q2, p0, p1, p2));
+
+    // The same pair inside a mesh, where it shares vertex 0 and reaches the exact test.
+    const PrintMesh mesh{{p0, p1, p2, q0, q1}, {{0, 1, 2}, {3, 4, 0}}};
+    for (const bool sweep : {false, true}) {
+        MeshAnalysisOptions options;
+        options.disableBoxIndex = sweep;
+        const MeshAnalysisResult result = analyzeSource(mesh, options);
+        EXPECT_EQ(result.intersectionTests, 1u);
+        EXPECT_EQ(result.selfIntersections, 0u);
+    }
 }

@@ -225,6 +225,50 @@ TEST(MeshFiles, PolygonFacesOfEveryFormatAreSplitAndCounted)
     }
 }
 
+// Text files as editors and other programs write them: a UTF-8 byte-order mark before the
+// text, STL keywords in upper or mixed case, OFF numbers packed on few lines or spread
+// over many. Each holds the same triangle.
+TEST(MeshFiles, TextFilesReadWhateverTheirLayout)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string stl = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\nendsolid t\n";
+    const std::string ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                            "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                            "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    const struct {
+        const char* name;
+        MeshFileFormat format;
+        std::string bytes;
+    } cases[] = {
+        {"OBJ after a byte-order mark", MeshFileFormat::Obj, bom + "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"OFF after a byte-order mark", MeshFileFormat::Off, bom + "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"PLY after a byte-order mark", MeshFileFormat::Ply, bom + ply},
+        {"ASCII STL after a byte-order mark", MeshFileFormat::Stl, bom + stl},
+        {"ASCII STL in upper case", MeshFileFormat::Stl,
+         "SOLID T\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\nENDFACET\nENDSOLID T\n"},
+        {"ASCII STL in mixed case", MeshFileFormat::Stl,
+         "Solid t\n Facet Normal 0 0 1\n  Outer Loop\n   Vertex 0 0 0\n   Vertex 1 0 0\n   Vertex 0 1 0\n  EndLoop\n"
+         " EndFacet\nEndSolid t\n"},
+        {"OFF all on the header line", MeshFileFormat::Off, "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1 2\n"},
+        {"OFF body on one line", MeshFileFormat::Off, "OFF\n3 1 0 0 0 0 1 0 0 0 1 0 3 0 1 2"},
+        {"OFF wrapped at four numbers, with comments", MeshFileFormat::Off,
+         "OFF\n# counts\n3 1 0\n0 0 0 1\n0 0 0 1 # wrapped\n\n0 3 0 1\n2\n"},
+        {"OFF one number per line", MeshFileFormat::Off, "OFF\n3\n1\n0\n0\n0\n0\n1\n0\n0\n0\n1\n0\n3\n0\n1\n2\n"},
+        {"COFF packed, vertex colours skipped", MeshFileFormat::Off,
+         "COFF 3 1 0 0 0 0 255 0 0 255 1 0 0 0 255 0 255 0 1 0 0 0 255 255 3 0 1 2\n"},
+        {"COFF line by line, with a face colour", MeshFileFormat::Off,
+         "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n0 1 0 0 0 255 255\n3 0 1 2 255 0 0\n"},
+    };
+    const PrintMesh triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshFileReading reading = readMeshBytes(c.bytes, c.format);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        EXPECT_EQ(reading.mesh, triangle);
+    }
+}
+
 TEST(MeshFiles, BrokenGeometryIsLoadedAsItStands)
 {
     // NaN and infinite coordinates, a corner past the vertex count, a repeated corner and
@@ -292,6 +336,10 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
         {"OFF with a negative corner", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "not a 32-bit"},
         {"OFF with a word for a coordinate", MeshFileFormat::Off, "OFF\n3 1 0\n0 zero 0\n", "three coordinates"},
         {"binary OFF", MeshFileFormat::Off, "OFF BINARY\n", "binary OFF"},
+        {"OFF on one line, cut short", MeshFileFormat::Off, "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1\n", "0 of 3 vertices"},
+        {"OFF on one line, numbers after the last face", MeshFileFormat::Off,
+         "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1 2 7\n", "0 of 3 vertices"},
+        {"upper-case STL cut in a facet", MeshFileFormat::Stl, "SOLID A\nFACET NORMAL 0 0 1\nOUTER LOOP\n", "truncated"},
         {"OBJ corner 0", MeshFileFormat::Obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "counts from 1"},
         {"OBJ corner before the first vertex", MeshFileFormat::Obj, "v 0 0 0\nf -1 -2 -3\n", "before the first"},
         {"PLY without end_header", MeshFileFormat::Ply, "ply\nformat ascii 1.0\nelement vertex 1\n", "end_header"},

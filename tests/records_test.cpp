@@ -1,10 +1,15 @@
 // The plain records: initial states and what moving leaves behind.
 #include "boolean/mesh_boolean_result.h"
+#include "geometry/analyze_source.h"
 #include "geometry/mesh_analysis.h"
+#include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace ZedirOruveved;
 
@@ -104,4 +109,109 @@ TEST(Records, MovingABooleanResultLeavesEmptySequencesAndMessage)
     EXPECT_EQ(assigned.message, "done");
     EXPECT_TRUE(moved.message.empty());
     EXPECT_TRUE(moved.mesh.vertices.empty());
+}
+
+namespace {
+
+// The analysis of a mesh that breaks every rule at once: a tetrahedron with one face
+// turned, a triangle through it, a duplicate, a degenerate triangle, a non-finite vertex,
+// an index past the end and a fan that touches it in one vertex.
+MeshAnalysisResult brokenAnalysis()
+{
+    PrintMesh mesh = TestMeshes::tetrahedron();
+    std::swap(mesh.triangles[0][1], mesh.triangles[0][2]);
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back({0.2, 0.2, -1.0});
+    mesh.vertices.push_back({0.2, 0.2, 2.0});
+    mesh.vertices.push_back({0.3, 0.25, 0.5});
+    mesh.vertices.push_back({std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0});
+    mesh.vertices.push_back({2.0, 2.0, 2.0});
+    mesh.vertices.push_back({3.0, 2.0, 2.0});
+    mesh.triangles.push_back({base, base + 1, base + 2});
+    mesh.triangles.push_back(mesh.triangles[1]);
+    mesh.triangles.push_back({0, 1, 1});
+    mesh.triangles.push_back({base + 3, base + 4, base + 5});
+    mesh.triangles.push_back({1, base + 4, base + 5});
+    mesh.triangles.push_back({0, 2, base + 99});
+    MeshAnalysisOptions options;
+    MeshAnalysisResult analysis = analyzeSource(mesh, options);
+    // A budget cannot run out on a mesh this small; the flag is set by hand.
+    analysis.resourceLimitExceeded = true;
+    return analysis;
+}
+
+} // namespace
+
+// Every field of both records is away from its initial value, so a field that a move
+// forgets shows as a difference from the original.
+TEST(Records, MovingCarriesEveryFieldAndEmptiesOnlyTheSequences)
+{
+    const MeshAnalysisResult filled = brokenAnalysis();
+    const MeshAnalysisResult initial;
+    for (const auto& [name, value, initialValue] : std::vector<std::tuple<const char*, std::uint64_t, std::uint64_t>>{
+             {"vertexCount", filled.vertexCount, initial.vertexCount},
+             {"triangleCount", filled.triangleCount, initial.triangleCount},
+             {"nonFiniteVertices", filled.nonFiniteVertices, initial.nonFiniteVertices},
+             {"invalidTriangles", filled.invalidTriangles, initial.invalidTriangles},
+             {"degenerateTriangles", filled.degenerateTriangles, initial.degenerateTriangles},
+             {"duplicateTriangles", filled.duplicateTriangles, initial.duplicateTriangles},
+             {"boundaryEdges", filled.boundaryEdges, initial.boundaryEdges},
+             {"nonManifoldEdges", filled.nonManifoldEdges, initial.nonManifoldEdges},
+             {"nonManifoldVertices", filled.nonManifoldVertices, initial.nonManifoldVertices},
+             {"selfIntersections", filled.selfIntersections, initial.selfIntersections},
+             {"components", filled.components, initial.components},
+             {"intersectionCandidates", filled.intersectionCandidates, initial.intersectionCandidates},
+             {"intersectionTests", filled.intersectionTests, initial.intersectionTests},
+             {"verticesFinite", filled.verticesFinite, initial.verticesFinite},
+             {"indicesValid", filled.indicesValid, initial.indicesValid},
+             {"orientationConsistent", filled.orientationConsistent, initial.orientationConsistent},
+             {"resourceLimitExceeded", filled.resourceLimitExceeded, initial.resourceLimitExceeded},
+             {"bounds.valid", filled.bounds.valid, initial.bounds.valid},
+         })
+        EXPECT_NE(value, initialValue) << name;
+    EXPECT_NE(filled.bounds.minimum, initial.bounds.minimum);
+    EXPECT_NE(filled.bounds.maximum, initial.bounds.maximum);
+    EXPECT_NE(filled.signedVolume, initial.signedVolume);
+    EXPECT_NE(filled.volume, initial.volume);
+    EXPECT_FALSE(filled.issues.empty());
+
+    MeshAnalysisResult emptied = filled; // what a moved-from analysis promises to hold
+    emptied.issues.clear();
+    {
+        MeshAnalysisResult original = filled;
+        const MeshAnalysisResult constructed(std::move(original));
+        EXPECT_EQ(constructed, filled);
+        EXPECT_EQ(original, emptied);
+        MeshAnalysisResult assigned;
+        original = filled;
+        assigned = std::move(original);
+        EXPECT_EQ(assigned, filled);
+        EXPECT_EQ(original, emptied);
+    }
+
+    MeshBooleanResult full;
+    full.error = MeshBooleanError::ResultRejected;
+    full.mesh = TestMeshes::tetrahedron();
+    full.sourceAnalysis = filled;
+    full.operandAnalysis = filled;
+    full.operandAnalysis.components += 1;
+    full.resultAnalysis = filled;
+    full.resultAnalysis.components += 2;
+    full.message = "MCUT result: mesh is open";
+    MeshBooleanResult left = full; // what a moved-from result promises to hold
+    left.mesh = PrintMesh();
+    left.message.clear();
+    for (MeshAnalysisResult* analysis : {&left.sourceAnalysis, &left.operandAnalysis, &left.resultAnalysis})
+        analysis->issues.clear();
+    {
+        MeshBooleanResult original = full;
+        const MeshBooleanResult constructed(std::move(original));
+        EXPECT_EQ(constructed, full);
+        EXPECT_EQ(original, left);
+        MeshBooleanResult assigned;
+        original = full;
+        assigned = std::move(original);
+        EXPECT_EQ(assigned, full);
+        EXPECT_EQ(original, left);
+    }
 }

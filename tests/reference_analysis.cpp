@@ -45,19 +45,19 @@ bool plainSegmentTriangle(const Point& p, const Point& q, const Point& a, const 
     const Point d = difference(q, p);
     const Point h = cross(d, e2);
     const double det = dot(e1, h);
-    if (std::fabs(det) < 1e-9)
+    if (std::fabs(det) < toleranceBand)
         return false;
     const double inv = 1.0 / det;
     const Point s = difference(p, a);
     const double u = dot(s, h) * inv;
-    if (u <= 1e-9 || u >= 0.999999999)
+    if (u <= toleranceBand || u >= toleranceBandTop)
         return false;
     const Point r = cross(s, e1);
     const double v = dot(d, r) * inv;
-    if (v <= 1e-9 || u + v >= 0.999999999)
+    if (v <= toleranceBand || u + v >= toleranceBandTop)
         return false;
     const double t = dot(e2, r) * inv;
-    return 1e-9 < t && t < 0.999999999;
+    return toleranceBand < t && t < toleranceBandTop;
 }
 
 // The pair test written out plainly, without any shortcut.
@@ -66,8 +66,8 @@ bool plainPairTest(const Point& p0, const Point& p1, const Point& p2, const Poin
     const Point n = cross(difference(p1, p0), difference(p2, p0));
     const Point m = cross(difference(q1, q0), difference(q2, q0));
     const Point d = cross(n, m);
-    const double limit = 1e-9 * std::sqrt(dot(n, n));
-    const bool coplanar = dot(d, d) <= 1e-18 && std::fabs(dot(n, difference(q0, p0))) <= limit &&
+    const double limit = toleranceBand * std::sqrt(dot(n, n));
+    const bool coplanar = dot(d, d) <= parallelPlanesBound && std::fabs(dot(n, difference(q0, p0))) <= limit &&
                           std::fabs(dot(n, difference(q1, p0))) <= limit &&
                           std::fabs(dot(n, difference(q2, p0))) <= limit;
     if (!coplanar)
@@ -133,7 +133,7 @@ MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOp
         const Point& b = mesh.vertices[t[1]];
         const Point& c = mesh.vertices[t[2]];
         const Point n = cross(difference(b, a), difference(c, a));
-        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2] || n.x * n.x + n.y * n.y + n.z * n.z <= 1e-24) {
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2] || n.x * n.x + n.y * n.y + n.z * n.z <= degenerateAreaBound) {
             ++result.degenerateTriangles;
             note(result, options, MeshIssueKind::DegenerateTriangle, j);
             continue;
@@ -232,7 +232,7 @@ MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOp
             const std::uint64_t current = order[p];
             for (std::uint64_t q = p + 1; q < triangleCount; ++q) {
                 const std::uint64_t other = order[q];
-                if (!(boxes[current].max.x + 1e-9 >= boxes[other].min.x))
+                if (!(boxes[current].max.x + toleranceBand >= boxes[other].min.x))
                     break;
                 if (!boxesOverlap(boxes[current], boxes[other]))
                     continue;

@@ -7,6 +7,7 @@
 #include "support/process_sandbox.h"
 #include "support/test_meshes.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,40 @@ TEST_F(Supervision, KillsAWorkerPastItsDeadline)
                        "MCUT worker exceeded its bounded deadline; terminated without a result.");
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// A caller's cancellation is asked while the worker runs: the worker is killed at once
+// (long before its deadline) and the run fails; asked before anything starts, nothing
+// starts. Meanwhile the workspace is named after this process, so a stale one is known.
+TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
+{
+    McutServiceConfiguration configuration;
+    configuration.workerProgram = ProcessSandbox::standInProgram(QStringLiteral("hang"));
+    configuration.isolated = true;
+    QElapsedTimer clock;
+    QStringList workspacesSeen;
+    bool workerSeen = false;
+    configuration.cancelled = [&] {
+        if (workspacesSeen.isEmpty())
+            workspacesSeen = ProcessSandbox::temporaryEntries();
+        workerSeen = workerSeen || !ProcessSandbox::childProcesses().empty();
+        return clock.elapsed() >= 300;
+    };
+    clock.start();
+    expectEarlyFailure(McutMeshBooleanService(configuration).unite(cube(), shiftedCube()), MeshBooleanError::BackendFailed,
+                       workerCancelledMessage);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(workerSeen);
+    ASSERT_EQ(workspacesSeen.size(), 1);
+    EXPECT_TRUE(workspacesSeen.front().startsWith(QStringLiteral("morvane-boolean-%1-").arg(QCoreApplication::applicationPid())))
+        << workspacesSeen.front().toStdString();
+
+    int asked = 0;
+    configuration.cancelled = [&] { return ++asked > 0; };
+    expectEarlyFailure(McutMeshBooleanService(configuration).subtract(cube(), shiftedCube()), MeshBooleanError::BackendFailed,
+                       workerCancelledMessage);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Supervision, ClampsTheDeadline)

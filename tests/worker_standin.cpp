@@ -63,14 +63,14 @@ bool writeHead(const QString& path, std::int32_t status, const QString& message,
 int echo(const QDir& workspace, int exitCode = 0)
 {
     McutWorkerProtocol::WorkerInput input;
-    if (McutWorkerProtocol::readInputFile(workspace.filePath(QStringLiteral("input.bin")), input) !=
+    if (McutWorkerProtocol::readInputFile(McutWorkerProtocol::inputFilePath(workspace), input) !=
         McutWorkerProtocol::InputReadOutcome::Read)
         return 4;
     MeshBooleanResult result;
     result.error = MeshBooleanError::None;
     result.mesh = input.source;
     result.message = "Echoed by the stand-in: \xc3\xbc";
-    const QString output = workspace.filePath(QStringLiteral("output.bin"));
+    const QString output = McutWorkerProtocol::outputFilePath(workspace);
     return McutWorkerProtocol::writeOutputFile(output, result) == McutWorkerProtocol::WriteOutcome::Written ? exitCode
                                                                                                           : 7;
 }
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     const QString mode = name.startsWith(QStringLiteral("standin-")) ? name.mid(8) : QString();
     const QDir workspace(QString::fromLocal8Bit(argv[1]));
-    const QString output = workspace.filePath(QStringLiteral("output.bin"));
+    const QString output = McutWorkerProtocol::outputFilePath(workspace);
 
     if (mode == QStringLiteral("abort")) {
         noCoreFiles();

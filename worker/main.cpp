@@ -7,11 +7,14 @@
 
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
+#include "geometry/invariant.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 using namespace ZedirOruveved;
@@ -44,21 +47,25 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     const QDir workspace(QString::fromLocal8Bit(workspaceArgument));
 
     McutWorkerProtocol::WorkerInput input;
-    const auto read = McutWorkerProtocol::readInputFile(workspace.filePath(QStringLiteral("input.bin")), input);
+    const auto read = McutWorkerProtocol::readInputFile(McutWorkerProtocol::inputFilePath(workspace), input);
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
 
-    McutMeshBooleanService service(QString(), 30000, BoundedGeometryWorker::memoryCapBytes, false);
+    McutMeshBooleanService service(QString(), longestDeadlineMs, BoundedGeometryWorker::memoryCapBytes, false);
     const MeshBooleanResult result =
         input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.
-    if (!resultFitsExchange(result.mesh))
+    if (!McutWorkerProtocol::resultFitsExchange(result.mesh))
         return WorkerExitCode::ResultTooLarge;
 
-    switch (McutWorkerProtocol::writeOutputFile(workspace.filePath(QStringLiteral("output.bin")), result)) {
+    const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
+    switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
     case McutWorkerProtocol::WriteOutcome::Written:
+        // The file holds exactly the fields of the result, and the result fits the exchange.
+        MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
+                          McutWorkerProtocol::outputFileBytes(result));
         return WorkerExitCode::Written;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
         return WorkerExitCode::OutputUnopenable;

@@ -3,11 +3,6 @@
 // the Boolean itself may still have failed, which the status inside the file says.
 // Code 1 is never used. The parent treats every code but 0 as a failed worker.
 
-#include "boolean/worker_protocol.h"
-#include "geometry/print_mesh.h"
-
-#include <cstdint>
-
 namespace ZedirOruveved {
 
 enum class WorkerExitCode : int {
@@ -20,13 +15,5 @@ enum class WorkerExitCode : int {
     OutputUnwritable = 7, // the stream went into error, or the flush failed
     Exception = 8,        // a standard exception escaped (an allocation refused under the cap)
 };
-
-// Whether a produced mesh stays within what the parent's reader of "output.bin" accepts:
-// at most 100,000 triangles and 300,000 vertices.
-inline bool resultFitsExchange(const PrintMesh& mesh)
-{
-    return mesh.triangles.size() <= McutWorkerProtocol::resultFaceLimit &&
-           mesh.vertices.size() <= McutWorkerProtocol::resultVertexLimit;
-}
 
 } // namespace ZedirOruveved

@@ -11,9 +11,12 @@
 
 #include "boolean/detail/boolean_profile.h"
 #include "engine/mcut_api.h"
+#include "geometry/invariant.h"
 #include "geometry/print_mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -23,15 +26,13 @@
 namespace ZedirOruveved {
 namespace {
 
-// The numbers MCUT knows these by; passed as plain numbers so that an installed MCUT
-// receives exactly the same call.
-constexpr McFlags dispatchVertexArrayDouble = 2;           // the vertex arrays hold doubles
-constexpr McFlags dispatchEnforceGeneralPosition = 32768;  // MCUT enforces general position
-constexpr McFlags componentDataVertexDouble = 4;           // coordinates as doubles
-constexpr McFlags componentDataFaceTriangulation = 524288; // faces as triangles
-constexpr McFlags componentDataPatchLocation = 2048;       // 32-bit patch code
-constexpr McFlags componentDataFragmentLocation = 1024;    // 32-bit fragment code
-constexpr std::int32_t reversedLocationCode = 2;           // fragment below, patch outside
+// The bytes MCUT hands back per assembled vertex (x, y, z doubles) and per triangle (three
+// 32-bit corner indices).
+constexpr McSize vertexBytes = 3 * sizeof(double);
+constexpr McSize triangleBytes = 3 * sizeof(std::uint32_t);
+
+// Assembled indices are 32-bit: every vertex the profile admits must be numbered by one.
+static_assert(BooleanProfile{}.maxVertices <= std::numeric_limits<std::uint32_t>::max());
 
 // x, y, z of each vertex in order: 3·V doubles.
 inline std::vector<double> vertexArray(const PrintMesh& mesh)
@@ -110,7 +111,7 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
         return false;
     };
 
-    if (!stepSucceeded(mcDispatch(context, filterFlags | dispatchVertexArrayDouble | dispatchEnforceGeneralPosition,
+    if (!stepSucceeded(mcDispatch(context, filterFlags | MC_DISPATCH_VERTEX_ARRAY_DOUBLE | MC_DISPATCH_ENFORCE_GENERAL_POSITION,
                                   sourceVertices.data(), sourceIndices.data(), sourceFaceSizes.data(),
                                   static_cast<std::uint32_t>(source.vertices.size()),
                                   static_cast<std::uint32_t>(source.triangles.size()), operandVertices.data(),
@@ -139,17 +140,17 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
     for (const McConnectedComponent fragment : fragments) {
         McSize byteCount = 0;
         if (!stepSucceeded(
-                mcGetConnectedComponentData(context, fragment, componentDataVertexDouble, 0, nullptr, &byteCount),
+                mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &byteCount),
                 "vertex size query"))
             return false;
-        const std::uint64_t fragmentVertices = byteCount / 24;
-        if (byteCount == 0 || byteCount % 24 != 0 ||
+        const std::uint64_t fragmentVertices = byteCount / vertexBytes;
+        if (byteCount == 0 || byteCount % vertexBytes != 0 ||
             assembled.vertices.size() + fragmentVertices > profile.maxVertices) {
             *errorText = "MCUT returned invalid or excessive vertex data";
             return false;
         }
-        std::vector<double> coordinates(byteCount / 8, 0.0);
-        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, componentDataVertexDouble, byteCount,
+        std::vector<double> coordinates(byteCount / sizeof(double), 0.0);
+        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, byteCount,
                                                        coordinates.data(), nullptr),
                            "vertices"))
             return false;
@@ -160,40 +161,48 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
                 return false;
             }
         }
+        // The fragment's vertices become the run [base, base + fragmentVertices) of the
+        // assembled mesh; the size check above keeps the run's end within the profile.
+        MORVANE_INVARIANT(coordinates.size() == 3 * fragmentVertices);
+        MORVANE_INVARIANT(assembled.vertices.size() + fragmentVertices <= profile.maxVertices);
         const auto base = static_cast<std::uint32_t>(assembled.vertices.size());
         for (std::size_t i = 0; i < coordinates.size(); i += 3)
             assembled.vertices.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
         coordinates = {};
+        MORVANE_INVARIANT(assembled.vertices.size() == base + fragmentVertices);
 
         if (!stepSucceeded(
-                mcGetConnectedComponentData(context, fragment, componentDataFaceTriangulation, 0, nullptr, &byteCount),
+                mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, 0, nullptr, &byteCount),
                 "face triangulation size query"))
             return false;
-        if (byteCount == 0 || byteCount % 12 != 0 ||
-            assembled.triangles.size() + byteCount / 12 > profile.maxTriangles) {
+        if (byteCount == 0 || byteCount % triangleBytes != 0 ||
+            assembled.triangles.size() + byteCount / triangleBytes > profile.maxTriangles) {
             *errorText = "MCUT returned invalid or excessive triangulation data";
             return false;
         }
-        std::vector<std::uint32_t> triangulation(byteCount / 4, 0);
-        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, componentDataFaceTriangulation, byteCount,
+        std::vector<std::uint32_t> triangulation(byteCount / sizeof(std::uint32_t), 0);
+        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, byteCount,
                                                        triangulation.data(), nullptr),
                            "face triangulation copy"))
             return false;
 
-        std::int32_t patchLocation = 4;
-        std::int32_t fragmentLocation = 4;
-        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, componentDataPatchLocation,
+        auto patchLocation = static_cast<std::int32_t>(MC_PATCH_LOCATION_UNDEFINED);
+        auto fragmentLocation = static_cast<std::int32_t>(MC_FRAGMENT_LOCATION_UNDEFINED);
+        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_PATCH_LOCATION,
                                                        sizeof patchLocation, &patchLocation, nullptr),
                            "patch location"))
             return false;
-        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, componentDataFragmentLocation,
+        if (!stepSucceeded(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_FRAGMENT_LOCATION,
                                                        sizeof fragmentLocation, &fragmentLocation, nullptr),
                            "fragment location"))
             return false;
-        // Only a fragment whose fragment and patch codes are both 2 (below, outside) is
+        // Only a fragment below the cut mesh with its patch outside (codes 2 and 2) is
         // turned around; every other keeps MCUT's corner order.
-        const bool reverse = fragmentLocation == reversedLocationCode && patchLocation == reversedLocationCode;
+        const bool reverse = fragmentLocation == static_cast<std::int32_t>(MC_FRAGMENT_LOCATION_BELOW) &&
+                             patchLocation == static_cast<std::int32_t>(MC_PATCH_LOCATION_OUTSIDE);
 
+        MORVANE_INVARIANT(triangulation.size() % 3 == 0);
+        const std::size_t firstTriangle = assembled.triangles.size();
         for (std::size_t i = 0; i < triangulation.size(); i += 3) {
             const std::uint32_t a = triangulation[i];
             const std::uint32_t b = triangulation[i + 1];
@@ -207,6 +216,14 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
             else
                 assembled.triangles.push_back({base + a, base + b, base + c});
         }
+        // Rebased, every corner of the fragment's triangles lies in its own run.
+        MORVANE_INVARIANT(assembled.triangles.size() == firstTriangle + triangulation.size() / 3);
+        MORVANE_INVARIANT(std::all_of(assembled.triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle),
+                                      assembled.triangles.end(), [&](const Triangle& triangle) {
+                                          return std::all_of(triangle.begin(), triangle.end(), [&](std::uint32_t corner) {
+                                              return corner >= base && corner - base < fragmentVertices;
+                                          });
+                                      }));
     }
 
     output->vertices = std::move(assembled.vertices);

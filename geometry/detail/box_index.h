@@ -7,6 +7,7 @@
 // lower half the smaller for an odd count. Boxes overlap unless separated by more than
 // 1e-9 on some axis, so touching boxes overlap.
 
+#include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
 
 #if defined(__SSE2__)
@@ -41,7 +42,7 @@ struct BoxNode {
 // decides, and it never reports a pair with a NaN corner.
 inline bool boxesOverlap(const Box& a, const Box& b)
 {
-    constexpr double tolerance = 1e-9;
+    constexpr double tolerance = toleranceBand;
     // All six comparisons are made (no short cut), which spares the unpredictable
     // branches of a chain; the answer is the same.
     const bool separated = (a.min.x > b.max.x + tolerance) | (b.min.x > a.max.x + tolerance) |
@@ -68,7 +69,7 @@ struct OverlapQuery {
     explicit OverlapQuery(const Box& box) : query(box)
     {
 #if defined(__SSE2__)
-        constexpr double tolerance = 1e-9;
+        constexpr double tolerance = toleranceBand;
         constexpr double infinity = std::numeric_limits<double>::infinity();
         reachXY = _mm_set_pd(box.max.y + tolerance, box.max.x + tolerance);
         reachZ = _mm_set_pd(infinity, box.max.z + tolerance);

@@ -5,6 +5,7 @@
 // edge or corner, lies in its plane, or sits on an edge in 2-D), and both accept
 // degenerate input and answer false for it. Plain double precision throughout.
 
+#include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
 
 #include <cmath>
@@ -17,25 +18,42 @@ struct P2 {
     double y = 0.0;
 };
 
-// The corner a of a triangle with its two edge vectors e1 = b - a and e2 = c - a, worked
+// The corners of a triangle with its two edge vectors e1 = b - a and e2 = c - a, worked
 // out once for all the segments tested against the triangle.
 struct TriangleEdges {
-    Point a;
+    Point a, b, c;
     Point e1;
     Point e2;
 };
 
 inline TriangleEdges triangleEdges(const Point& a, const Point& b, const Point& c)
 {
-    return {a, {b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}};
+    return {a, b, c, {b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}};
+}
+
+inline bool samePoint(const Point& first, const Point& second)
+{
+    return first.x == second.x && first.y == second.y && first.z == second.z;
+}
+
+// A segment with an end at a corner of the triangle meets the triangle's plane only at
+// that corner, or lies in the plane, so it never crosses the open interior.
+inline bool endsAtCorner(const Point& p, const Point& q, const TriangleEdges& triangle)
+{
+    for (const Point* corner : {&triangle.a, &triangle.b, &triangle.c})
+        if (samePoint(p, *corner) || samePoint(q, *corner))
+            return true;
+    return false;
 }
 
 // segmentTriangle against a triangle given by its edges; the same arithmetic, so the
 // same answer.
 inline bool segmentCrossesTriangle(const Point& p, const Point& q, const TriangleEdges& triangle)
 {
-    constexpr double low = 1e-9;
-    constexpr double high = 0.999999999;
+    if (endsAtCorner(p, q, triangle))
+        return false;
+    constexpr double low = toleranceBand;
+    constexpr double high = toleranceBandTop;
     const Point& a = triangle.a;
     const Point& e1 = triangle.e1;
     const Point& e2 = triangle.e2;
@@ -57,13 +75,16 @@ inline bool segmentCrossesTriangle(const Point& p, const Point& q, const Triangl
     return low < t && t < high;
 }
 
-// True when the segment p-q crosses the open interior of the triangle a, b, c, by the
-// segment-restricted ray-triangle test: det below 1e-9 in magnitude means parallel or
-// degenerate; u, v (barycentric weights of b and c) and t (position along the segment)
-// must lie in the open band (1e-9, 0.999999999), u + v below its top.
+// True when the segment p-q crosses the open interior of the triangle a, b, c.
+// - A segment with p or q equal to a corner, coordinate for coordinate, never crosses
+//   and is answered at once. In exact arithmetic it cannot cross; in doubles, a segment
+//   nearly parallel to the plane and ending at a shared corner (as meshes rounded to
+//   floats have them around a vertex) can put u, v and t just inside the bands.
+// - Otherwise the segment-restricted ray-triangle test: det below 1e-9 in magnitude means
+//   parallel or degenerate; u, v (barycentric weights of b and c) and t (position along
+//   the segment) must lie in the open band (1e-9, 0.999999999), u + v below its top.
 // - The parameters are products with 1 / det computed once; the tests run in this order
 //   and the first failed one ends the predicate.
-// - A segment starting exactly at a never crosses: u is then exactly 0.
 inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
 {
     return segmentCrossesTriangle(p, q, triangleEdges(a, b, c));
@@ -74,7 +95,7 @@ inline bool segmentTriangle(const Point& p, const Point& q, const Point& a, cons
 // to an edge's line counts as on it. A zero-area triangle contains nothing.
 inline bool inside(const P2& p, const P2& a, const P2& b, const P2& c)
 {
-    constexpr double band = 1e-9;
+    constexpr double band = toleranceBand;
     const double d1 = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     const double d2 = (c.x - b.x) * (p.y - b.y) - (c.y - b.y) * (p.x - b.x);
     const double d3 = (a.x - c.x) * (p.y - c.y) - (a.y - c.y) * (p.x - c.x);

@@ -6,6 +6,7 @@
 // resting on a face is not reported. Pairs sharing an edge never get here.
 
 #include "intersection_predicates.h"
+#include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ inline double dot(const Point& a, const Point& b)
 // Two values straddle zero when one is above 1e-9 and the other below -1e-9.
 inline bool straddle(double first, double second)
 {
-    constexpr double band = 1e-9;
+    constexpr double band = toleranceBand;
     return (first > band && second < -band) || (first < -band && second > band);
 }
 
@@ -91,17 +92,8 @@ inline FirstTriangle firstTriangle(const Point& p0, const Point& p1, const Point
 {
     FirstTriangle first{p0, p1, p2, triangleEdges(p0, p1, p2), {}, 0.0};
     first.n = cross(first.edges.e1, first.edges.e2);
-    first.limit = 1e-9 * std::sqrt(first.n.x * first.n.x + first.n.y * first.n.y + first.n.z * first.n.z);
+    first.limit = toleranceBand * std::sqrt(first.n.x * first.n.x + first.n.y * first.n.y + first.n.z * first.n.z);
     return first;
-}
-
-// Segments starting exactly at the triangle's corner a never cross it (u is then exactly
-// 0), so those are not worked out; for a pair sharing a vertex that is often one of them.
-inline bool segmentCrossesUnlessAtCorner(const Point& p, const Point& q, const TriangleEdges& triangle)
-{
-    if (p.x == triangle.a.x && p.y == triangle.a.y && p.z == triangle.a.z)
-        return false;
-    return segmentCrossesTriangle(p, q, triangle);
 }
 
 // True when triangles P and Q cross.
@@ -120,15 +112,15 @@ inline bool trianglesIntersect(const FirstTriangle& first, const Point& q0, cons
     const Point m = cross(second.e1, second.e2);
     const Point d = cross(n, m);
     bool coplanar = false;
-    if (d.x * d.x + d.y * d.y + d.z * d.z <= 1e-18) {
+    if (d.x * d.x + d.y * d.y + d.z * d.z <= parallelPlanesBound) {
         coplanar = std::fabs(dot(n, difference(q0, p0))) <= first.limit &&
                    std::fabs(dot(n, difference(q1, p0))) <= first.limit &&
                    std::fabs(dot(n, difference(q2, p0))) <= first.limit;
     }
     if (!coplanar)
-        return segmentCrossesUnlessAtCorner(p0, p1, second) || segmentCrossesUnlessAtCorner(p1, p2, second) ||
-               segmentCrossesUnlessAtCorner(p2, p0, second) || segmentCrossesUnlessAtCorner(q0, q1, first.edges) ||
-               segmentCrossesUnlessAtCorner(q1, q2, first.edges) || segmentCrossesUnlessAtCorner(q2, q0, first.edges);
+        return segmentCrossesTriangle(p0, p1, second) || segmentCrossesTriangle(p1, p2, second) ||
+               segmentCrossesTriangle(p2, p0, second) || segmentCrossesTriangle(q0, q1, first.edges) ||
+               segmentCrossesTriangle(q1, q2, first.edges) || segmentCrossesTriangle(q2, q0, first.edges);
     const Point corners[6] = {p0, p1, p2, q0, q1, q2};
     return coplanarTrianglesIntersect(n, corners);
 }

@@ -84,6 +84,35 @@ PrintMesh icosphere(int level, double radius, Point centre)
     return mesh;
 }
 
+PrintMesh uvSphere(int stacks, int slices, double radius)
+{
+    PrintMesh mesh;
+    const auto rings = static_cast<std::uint32_t>(stacks);
+    const auto meridians = static_cast<std::uint32_t>(slices);
+    mesh.vertices.push_back({0, 0, radius});
+    for (std::uint32_t i = 1; i < rings; ++i) {
+        const double polar = std::numbers::pi * i / rings;
+        for (std::uint32_t j = 0; j < meridians; ++j) {
+            const double azimuth = 2.0 * std::numbers::pi * j / meridians;
+            mesh.vertices.push_back({radius * std::sin(polar) * std::cos(azimuth),
+                                     radius * std::sin(polar) * std::sin(azimuth), radius * std::cos(polar)});
+        }
+    }
+    mesh.vertices.push_back({0, 0, -radius});
+    const std::uint32_t north = 0;
+    const auto south = static_cast<std::uint32_t>(mesh.vertices.size() - 1);
+    auto ring = [meridians](std::uint32_t i, std::uint32_t j) { return 1 + (i - 1) * meridians + j % meridians; };
+    for (std::uint32_t j = 0; j < meridians; ++j) {
+        mesh.triangles.push_back({north, ring(1, j), ring(1, j + 1)});
+        for (std::uint32_t i = 1; i + 1 < rings; ++i) {
+            mesh.triangles.push_back({ring(i, j), ring(i + 1, j + 1), ring(i, j + 1)});
+            mesh.triangles.push_back({ring(i, j), ring(i + 1, j), ring(i + 1, j + 1)});
+        }
+        mesh.triangles.push_back({ring(rings - 1, j), south, ring(rings - 1, j + 1)});
+    }
+    return mesh;
+}
+
 PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis)
 {
     PrintMesh mesh;
@@ -141,6 +170,19 @@ PrintMesh scaled(PrintMesh mesh, double factor)
         p.y *= factor;
         p.z *= factor;
     }
+    return mesh;
+}
+
+PrintMesh floatRounded(PrintMesh mesh)
+{
+    // Through a volatile float: GCC 12.2's SLP vectoriser (on at -O2) compiles the three
+    // in-place conversions of a point into a loop that rounds z alone.
+    auto rounded = [](double value) {
+        const volatile float single = static_cast<float>(value);
+        return static_cast<double>(single);
+    };
+    for (Point& p : mesh.vertices)
+        p = {rounded(p.x), rounded(p.y), rounded(p.z)};
     return mesh;
 }
 

@@ -17,6 +17,9 @@ PrintMesh box(Point minimum, Point maximum);
 PrintMesh unitCube();
 // Icosahedron subdivided `level` times and pushed onto the sphere: 20·4^level triangles.
 PrintMesh icosphere(int level, double radius = 1.0, Point centre = {});
+// UV sphere about the origin: `stacks` rings of latitude (poles included as single
+// vertices) by `slices` meridians, each quad split along its falling diagonal.
+PrintMesh uvSphere(int stacks, int slices, double radius);
 // Closed cylinder along z with `segments` sides, capped by fans around a centre vertex.
 PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis = {});
 // The unit cube without its top face: 10 triangles, four boundary edges at z = 1.
@@ -26,6 +29,8 @@ PrintMesh openBox();
 PrintMesh reversed(PrintMesh mesh);
 PrintMesh translated(PrintMesh mesh, Point offset);
 PrintMesh scaled(PrintMesh mesh, double factor);
+// Every coordinate rounded to the nearest float, as a binary STL file keeps it.
+PrintMesh floatRounded(PrintMesh mesh);
 // Both meshes in one: b's vertices follow a's, its indices re-based.
 PrintMesh combined(const PrintMesh& a, const PrintMesh& b);
 

@@ -1,0 +1,23 @@
+#pragma once
+// The parent's side of an isolated Boolean: bound the operands, hand them to a fresh
+// worker process through a private workspace, hold it to a start time and a deadline,
+// read the outcome back, and judge the produced mesh once more before believing it.
+// This is what McutMeshBooleanService runs when it is isolated.
+
+#include "boolean/mesh_boolean_result.h"
+#include "boolean/mesh_boolean_service.h"
+#include "geometry/print_mesh.h"
+
+namespace ZedirOruveved::WorkerSupervision {
+
+// Runs one Boolean (union, or source minus operand when `subtract`) in a fresh worker.
+// - Reads only `workerProgram` and `deadlineMs` of the configuration; the deadline is
+//   clamped to shortestDeadlineMs..longestDeadlineMs.
+// - Every failure is a result with its error and exact message; nothing is thrown but
+//   allocation failures.
+// - Removes its workspace and leaves no worker behind on every path.
+// - Needs no event loop; blocks for at most the start time, the deadline and the kill wait.
+MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                            const PrintMesh& operand, bool subtract);
+
+} // namespace ZedirOruveved::WorkerSupervision
