@@ -69,8 +69,9 @@ void BM_PicturePngEncoding(benchmark::State& state)
 {
     ensureGuiApplication();
     const PrintMesh mesh = sphereOf(50, true);
-    const MeshPicture picture = drawMeshPicture(mesh, analyzeSource(mesh, MeshAnalysisOptions{}),
-                                                MeshPictureLegend{QStringLiteral("sphere.stl"), QString(), QString(), true});
+    const MeshPicture picture =
+        drawMeshPicture(mesh, analyzeSource(mesh, MeshAnalysisOptions{}),
+                        MeshPictureLegend{QStringLiteral("sphere.stl"), QString(), QString(), true});
     qsizetype bytes = 0;
     for (auto _ : state) {
         QByteArray png;

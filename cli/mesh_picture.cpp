@@ -100,8 +100,10 @@ void include(Findings& findings, const Point& p)
         findings.hasBox = true;
         return;
     }
-    findings.minimum = {std::min(findings.minimum.x, p.x), std::min(findings.minimum.y, p.y), std::min(findings.minimum.z, p.z)};
-    findings.maximum = {std::max(findings.maximum.x, p.x), std::max(findings.maximum.y, p.y), std::max(findings.maximum.z, p.z)};
+    findings.minimum = {std::min(findings.minimum.x, p.x), std::min(findings.minimum.y, p.y),
+                        std::min(findings.minimum.z, p.z)};
+    findings.maximum = {std::max(findings.maximum.x, p.x), std::max(findings.maximum.y, p.y),
+                        std::max(findings.maximum.z, p.z)};
 }
 
 bool drawable(const PrintMesh& mesh, const Triangle& t)
@@ -165,7 +167,8 @@ std::vector<FaceNormal> faceNormals(const PrintMesh& mesh)
         const Point n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
         const double length = std::sqrt(dot(n, n));
         if (length > 0 && std::isfinite(length))
-            normals[face] = {static_cast<float>(n.x / length), static_cast<float>(n.y / length), static_cast<float>(n.z / length)};
+            normals[face] = {static_cast<float>(n.x / length), static_cast<float>(n.y / length),
+                             static_cast<float>(n.z / length)};
     }
     return normals;
 }
@@ -192,7 +195,8 @@ QRgb shade(const Point& unitNormal, const Lighting& lights)
     const double lambert = std::fabs(dot(unitNormal, lights.light));
     const double* base = front ? frontBase : backBase;
     const double factor = front ? frontAmbient + frontDiffuse * lambert : backAmbient + backDiffuse * lambert;
-    return qRgb(static_cast<int>(base[0] * factor), static_cast<int>(base[1] * factor), static_cast<int>(base[2] * factor));
+    return qRgb(static_cast<int>(base[0] * factor), static_cast<int>(base[1] * factor),
+                static_cast<int>(base[2] * factor));
 }
 
 // Every value of the overlay stands for one mark: its precedence plus one.
@@ -283,7 +287,8 @@ void drawView(QImage& image, const QRect& viewport, const ViewMapping& mapping, 
     }
     for (const MarkerPart part : {MarkerPart::Rings, MarkerPart::Disc}) {
         for (const PointFinding& point : findings.points)
-            stampMarker(image, viewport, projectedPixel(mapping, point.position), markColours[static_cast<int>(point.mark)], part);
+            stampMarker(image, viewport, projectedPixel(mapping, point.position),
+                        markColours[static_cast<int>(point.mark)], part);
     }
 }
 
@@ -384,9 +389,10 @@ void drawLegend(QPainter& painter, const QRect& area, const MeshAnalysisResult& 
     y += line + 4;
     painter.drawText(left, y, sizeText(analysis, legend.unit));
     y += line;
-    painter.drawText(left, y, countText(analysis.vertexCount, "vertex", "vertices") + QStringLiteral(", ") +
-                                  countText(analysis.triangleCount, "triangle", "triangles") + QStringLiteral(", ") +
-                                  countText(analysis.components, "component", "components"));
+    painter.drawText(left, y,
+                     countText(analysis.vertexCount, "vertex", "vertices") + QStringLiteral(", ") +
+                         countText(analysis.triangleCount, "triangle", "triangles") + QStringLiteral(", ") +
+                         countText(analysis.components, "component", "components"));
     y += line;
     painter.setPen(QColor(legend.accepted ? acceptedColour : rejectedColour));
     painter.setFont(bold);
@@ -418,10 +424,11 @@ void drawLegend(QPainter& painter, const QRect& area, const MeshAnalysisResult& 
         if (mark == FaceMark::Clean || counts[static_cast<int>(mark)] == 0)
             continue;
         const std::uint64_t count = counts[static_cast<int>(mark)];
-        const QString text = mark == FaceMark::InvalidIndex
-                                 ? countText(count, "face with a corner past the vertices (not drawn)",
-                                             "faces with a corner past the vertices (not drawn)")
-                                 : countText(count, "face", "faces") + QStringLiteral(" ") + QLatin1String(faceMarkMeaning(mark));
+        const QString text =
+            mark == FaceMark::InvalidIndex
+                ? countText(count, "face with a corner past the vertices (not drawn)",
+                            "faces with a corner past the vertices (not drawn)")
+                : countText(count, "face", "faces") + QStringLiteral(" ") + QLatin1String(faceMarkMeaning(mark));
         keyRow([&](const QRect& swatch) { painter.fillRect(swatch, QColor(markColour(mark))); }, text);
     }
     const auto markerRow = [&](FaceMark mark, std::uint64_t count, const char* one, const char* many) {
@@ -497,8 +504,7 @@ MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& ana
         view.viewport = QRect(panelLeft + viewGap, panelTop + viewLabelHeight, viewWidth - 2 * viewGap,
                               viewHeight - viewLabelHeight - viewGap);
         const ViewAxes axes = viewAxes(view.direction);
-        const QRectF modelExtent =
-            drawn ? boxExtent(axes, analysis.bounds.minimum, analysis.bounds.maximum) : QRectF();
+        const QRectF modelExtent = drawn ? boxExtent(axes, analysis.bounds.minimum, analysis.bounds.maximum) : QRectF();
         view.mapping = fittedMapping(axes, modelExtent, view.viewport, modelMargin);
         if (!drawn) {
             painter.fillRect(view.viewport, QColor(backgroundColour));

@@ -27,9 +27,9 @@ namespace ZedirOruveved {
 
 // What the legend says beside the counts.
 struct MeshPictureLegend {
-    QString name;        // the file name
-    QString unit;        // the length unit, empty when the file names none
-    QString verdict;     // "accepted", or why the mesh or the Boolean was refused
+    QString name;    // the file name
+    QString unit;    // the length unit, empty when the file names none
+    QString verdict; // "accepted", or why the mesh or the Boolean was refused
     bool accepted = false;
 };
 
@@ -37,11 +37,11 @@ struct MeshPictureLegend {
 // projectedPixel(mapping, point).
 struct PictureView {
     ViewDirection direction = ViewDirection::Front;
-    QRect viewport;             // the pixels of the view
-    ViewMapping mapping;        // model to sheet pixels
+    QRect viewport;      // the pixels of the view
+    ViewMapping mapping; // model to sheet pixels
     bool hasInset = false;
-    QRect insetViewport;        // inside viewport
-    ViewMapping insetMapping;   // model to sheet pixels, framed on the findings
+    QRect insetViewport;      // inside viewport
+    ViewMapping insetMapping; // model to sheet pixels, framed on the findings
 };
 
 struct MeshPicture {

@@ -16,7 +16,7 @@
 namespace ZedirOruveved {
 
 class ProgressLine {
-public:
+  public:
     // Shows the line on standard error when `enabled`; otherwise every call does nothing.
     explicit ProgressLine(bool enabled);
     // Erases any line shown.
@@ -33,7 +33,7 @@ public:
     // Whether standard error is a terminal.
     static bool standardErrorIsTerminal();
 
-private:
+  private:
     void run();
 
     bool enabled_ = false;

@@ -49,14 +49,16 @@ void coverTriangle(ScreenVertex a, ScreenVertex b, ScreenVertex c, int width, in
     const double inverseArea = 1.0 / area;
     for (int y = firstY; y <= lastY; ++y) {
         const double centreY = y + 0.5;
-        std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(firstX);
+        std::size_t index =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(firstX);
         for (int x = firstX; x <= lastX; ++x, ++index) {
             const double centreX = x + 0.5;
             const double weightA = edge(b, c, centreX, centreY);
             const double weightB = edge(c, a, centreX, centreY);
             const double weightC = edge(a, b, centreX, centreY);
             if (weightA >= 0.0 && weightB >= 0.0 && weightC >= 0.0)
-                visit(index, static_cast<float>((weightA * a.depth + weightB * b.depth + weightC * c.depth) * inverseArea));
+                visit(index,
+                      static_cast<float>((weightA * a.depth + weightB * b.depth + weightC * c.depth) * inverseArea));
         }
     }
 }
@@ -74,8 +76,8 @@ void drawOverlayLine(const ScreenVertex& a, const ScreenVertex& b, std::uint8_t 
 {
     const double dx = static_cast<double>(b.x) - a.x;
     const double dy = static_cast<double>(b.y) - a.y;
-    const double limits[4][2] = {{-dx, a.x - 0.0}, {dx, overlay.width - 1e-3 - a.x},
-                                 {-dy, a.y - 0.0}, {dy, overlay.height - 1e-3 - a.y}};
+    const double limits[4][2] = {
+        {-dx, a.x - 0.0}, {dx, overlay.width - 1e-3 - a.x}, {-dy, a.y - 0.0}, {dy, overlay.height - 1e-3 - a.y}};
     double enter = 0.0;
     double leave = 1.0;
     for (const auto& [direction, room] : limits) {
@@ -99,7 +101,9 @@ void drawOverlayLine(const ScreenVertex& a, const ScreenVertex& b, std::uint8_t 
         const int x = static_cast<int>(a.x + t * dx);
         const int y = static_cast<int>(a.y + t * dy);
         if (x >= 0 && y >= 0 && x < overlay.width && y < overlay.height)
-            setOverlay(overlay, static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay.width) + static_cast<std::size_t>(x),
+            setOverlay(overlay,
+                       static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay.width) +
+                           static_cast<std::size_t>(x),
                        value);
     }
 }
@@ -148,7 +152,8 @@ std::vector<ScreenVertex> screenVertices(const PrintMesh& mesh, const ViewMappin
 
 void drawFaces(const std::vector<ScreenVertex>& screen, const std::vector<Triangle>& triangles, DepthRaster& raster)
 {
-    MORVANE_INVARIANT(raster.depth.size() == static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height));
+    MORVANE_INVARIANT(raster.depth.size() ==
+                      static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height));
     const std::size_t vertexCount = screen.size();
     float* depth = raster.depth.data();
     std::uint32_t* faces = raster.faces.data();
@@ -174,7 +179,9 @@ void drawOverlaySquare(float centreX, float centreY, int side, std::uint8_t valu
     const auto [firstY, lastY] = pixelSpan(centreY - half, centreY + half, overlay.height);
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x)
-            setOverlay(overlay, static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay.width) + static_cast<std::size_t>(x),
+            setOverlay(overlay,
+                       static_cast<std::size_t>(y) * static_cast<std::size_t>(overlay.width) +
+                           static_cast<std::size_t>(x),
                        value);
     }
 }

@@ -35,8 +35,9 @@ Drawn draw(PrintMesh mesh)
     drawn.mesh = std::move(mesh);
     drawn.analysis = analyzeSource(drawn.mesh, MeshAnalysisOptions{});
     drawn.marks = faceMarks(drawn.mesh, drawn.analysis);
-    drawn.picture = drawMeshPicture(drawn.mesh, drawn.analysis, MeshPictureLegend{QStringLiteral("test.stl"), QString(),
-                                                                                 QStringLiteral("verdict"), false});
+    drawn.picture =
+        drawMeshPicture(drawn.mesh, drawn.analysis,
+                        MeshPictureLegend{QStringLiteral("test.stl"), QString(), QStringLiteral("verdict"), false});
     return drawn;
 }
 
@@ -75,7 +76,8 @@ QRgb pixelAt(const QImage& image, const QPointF& position)
 
 std::string rgbText(QRgb colour)
 {
-    return "(" + std::to_string(qRed(colour)) + ", " + std::to_string(qGreen(colour)) + ", " + std::to_string(qBlue(colour)) + ")";
+    return "(" + std::to_string(qRed(colour)) + ", " + std::to_string(qGreen(colour)) + ", " +
+           std::to_string(qBlue(colour)) + ")";
 }
 
 // The cube [0, 10]³ of TestMeshes::box.
@@ -107,8 +109,8 @@ TEST(Picture, CleanSphereShowsNoProblemColourAndItsLegend)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             for (const FaceMark mark : problemMarks)
-                ASSERT_NE(image.pixel(x, y), markColour(mark)) << "pixel " << x << ", " << y << " has the colour of "
-                                                               << faceMarkName(mark);
+                ASSERT_NE(image.pixel(x, y), markColour(mark))
+                    << "pixel " << x << ", " << y << " has the colour of " << faceMarkName(mark);
         }
     }
     for (const PictureView& view : drawn.picture.views) {
@@ -151,7 +153,8 @@ TEST(Picture, FaultShowsInItsMarkColourWhereItProjects)
             for (const PictureView& view : drawn.picture.views) {
                 if (facing(drawn.mesh, face, view.mapping.axes) < 0.2)
                     continue;
-                const QRgb seen = pixelAt(drawn.picture.image, projectedPixel(view.mapping, centroid(drawn.mesh, face)));
+                const QRgb seen =
+                    pixelAt(drawn.picture.image, projectedPixel(view.mapping, centroid(drawn.mesh, face)));
                 EXPECT_EQ(seen, markColour(testCase.fault))
                     << "face " << face << " in the " << viewDirectionName(view.direction) << " view: " << rgbText(seen);
                 ++checked;
@@ -186,12 +189,13 @@ TEST(Picture, FlippedFaceShowsAsTheBackOfAFace)
             continue; // the flipped face is hidden or edge-on here
         const Point wound = woundNormal(drawn.mesh, flipped);
         const QRgb expected = drawn.marks[flipped] == FaceMark::Clean ? shadedFaceColour(wound, view.mapping.axes)
-                                                                       : markColour(drawn.marks[flipped]);
+                                                                      : markColour(drawn.marks[flipped]);
         ASSERT_NE(shadedFaceColour(wound, view.mapping.axes), shadedFaceColour(outward, view.mapping.axes));
         const QRgb seen = pixelAt(drawn.picture.image, projectedPixel(view.mapping, centroid(drawn.mesh, flipped)));
         EXPECT_EQ(seen, expected) << viewDirectionName(view.direction) << " view: " << rgbText(seen);
         // Its neighbour on the same side, wound correctly, shows as a front face.
-        const QRgb neighbour = pixelAt(drawn.picture.image, projectedPixel(view.mapping, centroid(drawn.mesh, flipped + 1)));
+        const QRgb neighbour =
+            pixelAt(drawn.picture.image, projectedPixel(view.mapping, centroid(drawn.mesh, flipped + 1)));
         EXPECT_EQ(neighbour, shadedFaceColour(outward, view.mapping.axes)) << viewDirectionName(view.direction);
         ++checked;
     }
@@ -238,8 +242,8 @@ TEST(Picture, BrokenInputDrawsWhatCanBeDrawn)
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
     PrintMesh broken = TestMeshes::scaled(TestMeshes::tetrahedron(), 10.0);
     broken.vertices.push_back({notANumber, 0, 0});
-    broken.triangles.push_back({0, 1, 4});   // a corner that is not finite
-    broken.triangles.push_back({0, 1, 99});  // a corner past the vertices
+    broken.triangles.push_back({0, 1, 4});  // a corner that is not finite
+    broken.triangles.push_back({0, 1, 99}); // a corner past the vertices
     const Drawn drawn = draw(broken);
     const PictureView& front = drawn.picture.views[0];
     const QRgb inside = pixelAt(drawn.picture.image, projectedPixel(front.mapping, {2, 0, 2}));

@@ -90,7 +90,7 @@ TerminalRun runOnTerminal(const QStringList& arguments, const QString& outputFil
 }
 
 class ProgressLineTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
@@ -103,9 +103,14 @@ protected:
     // A union whose worker hangs until its deadline of 1.5 s ends it.
     QStringList slowUnion(bool json) const
     {
-        QStringList arguments{QStringLiteral("union"), source_, operand_, QStringLiteral("-o"),
-                              QDir(folder_.path()).filePath(QStringLiteral("out.stl")), QStringLiteral("--worker"),
-                              ProcessSandbox::standInProgram(QStringLiteral("hang")), QStringLiteral("--deadline"),
+        QStringList arguments{QStringLiteral("union"),
+                              source_,
+                              operand_,
+                              QStringLiteral("-o"),
+                              QDir(folder_.path()).filePath(QStringLiteral("out.stl")),
+                              QStringLiteral("--worker"),
+                              ProcessSandbox::standInProgram(QStringLiteral("hang")),
+                              QStringLiteral("--deadline"),
                               QStringLiteral("1500")};
         if (json)
             arguments << QStringLiteral("--json");
@@ -114,7 +119,7 @@ protected:
 
     QString file(const char* name) const { return QDir(folder_.path()).filePath(QLatin1String(name)); }
 
-private:
+  private:
     QTemporaryDir folder_;
     QString source_;
     QString operand_;
