@@ -1,9 +1,11 @@
 // Reading a large binary STL against analysing what was read: the command line's analyze
 // must be dominated by the analysis, not by the file. The mesh is a torus of
-// 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL.
+// 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL; the
+// same torus read as binary PLY and as 3MF compares the two formats.
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_files/zip_archive.h"
 
 #include "geometry/analyze_source.h"
 
@@ -86,6 +88,72 @@ void BM_AnalyzeBinaryStl1M(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_AnalyzeBinaryStl1M)->Unit(benchmark::kMillisecond);
+
+// The same torus as binary PLY and as 3MF (the model deflated, as packages usually are):
+// reading the 3MF should take no more than twice as long as reading the PLY.
+struct LargeFiles {
+    QTemporaryDir folder;
+    QString ply;
+    QString threeMf;
+};
+
+const LargeFiles& largeFiles()
+{
+    static const std::unique_ptr<LargeFiles> files = [] {
+        auto made = std::make_unique<LargeFiles>();
+        const PrintMesh mesh = torus(1000, 500, 10.0, 3.0);
+        made->ply = QDir(made->folder.path()).filePath("torus.ply");
+        made->threeMf = QDir(made->folder.path()).filePath("torus.3mf");
+        writeMeshFile(made->ply, mesh, {});
+        writeMeshFile(made->threeMf, mesh, {});
+        return made;
+    }();
+    return *files;
+}
+
+void readRepeatedly(benchmark::State& state, const QString& path)
+{
+    for (auto _ : state) {
+        MeshFileReading reading = readMeshFile(path);
+        if (!reading.read)
+            state.SkipWithError(reading.problem.c_str());
+        benchmark::DoNotOptimize(reading.mesh.triangles.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_ReadBinaryPly1M(benchmark::State& state)
+{
+    readRepeatedly(state, largeFiles().ply);
+}
+BENCHMARK(BM_ReadBinaryPly1M)->Unit(benchmark::kMillisecond);
+
+void BM_ReadThreeMf1M(benchmark::State& state)
+{
+    readRepeatedly(state, largeFiles().threeMf);
+}
+BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond);
+
+// The floor under reading 3MF: inflating the model part alone, nothing parsed.
+void BM_InflateThreeMfModel1M(benchmark::State& state)
+{
+    QFile file(largeFiles().threeMf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const ZipArchive archive = openZipArchive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        std::uint64_t inflated = 0;
+        const std::string problem = streamZipEntry(archive, "3D/3dmodel.model", [&](std::string_view chunk) {
+            inflated += chunk.size();
+            return std::string();
+        });
+        if (!problem.empty())
+            state.SkipWithError(problem.c_str());
+        benchmark::DoNotOptimize(inflated);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond);
 
 void BM_ReadObjQuads(benchmark::State& state)
 {

@@ -11,8 +11,12 @@
 namespace ZedirOruveved::WorkerSupervision {
 
 // Runs one Boolean (union, or source minus operand when `subtract`) in a fresh worker.
-// - Reads only `workerProgram` and `deadlineMs` of the configuration; the deadline is
-//   clamped to shortestDeadlineMs..longestDeadlineMs.
+// - Reads `workerProgram`, `deadlineMs` and `cancelled` of the configuration; the
+//   deadline is clamped to shortestDeadlineMs..longestDeadlineMs, and `cancelled` is
+//   asked before the worker starts and every cancellationPollMs while it runs.
+// - The workspace is a folder "morvane-boolean-PID-XXXXXX" in the temporary folder, PID
+//   the calling process's: one whose process is gone (killed with SIGKILL, which no
+//   clean-up survives) is stale and may be removed.
 // - Every failure is a result with its error and exact message; nothing is thrown but
 //   allocation failures.
 // - Removes its workspace and leaves no worker behind on every path.

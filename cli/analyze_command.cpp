@@ -62,6 +62,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     }
     report.timings.read = elapsedMs(phase);
     report.input.splitFaces = reading.splitFaces;
+    report.input.unit = reading.unit;
+    report.input.buildItems = reading.buildItems;
 
     MeshAnalysisOptions options;
     options.collectIssues = true;
@@ -92,7 +94,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
         phase.restart();
         progress.step(QStringLiteral("drawing the picture"));
         const bool accepted = report.validation.code == MeshValidationCode::Accepted;
-        const MeshPictureLegend legend{QFileInfo(report.input.path).fileName(), QString(),
+        const MeshPictureLegend legend{QFileInfo(report.input.path).fileName(), unitText(reading.unit),
                                        accepted ? QStringLiteral("accepted")
                                                 : QStringLiteral("rejected: ") + QString::fromStdString(report.validation.message),
                                        accepted};

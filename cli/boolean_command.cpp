@@ -57,21 +57,24 @@ struct PictureSubject {
     MeshAnalysisResult analysis;
     QString shows = QStringLiteral("none");
     QString name;
+    std::optional<LengthUnit> unit;
 };
 
-PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& source, const PrintMesh& operand)
+// The result keeps the source's numbers, hence the source's unit.
+PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading& source, const MeshFileReading& operand)
 {
     const MeshBooleanResult& result = report.result;
     PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), QFileInfo(report.outputPath).fileName()};
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), QFileInfo(report.outputPath).fileName(),
+                   source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
-        subject = {&source, analysisToShow(result.sourceAnalysis, source), QStringLiteral("source"),
-                   QFileInfo(report.source.path).fileName()};
+        subject = {&source.mesh, analysisToShow(result.sourceAnalysis, source.mesh), QStringLiteral("source"),
+                   QFileInfo(report.source.path).fileName(), source.unit};
     } else if (result.error == MeshBooleanError::OperandInvalid) {
-        subject = {&operand, analysisToShow(result.operandAnalysis, operand), QStringLiteral("operand"),
-                   QFileInfo(report.operand.path).fileName()};
+        subject = {&operand.mesh, analysisToShow(result.operandAnalysis, operand.mesh), QStringLiteral("operand"),
+                   QFileInfo(report.operand.path).fileName(), operand.unit};
     }
     return subject;
 }
@@ -121,6 +124,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.timings.read = elapsedMs(phase);
     report.source.splitFaces = source.splitFaces;
     report.operand.splitFaces = operand.splitFaces;
+    report.source.unit = source.unit;
+    report.operand.unit = operand.unit;
+    report.source.buildItems = source.buildItems;
+    report.operand.buildItems = operand.buildItems;
 
     McutServiceConfiguration configuration;
     configuration.workerProgram = request.workerProgram;
@@ -153,7 +160,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();
         progress.step(QStringLiteral("writing"));
-        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, MeshFileWriting{request.text});
+        // A 3MF result declares the source's unit: its coordinates are the source's numbers.
+        const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
+        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {
@@ -166,14 +175,15 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     if (!request.picturePath.isEmpty()) {
         phase.restart();
         progress.step(QStringLiteral("drawing the picture"));
-        const PictureSubject subject = pictureSubject(report, source.mesh, operand.mesh);
+        const PictureSubject subject = pictureSubject(report, source, operand);
         report.picture.shows = subject.shows;
         if (subject.mesh != nullptr) {
             const bool accepted = report.result.error == MeshBooleanError::None;
             const QString verdict = (accepted ? QString() : QStringLiteral("refused: ")) +
                                     QString::fromStdString(report.result.message);
             const MeshPicture picture =
-                drawMeshPicture(*subject.mesh, subject.analysis, MeshPictureLegend{subject.name, QString(), verdict, accepted});
+                drawMeshPicture(*subject.mesh, subject.analysis,
+                                MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});
             progress.step(QStringLiteral("writing the picture"));
             const std::string problem = writeMeshPicture(request.picturePath, picture);
             report.picture.written = problem.empty();

@@ -52,7 +52,8 @@ Exit codes:
   128 + N  interrupted by signal N (SIGINT, SIGTERM, SIGHUP) during an isolated
      Boolean: the worker is ended and its workspace removed
 
-Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary).
+Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary), .3mf
+(the whole build, in the file's unit; a 3MF result keeps the source's unit).
 With --json one JSON document goes to standard output (see the README); errors
 go to standard error in one line, and nothing goes to standard output when a
 file cannot be read or the command line is wrong.
@@ -106,11 +107,13 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 
 QString helpText(const QCommandLineParser& parser)
 {
+    // Counts with thousands separators, "50,000", whatever the user's locale.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     return parser.helpText() +
            QString::fromLatin1(limitsText)
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
-               .arg(QLocale::c().toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
-               .arg(CommandRequest{}.deadlineMs / 1000) +
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
+               .arg(longestDeadlineMs / 1000) +
            QLatin1String(exitCodeText);
 }
 
@@ -147,7 +150,7 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
         return usageError(
-            QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off or .ply").arg(request.outputPath));
+            QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf").arg(request.outputPath));
     request.text = parser.isSet(options.text);
     request.inProcess = parser.isSet(options.inProcess);
     request.workerProgram = parser.value(options.worker);

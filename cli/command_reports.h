@@ -4,6 +4,8 @@
 
 #include "face_marks.h"
 
+#include "mesh_files/length_unit.h"
+
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
@@ -34,6 +36,8 @@ struct PictureReport {
 struct InputFileReport {
     QString path;
     std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::optional<LengthUnit> unit; // the unit the file declares (3MF only)
+    std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
 };
 
 struct BooleanReport {

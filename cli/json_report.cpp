@@ -25,7 +25,12 @@ QJsonArray jsonPoint(const Point& point)
 
 QJsonObject inputJson(const InputFileReport& input)
 {
-    return QJsonObject{{"path", input.path}, {"splitFaces", jsonCount(input.splitFaces)}};
+    QJsonObject object{{"path", input.path}, {"splitFaces", jsonCount(input.splitFaces)}};
+    if (input.unit) {
+        object.insert("unit", QLatin1String(lengthUnitName(*input.unit)));
+        object.insert("buildItems", jsonCount(input.buildItems));
+    }
+    return object;
 }
 
 QJsonObject pictureJson(const PictureReport& picture)

@@ -365,7 +365,8 @@ QString sizeText(const MeshAnalysisResult& analysis, const QString& unit)
         return QStringLiteral("size unknown: no finite vertex");
     const Point& low = analysis.bounds.minimum;
     const Point& high = analysis.bounds.maximum;
-    const QString suffix = unit.isEmpty() ? QStringLiteral(" (no unit in the file)") : QStringLiteral(" ") + unit;
+    const QString suffix =
+        unit.isEmpty() ? QStringLiteral(" (no unit in the file)") : QStringLiteral(" (unit: %1)").arg(unit);
     return QStringLiteral("size %1 × %2 × %3%4")
         .arg(QString::number(high.x - low.x, 'g', 5), QString::number(high.y - low.y, 'g', 5),
              QString::number(high.z - low.z, 'g', 5), suffix);
@@ -466,6 +467,11 @@ QRgb shadedFaceColour(const Point& normal, const ViewAxes& axes)
     const FaceNormal n{static_cast<float>(normal.x / length), static_cast<float>(normal.y / length),
                        static_cast<float>(normal.z / length)};
     return shade({n.x, n.y, n.z}, lighting(axes));
+}
+
+QString unitText(const std::optional<LengthUnit>& unit)
+{
+    return unit ? QLatin1String(lengthUnitName(*unit)) : QString();
 }
 
 QRgb markColour(FaceMark mark)

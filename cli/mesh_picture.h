@@ -13,6 +13,7 @@
 #include "orthographic_view.h"
 
 #include "geometry/mesh_analysis.h"
+#include "mesh_files/length_unit.h"
 #include "geometry/print_mesh.h"
 
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace ZedirOruveved {
@@ -28,7 +30,7 @@ namespace ZedirOruveved {
 // What the legend says beside the counts.
 struct MeshPictureLegend {
     QString name;    // the file name
-    QString unit;    // the length unit, empty when the file names none
+    QString unit;    // the length unit ("millimeter"), empty when the file names none
     QString verdict; // "accepted", or why the mesh or the Boolean was refused
     bool accepted = false;
 };
@@ -62,6 +64,9 @@ MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& ana
 QRgb shadedFaceColour(const Point& normal, const ViewAxes& axes);
 
 QRgb markColour(FaceMark mark);
+
+// The legend's name of a file's unit: its 3MF spelling, or empty when the file names none.
+QString unitText(const std::optional<LengthUnit>& unit);
 
 // Encodes the sheet as PNG and writes it to `path` through a temporary file; returns the
 // problem, or an empty text on success (no file is left behind on failure).

@@ -73,9 +73,24 @@ QString timingsText(const CommandTimings& timings)
 
 QString fileLabel(const InputFileReport& input)
 {
+    if (input.unit)
+        return input.path + QStringLiteral(" (unit %1, %2 build %3)")
+                                .arg(QLatin1String(lengthUnitName(*input.unit)))
+                                .arg(input.buildItems)
+                                .arg(input.buildItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
     if (input.splitFaces == 0)
         return input.path;
     return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
+}
+
+// A 3MF operand refused for holding several solids often just holds several build items.
+QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
+{
+    if (input.buildItems < 2 || validateBooleanOperand(analysis).code != MeshValidationCode::ComponentCount)
+        return {};
+    return QStringLiteral("%1 holds %2 build items and a Boolean takes one solid: keep one item per file")
+        .arg(input.path)
+        .arg(input.buildItems);
 }
 
 QString verdictText(const MeshAnalysisResult& analysis)
@@ -97,8 +112,12 @@ QString hint(const BooleanReport& report)
     const QString message = QString::fromStdString(result.message);
     switch (result.error) {
     case MeshBooleanError::SourceInvalid:
+        if (const QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())
+            return items;
         return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.source.path);
     case MeshBooleanError::OperandInvalid:
+        if (const QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
+            return items;
         return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (report.isolated && message.contains(QLatin1String("exceeds 50,000 faces")))

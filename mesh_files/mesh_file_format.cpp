@@ -4,6 +4,8 @@
 
 namespace ZedirOruveved {
 
+const char* const unknownMeshFormatProblem = "unknown mesh format (use .stl, .obj, .off, .ply or .3mf)";
+
 std::optional<MeshFileFormat> meshFileFormatFromPath(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -15,6 +17,8 @@ std::optional<MeshFileFormat> meshFileFormatFromPath(const QString& path)
         return MeshFileFormat::Off;
     if (suffix == QLatin1String("ply"))
         return MeshFileFormat::Ply;
+    if (suffix == QLatin1String("3mf"))
+        return MeshFileFormat::ThreeMf;
     return std::nullopt;
 }
 
@@ -29,6 +33,8 @@ const char* meshFileFormatName(MeshFileFormat format)
         return "OFF";
     case MeshFileFormat::Ply:
         return "PLY";
+    case MeshFileFormat::ThreeMf:
+        return "3MF";
     }
     return "unknown";
 }

@@ -2,11 +2,37 @@
 
 #include "face_triangulation.h"
 #include "mesh_format_readers.h"
+#include "three_mf_build.h"
+#include "three_mf_package.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace ZedirOruveved {
+namespace {
+
+// A 3MF package holds triangles only: its build becomes the mesh without a polygon soup.
+MeshFileReading readThreeMf(std::string_view bytes)
+{
+    MeshFileReading reading;
+    ThreeMfPackageReading package = readThreeMfPackage(bytes);
+    if (!package.problem.empty()) {
+        reading.problem = std::move(package.problem);
+        return reading;
+    }
+    ThreeMfBuild build = buildThreeMfMesh(package.model);
+    if (!build.problem.empty()) {
+        reading.problem = std::move(build.problem);
+        return reading;
+    }
+    reading.mesh = std::move(build.mesh);
+    reading.unit = package.model.unit;
+    reading.buildItems = build.items;
+    reading.read = true;
+    return reading;
+}
+
+} // namespace
 
 MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
 {
@@ -15,6 +41,8 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
         reading.problem = "file is empty";
         return reading;
     }
+    if (format == MeshFileFormat::ThreeMf)
+        return readThreeMf(bytes);
     PolygonSoup soup;
     switch (format) {
     case MeshFileFormat::Stl:
@@ -28,6 +56,8 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
         break;
     case MeshFileFormat::Ply:
         reading.problem = MeshFormatReaders::readPly(bytes, soup);
+        break;
+    case MeshFileFormat::ThreeMf:
         break;
     }
     if (!reading.problem.empty())
@@ -44,7 +74,7 @@ MeshFileReading readMeshFile(const QString& path)
     MeshFileReading reading;
     const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);
     if (!format) {
-        reading.problem = "unknown mesh format (use .stl, .obj, .off or .ply)";
+        reading.problem = unknownMeshFormatProblem;
         return reading;
     }
     const QFileInfo info(path);

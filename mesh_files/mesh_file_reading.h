@@ -5,6 +5,7 @@
 // a file that parses is loaded as it stands, however broken its mesh, and only a file
 // that cannot be parsed is refused, with one line saying why.
 
+#include "length_unit.h"
 #include "mesh_file_format.h"
 
 #include "geometry/print_mesh.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,8 @@ struct MeshFileReading {
     bool read = false;            // the file was parsed; mesh holds it
     PrintMesh mesh;
     std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::optional<LengthUnit> unit; // the unit the file declares (3MF); none for formats without one
+    std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
     std::string problem;          // why the file was refused, when read is false (no file name in it)
 };
 

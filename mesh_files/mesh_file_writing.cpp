@@ -1,6 +1,7 @@
 #include "mesh_file_writing.h"
 
 #include "atomic_file_writing.h"
+#include "three_mf_writing.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/IO/OBJ.h>
@@ -21,6 +22,8 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
 QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing, std::string& problem)
 {
+    if (format == MeshFileFormat::ThreeMf)
+        return threeMfBytes(mesh, writing.unit, problem);
     std::vector<Kernel::Point_3> points;
     points.reserve(mesh.vertices.size());
     for (const Point& p : mesh.vertices)
@@ -55,6 +58,8 @@ QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const Mes
         CGAL::IO::set_mode(stream, writing.text ? CGAL::IO::ASCII : CGAL::IO::BINARY);
         written = CGAL::IO::write_PLY(stream, points, triangles, precise);
         break;
+    case MeshFileFormat::ThreeMf:
+        break;
     }
     if (!written) {
         problem = "cannot encode the mesh";
@@ -68,7 +73,7 @@ std::string writeMeshFile(const QString& path, const PrintMesh& mesh, const Mesh
 {
     const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);
     if (!format)
-        return "unknown mesh format (use .stl, .obj, .off or .ply)";
+        return unknownMeshFormatProblem;
     std::string problem;
     const QByteArray bytes = meshFileBytes(mesh, *format, writing, problem);
     if (!problem.empty())

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the demo runs (mesh-boolean and its worker, no tests or benchmarks) and runs
 # the main job on the bundled example meshes: a union and a difference through the
-# isolated worker, each printing its report, and the analysis of the broken example with
-# a picture of where it is broken.
+# isolated worker, each printing its report, one job on a 3MF file, and the analysis of
+# the broken example with a picture of where it is broken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,6 +20,10 @@ echo
 "$tool" union examples/cube.off examples/sphere.ply -o build/demo/cube-and-sphere.stl || status=$?
 echo
 "$tool" difference examples/cube.off examples/cylinder.obj -o build/demo/cube-minus-cylinder.stl || status=$?
+echo
+# A 3MF result, read back as any 3MF file would be: its unit and build items are reported.
+"$tool" union examples/cube.off examples/cylinder.obj -o build/demo/cube-and-cylinder.3mf >/dev/null || status=$?
+"$tool" difference build/demo/cube-and-cylinder.3mf examples/sphere.ply -o build/demo/cube-and-cylinder-minus-sphere.3mf || status=$?
 echo
 # The broken example is rejected on purpose (exit code 1); any other code is a failure.
 broken=0

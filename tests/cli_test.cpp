@@ -9,6 +9,7 @@
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/test_meshes.h"
+#include "support/three_mf_packages.h"
 
 #include <QDir>
 #include <QFile>
@@ -526,7 +527,7 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
         {{"intersect", cube, cube, "-o", output}, 2, {}},
         {{"union", cube, "-o", output}, 2, {}},
         {{"union", cube, cube}, 2, {}},
-        {{"union", cube, cube, "-o", dir.filePath("out.3mf")}, 2, {}},
+        {{"union", cube, cube, "-o", dir.filePath("out.amf")}, 2, {}},
         {{"union", cube, cube, "-o", output, "--deadline", "0"}, 2, {}},
         {{"union", cube, cube, "-o", output, "--mark", dir.filePath("m.ply")}, 2, {}},
         {{"analyze", cube, "--mark", dir.filePath("m.stl")}, 2, {}},
@@ -549,6 +550,78 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
     // Nothing is left in the folder but what the test made: no partial or temporary file.
     EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"empty.stl", "folder.off", "noise.obj", "sphere.off", "truncated.stl"}));
+}
+
+TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    auto makeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString source = makeFile("source.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
+    const QString operand = makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+    const QString twoItems = makeFile(
+        "two-items.3mf",
+        ThreeMfPackages::package(ThreeMfPackages::model("<resources>" + ThreeMfPackages::meshObject(1, TestMeshes::unitCube()) +
+                                                        "</resources><build><item objectid=\"1\"/>"
+                                                        "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 5 0 0\"/></build>")));
+
+    const QString output = dir.filePath("union.3mf");
+    const CliRun run = runCli({"union", source, operand, "-o", output, "--in-process", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QJsonArray inputs = parseJson(run).value("inputs").toArray();
+    EXPECT_EQ(inputs[0].toObject().value("unit").toString(), "inch");
+    EXPECT_EQ(inputs[0].toObject().value("buildItems").toInteger(), 1);
+    EXPECT_EQ(inputs[1].toObject().value("unit").toString(), "millimeter");
+    // The result declares the source's unit and holds the Boolean's mesh as the library makes it.
+    const MeshFileReading written = readMeshFile(output);
+    ASSERT_TRUE(written.read) << written.problem;
+    EXPECT_EQ(written.unit, LengthUnit::Inch);
+    McutServiceConfiguration configuration;
+    configuration.isolated = false;
+    const MeshBooleanResult expected = McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, readMeshFile(operand).mesh);
+    EXPECT_EQ(written.mesh, expected.mesh);
+
+    const CliRun text = runCli({"analyze", source});
+    EXPECT_TRUE(text.standardOutput.contains("source.3mf (unit inch, 1 build item)")) << text.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(runCli({"analyze", source, "--json"})).value("input").toObject().value("unit").toString(), "inch");
+    EXPECT_FALSE(parseJson(runCli({"analyze", examples + "/cube.off", "--json"})).value("input").toObject().contains("unit"));
+
+    // Two items are two shells: the Boolean refuses them and says where they come from.
+    const CliRun refused = runCli({"union", twoItems, operand, "-o", dir.filePath("refused.3mf"), "--in-process"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("outcome +refused \\(SourceInvalid\\)")));
+    EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("try +\\S*two-items.3mf holds 2 build items")))
+        << refused.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(runCli({"analyze", twoItems, "--json"})).value("analysis").toObject().value("components").toInteger(), 2);
+}
+
+TEST(CommandLine, HostileThreeMfFilesGetOneLineAndExitCodeThree)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    int number = 0;
+    for (const ThreeMfPackages::HostileCase& c : ThreeMfPackages::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("hostile-%1.3mf").arg(++number));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const CliRun run = runCli({"analyze", path, "--json"});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: cannot read '" + path + "': ")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(QString::fromStdString(c.problem))) << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+    }
 }
 
 // --picture draws the analysed file, the Boolean's result, or the operand that was

@@ -40,6 +40,9 @@ EdgeKey keyOf(std::uint32_t a, std::uint32_t b)
 // The segment-triangle predicate written out plainly, every call from scratch.
 bool plainSegmentTriangle(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
 {
+    for (const Point& corner : {a, b, c})
+        if (p == corner || q == corner)
+            return false;
     const Point e1 = difference(b, a);
     const Point e2 = difference(c, a);
     const Point d = difference(q, p);

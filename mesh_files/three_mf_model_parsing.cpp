@@ -1,0 +1,414 @@
+#include "three_mf_model_parsing.h"
+
+#include "guarded_xml.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+namespace ZedirOruveved {
+namespace {
+
+constexpr QLatin1StringView coreNamespace("http://schemas.microsoft.com/3dmanufacturing/core/2015/02");
+constexpr QLatin1StringView productionNamespace("http://schemas.microsoft.com/3dmanufacturing/production/2015/06");
+// Extensions whose content we may ignore and still read the geometry right.
+constexpr std::array<QLatin1StringView, 1> ignorableExtensions = {
+    QLatin1StringView("http://schemas.microsoft.com/3dmanufacturing/material/2015/02"),
+};
+constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
+constexpr qsizetype longestNumberText = 256;          // longer attribute text is not a number we read
+constexpr qsizetype quotedTextLength = 32;            // how much of a bad value a problem repeats
+
+enum class Element {
+    None,
+    Model,
+    Resources,
+    Object,
+    Mesh,
+    Vertices,
+    Vertex,
+    Triangles,
+    Triangle,
+    Components,
+    Component,
+    Build,
+    Item,
+    Other
+};
+
+// The element a core start tag opens inside `parent`; Other for anything out of place.
+Element childElement(Element parent, QStringView name)
+{
+    struct Rule {
+        Element parent;
+        QLatin1StringView name;
+        Element child;
+    };
+    static constexpr std::array<Rule, 12> rules = {{
+        {Element::None, QLatin1StringView("model"), Element::Model},
+        {Element::Model, QLatin1StringView("resources"), Element::Resources},
+        {Element::Resources, QLatin1StringView("object"), Element::Object},
+        {Element::Object, QLatin1StringView("mesh"), Element::Mesh},
+        {Element::Mesh, QLatin1StringView("vertices"), Element::Vertices},
+        {Element::Vertices, QLatin1StringView("vertex"), Element::Vertex},
+        {Element::Mesh, QLatin1StringView("triangles"), Element::Triangles},
+        {Element::Triangles, QLatin1StringView("triangle"), Element::Triangle},
+        {Element::Object, QLatin1StringView("components"), Element::Components},
+        {Element::Components, QLatin1StringView("component"), Element::Component},
+        {Element::Model, QLatin1StringView("build"), Element::Build},
+        {Element::Build, QLatin1StringView("item"), Element::Item},
+    }};
+    for (const Rule& rule : rules) {
+        if (rule.parent == parent && name == rule.name)
+            return rule.child;
+    }
+    return Element::Other;
+}
+
+// A bad value as a problem repeats it: quoted, cut short, control characters as '?'.
+std::string quoted(QStringView text)
+{
+    std::string shown = "'";
+    for (qsizetype k = 0; k < text.size() && k < quotedTextLength; ++k) {
+        const char16_t c = text[k].unicode();
+        shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    if (text.size() > quotedTextLength)
+        shown += "...";
+    return shown + "'";
+}
+
+// The attribute's text as ASCII bytes in `buffer`, XML white space trimmed; false when it
+// holds anything else (no number does).
+bool asciiText(QStringView text, std::array<char, longestNumberText>& buffer, std::string_view& ascii)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    while (begin < end && space(text[begin].unicode()))
+        ++begin;
+    while (end > begin && space(text[end - 1].unicode()))
+        --end;
+    if (end - begin > longestNumberText)
+        return false;
+    for (qsizetype k = begin; k < end; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= 0x80)
+            return false;
+        buffer[static_cast<std::size_t>(k - begin)] = static_cast<char>(c);
+    }
+    ascii = std::string_view(buffer.data(), static_cast<std::size_t>(end - begin));
+    return true;
+}
+
+bool parseFiniteDouble(QStringView text, double& value)
+{
+    std::array<char, longestNumberText> buffer;
+    std::string_view ascii;
+    if (!asciiText(text, buffer, ascii))
+        return false;
+    if (!ascii.empty() && ascii.front() == '+')
+        ascii.remove_prefix(1);
+    const auto [stop, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return !ascii.empty() && error == std::errc() && stop == ascii.data() + ascii.size() && std::isfinite(value);
+}
+
+bool parseUnsigned(QStringView text, std::uint64_t& value)
+{
+    std::array<char, longestNumberText> buffer;
+    std::string_view ascii;
+    if (!asciiText(text, buffer, ascii) || ascii.empty())
+        return false;
+    const auto [stop, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return error == std::errc() && stop == ascii.data() + ascii.size();
+}
+
+std::string asciiString(QStringView text)
+{
+    return text.toString().toStdString();
+}
+
+} // namespace
+
+struct ThreeMfModelParser::State {
+    std::string partName;
+    QXmlStreamReader reader;
+    ThreeMfModel model;
+    std::vector<Element> open; // the open elements, outermost first
+    int depth = 0;
+    bool modelClosed = false; // the root <model> element has ended
+    std::unordered_set<std::uint32_t> objectIds;
+    ThreeMfObject* object = nullptr; // the object being read
+
+    std::string atLine(const std::string& problem) const
+    {
+        return partName + " line " + std::to_string(reader.lineNumber()) + ": " + problem;
+    }
+
+    std::string start();
+    std::string startModel(const QXmlStreamAttributes& attributes);
+    std::string startObject(const QXmlStreamAttributes& attributes);
+    std::string readVertex(const QXmlStreamAttributes& attributes);
+    std::string readTriangle(const QXmlStreamAttributes& attributes);
+    std::string readPlacement(const QXmlStreamAttributes& attributes, const char* what, std::uint32_t& objectId,
+                              ThreeMfTransform& transform);
+    std::string endMesh();
+    std::string run();
+};
+
+std::string ThreeMfModelParser::State::startModel(const QXmlStreamAttributes& attributes)
+{
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (!attribute.namespaceUri().isEmpty())
+            continue;
+        if (attribute.name() == QLatin1StringView("unit")) {
+            const std::optional<LengthUnit> unit = lengthUnitFromName(asciiString(attribute.value()));
+            if (!unit)
+                return "unknown unit " + quoted(attribute.value());
+            model.unit = *unit;
+        } else if (attribute.name() == QLatin1StringView("requiredextensions")) {
+            const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
+            for (const QStringView prefix : attribute.value().split(u' ', Qt::SkipEmptyParts)) {
+                const QXmlStreamNamespaceDeclaration* declared = nullptr;
+                for (const QXmlStreamNamespaceDeclaration& declaration : declarations) {
+                    if (declaration.prefix() == prefix)
+                        declared = &declaration;
+                }
+                if (declared == nullptr)
+                    return "requires an extension by the prefix " + quoted(prefix) + ", which it does not declare";
+                const QStringView uri = declared->namespaceUri();
+                if (std::find(ignorableExtensions.begin(), ignorableExtensions.end(), uri) == ignorableExtensions.end())
+                    return "requires the extension " + quoted(uri.left(quotedTextLength * 4)) +
+                           ", which is not supported";
+            }
+        }
+    }
+    return {};
+}
+
+std::string ThreeMfModelParser::State::startObject(const QXmlStreamAttributes& attributes)
+{
+    QStringView idText;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (attribute.namespaceUri().isEmpty() && attribute.name() == QLatin1StringView("id"))
+            idText = attribute.value();
+    }
+    std::uint64_t id = 0;
+    if (!parseUnsigned(idText, id) || id == 0 || id > largestObjectId)
+        return "object id " + quoted(idText) + " is not a positive 32-bit integer";
+    if (!objectIds.insert(static_cast<std::uint32_t>(id)).second)
+        return "two objects have the id " + std::to_string(id);
+    model.objects.emplace_back();
+    object = &model.objects.back();
+    object->id = static_cast<std::uint32_t>(id);
+    return {};
+}
+
+std::string ThreeMfModelParser::State::readVertex(const QXmlStreamAttributes& attributes)
+{
+    std::array<double, 3> coordinates{};
+    unsigned found = 0;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringView name = attribute.name();
+        if (name.size() != 1 || !attribute.namespaceUri().isEmpty())
+            continue;
+        const char16_t axis = name[0].unicode();
+        if (axis < u'x' || axis > u'z')
+            continue;
+        const unsigned k = axis - u'x';
+        if (!parseFiniteDouble(attribute.value(), coordinates[k]))
+            return "vertex " + std::string(1, static_cast<char>(axis)) + " " + quoted(attribute.value()) +
+                   " is not a finite number";
+        found |= 1u << k;
+    }
+    if (found != 7u)
+        return "vertex lacks a coordinate";
+    if (object->mesh.vertices.size() == std::numeric_limits<std::uint32_t>::max())
+        return "object " + std::to_string(object->id) + " has more vertices than 32-bit indices reach";
+    object->mesh.vertices.push_back({coordinates[0], coordinates[1], coordinates[2]});
+    return {};
+}
+
+std::string ThreeMfModelParser::State::readTriangle(const QXmlStreamAttributes& attributes)
+{
+    Triangle triangle{};
+    unsigned found = 0;
+    const std::uint64_t vertexCount = object->mesh.vertices.size();
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringView name = attribute.name();
+        if (name.size() != 2 || name[0] != u'v' || !attribute.namespaceUri().isEmpty())
+            continue;
+        const char16_t corner = name[1].unicode();
+        if (corner < u'1' || corner > u'3')
+            continue;
+        const unsigned k = corner - u'1';
+        std::uint64_t index = 0;
+        if (!parseUnsigned(attribute.value(), index))
+            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + quoted(attribute.value()) +
+                   " is not a vertex index";
+        // The schema puts vertices before triangles, so every corner can be checked now.
+        if (index >= vertexCount) {
+            return "triangle v" + std::string(1, static_cast<char>(corner)) + " " + std::to_string(index) +
+                   " is past the " + std::to_string(vertexCount) + " vertices of object " + std::to_string(object->id);
+        }
+        triangle[k] = static_cast<std::uint32_t>(index);
+        found |= 1u << k;
+    }
+    if (found != 7u)
+        return "triangle lacks a corner";
+    object->mesh.triangles.push_back(triangle);
+    return {};
+}
+
+std::string ThreeMfModelParser::State::readPlacement(const QXmlStreamAttributes& attributes, const char* what,
+                                                     std::uint32_t& objectId, ThreeMfTransform& transform)
+{
+    bool hasObjectId = false;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (attribute.namespaceUri() == productionNamespace && attribute.name() == QLatin1StringView("path")) {
+            QStringView path = attribute.value();
+            if (path.startsWith(u'/'))
+                path = path.mid(1);
+            if (path.compare(QString::fromStdString(partName), Qt::CaseInsensitive) != 0)
+                return std::string(what) + " refers to the part " + quoted(attribute.value()) +
+                       " (production extension), which is not supported";
+            continue;
+        }
+        if (!attribute.namespaceUri().isEmpty())
+            continue;
+        if (attribute.name() == QLatin1StringView("objectid")) {
+            std::uint64_t id = 0;
+            if (!parseUnsigned(attribute.value(), id) || id == 0 || id > largestObjectId)
+                return std::string(what) + " objectid " + quoted(attribute.value()) +
+                       " is not a positive 32-bit integer";
+            objectId = static_cast<std::uint32_t>(id);
+            hasObjectId = true;
+        } else if (attribute.name() == QLatin1StringView("transform")) {
+            const QByteArray text = attribute.value().toLatin1();
+            if (std::string problem = parseThreeMfTransform(
+                    std::string_view(text.constData(), static_cast<std::size_t>(text.size())), transform);
+                !problem.empty())
+                return std::string(what) + " " + problem;
+        }
+    }
+    if (!hasObjectId)
+        return std::string(what) + " names no objectid";
+    return {};
+}
+
+std::string ThreeMfModelParser::State::start()
+{
+    const Element parent = open.empty() ? Element::None : open.back();
+    const bool core = reader.namespaceUri() == coreNamespace;
+    const Element element = parent == Element::Other || !core ? Element::Other : childElement(parent, reader.name());
+    if (parent == Element::None) {
+        if (element != Element::Model)
+            return "is not a 3MF model (its root is not <model> of the 3MF core namespace)";
+    }
+    open.push_back(element);
+    switch (element) {
+    case Element::Model:
+        return startModel(reader.attributes());
+    case Element::Object:
+        return startObject(reader.attributes());
+    case Element::Mesh:
+        if (object->hasMesh || !object->components.empty())
+            return "object " + std::to_string(object->id) + " holds more than one mesh or both a mesh and components";
+        object->hasMesh = true;
+        return {};
+    case Element::Components:
+        if (object->hasMesh)
+            return "object " + std::to_string(object->id) + " holds both a mesh and components";
+        return {};
+    case Element::Vertex:
+        return readVertex(reader.attributes());
+    case Element::Triangle:
+        return readTriangle(reader.attributes());
+    case Element::Component: {
+        ThreeMfComponent component;
+        if (std::string problem =
+                readPlacement(reader.attributes(), "component", component.objectId, component.transform);
+            !problem.empty())
+            return problem;
+        object->components.push_back(component);
+        return {};
+    }
+    case Element::Item: {
+        ThreeMfBuildItem item;
+        if (std::string problem = readPlacement(reader.attributes(), "build item", item.objectId, item.transform);
+            !problem.empty())
+            return problem;
+        model.items.push_back(item);
+        return {};
+    }
+    case Element::None:
+    case Element::Resources:
+    case Element::Vertices:
+    case Element::Triangles:
+    case Element::Build:
+    case Element::Other:
+        return {};
+    }
+    return {};
+}
+
+std::string ThreeMfModelParser::State::run()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (std::string problem = guardedXmlTokenProblem(reader, depth); !problem.empty())
+            return atLine(problem);
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            return {}; // the data ran out: the next chunk goes on from here
+        case QXmlStreamReader::EndDocument:
+            return {};
+        case QXmlStreamReader::StartElement:
+            if (std::string problem = start(); !problem.empty())
+                return atLine(problem);
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!open.empty()) {
+                if (open.back() == Element::Object)
+                    object = nullptr;
+                open.pop_back();
+                modelClosed = open.empty();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ThreeMfModelParser::ThreeMfModelParser(std::string partName) : state(std::make_unique<State>())
+{
+    state->partName = std::move(partName);
+}
+
+ThreeMfModelParser::~ThreeMfModelParser() = default;
+
+std::string ThreeMfModelParser::feed(std::string_view chunk)
+{
+    state->reader.addData(QByteArray(chunk.data(), static_cast<qsizetype>(chunk.size())));
+    return state->run();
+}
+
+std::string ThreeMfModelParser::finish()
+{
+    if (!state->modelClosed)
+        return state->partName + ": the model part ends early";
+    return {};
+}
+
+ThreeMfModel& ThreeMfModelParser::model()
+{
+    return state->model;
+}
+
+} // namespace ZedirOruveved

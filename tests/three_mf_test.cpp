@@ -1,0 +1,259 @@
+// 3MF files: packages of real shapes built here (one object, build items with transforms,
+// nested components, other units, stored and deflated parts), every hostile package the
+// reader defends against, broken meshes loaded as they stand, and round trips through a
+// Boolean that keep every double bit for bit.
+
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
+
+#include "boolean/mesh_boolean_service.h"
+#include "support/test_meshes.h"
+#include "support/three_mf_packages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace ZedirOruveved;
+namespace Packages = ZedirOruveved::ThreeMfPackages;
+
+namespace {
+
+MeshFileReading readPackage(const QByteArray& bytes)
+{
+    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                         MeshFileFormat::ThreeMf);
+}
+
+// Vertices compared by their bits, so that -0 and 0 differ and NaN equals itself.
+void expectSameBits(const PrintMesh& actual, const PrintMesh& expected)
+{
+    ASSERT_EQ(actual.vertices.size(), expected.vertices.size());
+    for (std::size_t v = 0; v < actual.vertices.size(); ++v) {
+        const Point& a = actual.vertices[v];
+        const Point& e = expected.vertices[v];
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(e.x)) << "vertex " << v;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.y), std::bit_cast<std::uint64_t>(e.y)) << "vertex " << v;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.z), std::bit_cast<std::uint64_t>(e.z)) << "vertex " << v;
+    }
+    EXPECT_EQ(actual.triangles, expected.triangles);
+}
+
+PrintMesh mapped(PrintMesh mesh, const std::function<Point(const Point&)>& map)
+{
+    for (Point& p : mesh.vertices)
+        p = map(p);
+    return mesh;
+}
+
+std::string item(std::uint32_t objectId, const std::string& transform = {})
+{
+    return "<item objectid=\"" + std::to_string(objectId) + "\"" +
+           (transform.empty() ? "" : " transform=\"" + transform + "\"") + "/>";
+}
+
+std::string component(std::uint32_t objectId, const std::string& transform)
+{
+    return "<component objectid=\"" + std::to_string(objectId) + "\" transform=\"" + transform + "\"/>";
+}
+
+// Coordinates that text formats lose easily: signed zeros, subnormals, the ends of the range.
+PrintMesh awkwardTetrahedron()
+{
+    PrintMesh mesh = TestMeshes::tetrahedron();
+    mesh.vertices[0] = {-0.0, 0.1, 1.0 / 3.0};
+    mesh.vertices[1] = {std::numeric_limits<double>::denorm_min(), 1e300, -2.5e-308};
+    mesh.vertices[2] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::min(), 123456789.01234567};
+    return mesh;
+}
+
+} // namespace
+
+TEST(ThreeMfFiles, FixturesOfRealShapesReadAsTheirBuild)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    const PrintMesh tetrahedron = TestMeshes::tetrahedron();
+    // A quarter turn about z, then (5, 6, 7): (x, y, z) goes to (5 - y, x + 6, z + 7).
+    const std::string turn = "0 1 0 -1 0 0 0 0 1 5 6 7";
+    const PrintMesh turnedTetrahedron = mapped(tetrahedron, [](const Point& p) {
+        return Point{5 - p.y, p.x + 6, p.z + 7};
+    });
+    const PrintMesh shiftedCube = mapped(cube, [](const Point& p) { return Point{p.x + 10, p.y, p.z}; });
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PrintMesh expected;
+        LengthUnit unit;
+        std::uint64_t items;
+    };
+    const Case cases[] = {
+        {"one object", Packages::singleObject(awkwardTetrahedron()), awkwardTetrahedron(), LengthUnit::Millimeter, 1},
+        {"one object, parts stored",
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(3, cube) + "</resources><build>" +
+                                           item(3) + "</build>"),
+                           false),
+         cube, LengthUnit::Millimeter, 1},
+        {"inch", Packages::singleObject(cube, "unit=\"inch\""), cube, LengthUnit::Inch, 1},
+        {"micron", Packages::singleObject(cube, "unit=\"micron\""), cube, LengthUnit::Micron, 1},
+        {"two build items with transforms",
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, cube) +
+                                           Packages::meshObject(2, tetrahedron) + "</resources><build>" +
+                                           item(1, "1 0 0 0 1 0 0 0 1 10 0 0") + item(2, turn) + "</build>")),
+         TestMeshes::combined(shiftedCube, turnedTetrahedron), LengthUnit::Millimeter, 2},
+        // Object 3 holds object 2 scaled by 2, which holds the cube moved by (1, 2, 3); the item moves it all by 100 in
+        // x.
+        {"components nested two deep",
+         Packages::package(Packages::model(
+             "<resources>" + Packages::meshObject(1, cube) + "<object id=\"2\"><components>" +
+             component(1, "1 0 0 0 1 0 0 0 1 1 2 3") + "</components></object><object id=\"3\"><components>" +
+             component(2, "2 0 0 0 2 0 0 0 2 0 0 0") + "</components></object></resources><build>" +
+             item(3, "1 0 0 0 1 0 0 0 1 100 0 0") + "</build>")),
+         mapped(cube,
+                [](const Point& p) {
+                    return Point{2 * (p.x + 1) + 100, 2 * (p.y + 2), 2 * (p.z + 3)};
+                }),
+         LengthUnit::Millimeter, 1},
+        // One object placed twice, and the identity given in full: still not applied by arithmetic.
+        {"one object placed twice",
+         Packages::package(Packages::model("<resources>" + Packages::meshObject(1, awkwardTetrahedron()) +
+                                           "</resources><build>" + item(1, "1 0 0 0 1 0 0 0 1 0 0 0") + item(1) +
+                                           "</build>")),
+         TestMeshes::combined(awkwardTetrahedron(), awkwardTetrahedron()), LengthUnit::Millimeter, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshFileReading reading = readPackage(c.bytes);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        expectSameBits(reading.mesh, c.expected);
+        EXPECT_EQ(reading.unit, c.unit);
+        EXPECT_EQ(reading.buildItems, c.items);
+        EXPECT_EQ(reading.splitFaces, 0u);
+    }
+}
+
+TEST(ThreeMfFiles, WhatCarriesNoGeometryIsIgnored)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    std::string object = Packages::meshObject(1, cube);
+    // Colour and property attributes, an element of another namespace inside the mesh.
+    object.replace(object.find("<triangle "), 10, "<triangle pid=\"5\" p1=\"0\" ");
+    object.replace(object.find("<vertices>"), 10,
+                   "<x:extra xmlns:x=\"urn:extra\"><vertex x=\"nonsense\"/></x:extra><vertices>");
+    const std::string content =
+        "<metadata name=\"Title\">A &amp; B</metadata><!-- a comment --><resources>"
+        "<m:colorgroup xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" id=\"5\">"
+        "<m:color color=\"#FF0000\"/></m:colorgroup>" +
+        object + "</resources><build>" + item(1) + "</build>";
+    const MeshFileReading reading = readPackage(Packages::package(Packages::model(
+        content,
+        "xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" requiredextensions=\"m\"")));
+    ASSERT_TRUE(reading.read) << reading.problem;
+    expectSameBits(reading.mesh, cube);
+}
+
+TEST(ThreeMfFiles, BrokenMeshesLoadAsTheyStand)
+{
+    PrintMesh broken = TestMeshes::openBox();
+    broken.triangles.push_back({0, 0, 1});           // degenerate
+    broken.triangles.push_back(broken.triangles[0]); // duplicate
+    broken.vertices.push_back({0.5, 0.5, 0.5});      // loose
+    const MeshFileReading reading = readPackage(Packages::singleObject(broken));
+    ASSERT_TRUE(reading.read) << reading.problem;
+    expectSameBits(reading.mesh, broken);
+
+    const MeshFileReading empty = readPackage(Packages::singleObject(PrintMesh{}));
+    ASSERT_TRUE(empty.read) << empty.problem;
+    EXPECT_TRUE(empty.mesh.vertices.empty());
+}
+
+TEST(ThreeMfFiles, HostilePackagesAreRefusedWithTheirProblem)
+{
+    for (const Packages::HostileCase& c : Packages::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const MeshFileReading reading = readPackage(c.bytes);
+        EXPECT_FALSE(reading.read);
+        EXPECT_NE(reading.problem.find(c.problem), std::string::npos) << reading.problem;
+        EXPECT_EQ(reading.problem.find('\n'), std::string::npos) << reading.problem;
+        EXPECT_TRUE(reading.mesh.vertices.empty());
+    }
+}
+
+TEST(ThreeMfFiles, EveryTruncatedPrefixIsRefused)
+{
+    for (const bool deflate : {true, false}) {
+        const QByteArray bytes =
+            Packages::package(Packages::model("<resources>" + Packages::meshObject(1, TestMeshes::tetrahedron()) +
+                                              "</resources><build>" + item(1) + "</build>"),
+                              deflate);
+        for (qsizetype length = 0; length < bytes.size(); ++length) {
+            const MeshFileReading reading = readPackage(bytes.left(length));
+            EXPECT_FALSE(reading.read) << "prefix of " << length << " bytes";
+            EXPECT_FALSE(reading.problem.empty());
+        }
+        EXPECT_TRUE(readPackage(bytes).read);
+    }
+}
+
+TEST(ThreeMfFiles, BooleanResultRoundTripsBitForBit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    auto writeBytes = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString source =
+        writeBytes("source.3mf", Packages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
+    const QString operand =
+        writeBytes("operand.3mf", Packages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+    const MeshFileReading a = readMeshFile(source);
+    const MeshFileReading b = readMeshFile(operand);
+    ASSERT_TRUE(a.read && b.read) << a.problem << b.problem;
+
+    McutServiceConfiguration configuration;
+    configuration.isolated = false;
+    const MeshBooleanResult result = McutMeshBooleanService(configuration).unite(a.mesh, b.mesh);
+    ASSERT_EQ(result.error, MeshBooleanError::None) << result.message;
+
+    const QString output = dir.filePath("union.3mf");
+    ASSERT_EQ(writeMeshFile(output, result.mesh, MeshFileWriting{false, *a.unit}), "");
+    const MeshFileReading back = readMeshFile(output);
+    ASSERT_TRUE(back.read) << back.problem;
+    expectSameBits(back.mesh, result.mesh);
+    EXPECT_EQ(back.unit, LengthUnit::Inch);
+    EXPECT_EQ(back.buildItems, 1u);
+
+    // Doubles that text loses easily come back the same too.
+    const QString awkward = dir.filePath("awkward.3mf");
+    ASSERT_EQ(writeMeshFile(awkward, awkwardTetrahedron(), {}), "");
+    const MeshFileReading awkwardBack = readMeshFile(awkward);
+    ASSERT_TRUE(awkwardBack.read) << awkwardBack.problem;
+    expectSameBits(awkwardBack.mesh, awkwardTetrahedron());
+    EXPECT_EQ(awkwardBack.unit, LengthUnit::Millimeter);
+}
+
+TEST(ThreeMfFiles, WritingRefusesWhatThreeMfCannotHold)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath("out.3mf");
+    PrintMesh pastTheVertices = TestMeshes::tetrahedron();
+    pastTheVertices.triangles[1][2] = 4;
+    PrintMesh notFinite = TestMeshes::tetrahedron();
+    notFinite.vertices[3].z = std::nan("");
+    EXPECT_NE(writeMeshFile(path, pastTheVertices, {}).find("past its vertices"), std::string::npos);
+    EXPECT_NE(writeMeshFile(path, notFinite, {}).find("not finite"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(path));
+}
