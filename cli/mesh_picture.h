@@ -13,8 +13,8 @@
 #include "orthographic_view.h"
 
 #include "geometry/mesh_analysis.h"
-#include "mesh_files/length_unit.h"
 #include "geometry/print_mesh.h"
+#include "mesh_files/length_unit.h"
 
 #include <QImage>
 #include <QRect>
