@@ -3,6 +3,7 @@
 // BooleanOperation.
 #include "boolean/boolean_pipeline.h"
 
+#include "boolean/boolean_messages.h"
 #include "boolean/detail/boolean_profile.h"
 #include "boolean/detail/mcut_dispatch.h"
 #include "engine/mcut_api.h"
@@ -10,13 +11,14 @@
 #include "geometry/mesh_validation.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ZedirOruveved {
 namespace {
 
 struct BooleanOperation {
-    const char* operandPrefix; // put before the verdict on a rejected second operand
+    std::string_view operandPrefix; // put before the verdict on a rejected second operand
     std::uint32_t filterFlags; // MCUT's fragment filter
     const char* operationName; // named in the adapter's failure messages
     const char* successText;
@@ -24,12 +26,12 @@ struct BooleanOperation {
 
 // Fragments above the cut mesh, sealed from outside (544).
 constexpr BooleanOperation unionOperation{
-    "Boolean additive: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
-    "union", "MCUT Boolean union independently validated"};
+    BooleanMessages::additivePrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
+    BooleanMessages::unionOperation.data(), "MCUT Boolean union independently validated"};
 // Fragments above the cut mesh, sealed from inside (288).
 constexpr BooleanOperation differenceOperation{
-    "Boolean passage: ", MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
-    "difference", "MCUT Boolean difference independently validated"};
+    BooleanMessages::passagePrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    BooleanMessages::differenceOperation.data(), "MCUT Boolean difference independently validated"};
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
 {
@@ -68,13 +70,13 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     MeshValidationResult verdict = validateBooleanOperand(result.sourceAnalysis);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::SourceInvalid;
-        result.message = "Boolean source: " + verdict.message;
+        result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
         return result;
     }
     verdict = validateBooleanOperand(result.operandAnalysis);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::OperandInvalid;
-        result.message = operation.operandPrefix + verdict.message;
+        result.message = std::string(operation.operandPrefix) + verdict.message;
         return result;
     }
 
@@ -98,7 +100,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     }
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;
-        result.message = "MCUT result: " + verdict.message;
+        result.message = std::string(BooleanMessages::resultPrefix) + verdict.message;
         return result;
     }
 

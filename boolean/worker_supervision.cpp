@@ -1,5 +1,6 @@
 #include "boolean/worker_supervision.h"
 
+#include "boolean/boolean_messages.h"
 #include "boolean/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -27,6 +29,11 @@ MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const
     working.error = error;
     working.message = message.toUtf8().toStdString();
     return working;
+}
+
+QString messageText(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The configured program, or the worker beside the running application; executables
@@ -92,7 +99,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
 
     if (!McutWorkerProtocol::operandsFitExchange(source, operand))
         return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."));
+                    messageText(BooleanMessages::workerInputTooLarge));
 
     if (cancelRequested(configuration))
         return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
@@ -125,7 +132,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     if (!worker.waitForStarted(startMs)) {
         killAndWait(worker);
         return fail(working, MeshBooleanError::BackendFailed,
-                    QStringLiteral("MCUT worker unavailable or memory supervision failed: ") + worker.errorString());
+                    messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString());
     }
 
     // The deadline counts from the moment the worker runs.
@@ -149,7 +156,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     case WorkerWait::DeadlinePassed:
         killAndWait(worker);
         return fail(working, MeshBooleanError::ResourceLimit,
-                    QStringLiteral("MCUT worker exceeded its bounded deadline; terminated without a result."));
+                    messageText(BooleanMessages::workerDeadlineExceeded));
     case WorkerWait::Cancelled:
         killAndWait(worker);
         return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
@@ -188,7 +195,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
-                    QStringLiteral("Parent rejected MCUT result: ") + QString::fromStdString(verdict.message));
+                    messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));
 
     working.error = MeshBooleanError::None;
     working.message = output.message.toUtf8().toStdString();

@@ -3,6 +3,7 @@
 #include "exit_codes.h"
 #include "face_marks.h"
 #include "failure_lines.h"
+#include "flipped_faces.h"
 #include "json_report.h"
 #include "marked_mesh_writing.h"
 #include "mesh_files/mesh_file_reading.h"
@@ -16,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -30,7 +30,7 @@ double elapsedMs(const QElapsedTimer& timer)
 
 } // namespace
 
-CommandOutcome runAnalyzeCommand(const CommandRequest& request)
+CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& stream)
 {
     CommandOutcome outcome;
     QElapsedTimer total;
@@ -39,6 +39,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     report.input.path = request.inputs.at(0);
     report.markPath = request.markPath;
     report.picture.path = request.picturePath;
+    report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
     for (const QString& path : {request.markPath, request.picturePath}) {
         if (path.isEmpty())
@@ -54,7 +55,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     QElapsedTimer phase;
     phase.start();
     progress.step(QStringLiteral("reading"));
-    const MeshFileReading reading = readMeshFile(report.input.path);
+    MeshFileReading reading = readMeshFile(report.input.path);
     if (!reading.read) {
         outcome.exitCode = ExitCodes::unreadable;
         outcome.standardError = readFailureLine(report.input.path, reading);
@@ -75,12 +76,13 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
     report.analysis = analyzeSource(reading.mesh, options);
     report.timings.analysis = elapsedMs(phase);
     report.validation = validateBooleanOperand(report.analysis);
+    report.flippedFaces = flippedFaces(reading.mesh, report.analysis);
     outcome.exitCode = report.validation.code == MeshValidationCode::Accepted ? ExitCodes::success : ExitCodes::refused;
 
     if (!request.markPath.isEmpty()) {
         phase.restart();
         progress.step(QStringLiteral("writing the marked mesh"));
-        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis);
+        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
         report.unmarkedFaces = static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
         const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
         report.timings.write = elapsedMs(phase);
@@ -110,12 +112,13 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request)
         }
     }
     progress.finish();
+    report.mesh = std::move(reading.mesh);
     report.timings.total = elapsedMs(total);
 
     if (request.json)
-        outcome.standardOutput = QString::fromUtf8(QJsonDocument(analyzeReportJson(report)).toJson(QJsonDocument::Indented));
+        writeAnalyzeReportJson(report, stream);
     else
-        outcome.standardOutput = analyzeReportText(report);
+        stream.write(analyzeReportText(report));
     return outcome;
 }
 

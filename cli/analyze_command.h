@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "command_outcome.h"
+#include "report_stream.h"
 
 namespace ZedirOruveved {
 
@@ -11,6 +12,8 @@ namespace ZedirOruveved {
 // - Exit codes: success when the mesh is accepted, refused when it is rejected,
 //   unreadable when the file cannot be read, unwritable when the marked file cannot be
 //   written (no file is left behind).
-CommandOutcome runAnalyzeCommand(const CommandRequest& request);
+// - Writes the report (text or JSON) into `report`, and nothing when the exit code is
+//   usage or unreadable.
+CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& report);
 
 } // namespace ZedirOruveved

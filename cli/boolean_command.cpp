@@ -11,12 +11,12 @@
 #include "progress_line.h"
 #include "text_report.h"
 
+#include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonDocument>
 
 #include <optional>
 
@@ -28,11 +28,29 @@ double elapsedMs(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// Which analyses the service filled. In process, both operands are always analysed and
+// the result whenever the backend produced one. The worker sends back no analysis: the
+// parent analyses all three once it has received a mesh, which it reports as a success
+// or as its own rejection.
+void noteAnalysesComputed(BooleanReport& report)
+{
+    const MeshBooleanResult& result = report.result;
+    if (!report.isolated) {
+        report.operandsAnalysed = true;
+        report.resultAnalysed = result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
+        return;
+    }
+    const bool received = result.error == MeshBooleanError::None ||
+                          BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
+    report.operandsAnalysed = received;
+    report.resultAnalysed = received;
+}
+
 // The operand's analysis as the service returned it, or the command's own when the
 // service stopped before filling it (a refusal reported by the worker carries none).
-MeshAnalysisResult analysisToShow(const MeshAnalysisResult& returned, const PrintMesh& mesh)
+MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned, const PrintMesh& mesh)
 {
-    if (returned.vertexCount == mesh.vertices.size() && returned.triangleCount == mesh.triangles.size())
+    if (report.operandsAnalysed)
         return returned;
     return analyzeSource(mesh, MeshAnalysisOptions{});
 }
@@ -70,10 +88,10 @@ PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading
         subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), QFileInfo(report.outputPath).fileName(),
                    source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
-        subject = {&source.mesh, analysisToShow(result.sourceAnalysis, source.mesh), QStringLiteral("source"),
+        subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),
                    QFileInfo(report.source.path).fileName(), source.unit};
     } else if (result.error == MeshBooleanError::OperandInvalid) {
-        subject = {&operand.mesh, analysisToShow(result.operandAnalysis, operand.mesh), QStringLiteral("operand"),
+        subject = {&operand.mesh, analysisToShow(report, result.operandAnalysis, operand.mesh), QStringLiteral("operand"),
                    QFileInfo(report.operand.path).fileName(), operand.unit};
     }
     return subject;
@@ -81,7 +99,7 @@ PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading
 
 } // namespace
 
-CommandOutcome runBooleanCommand(const CommandRequest& request)
+CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& stream)
 {
     CommandOutcome outcome;
     QElapsedTimer total;
@@ -92,6 +110,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
     report.source.path = request.inputs.at(0);
     report.operand.path = request.inputs.at(1);
     report.outputPath = request.outputPath;
+    report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
     report.picture.path = request.picturePath;
 
@@ -156,6 +175,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
         return outcome;
     }
     interruption.reset();
+    noteAnalysesComputed(report);
 
     if (report.result.error == MeshBooleanError::None) {
         phase.restart();
@@ -195,16 +215,16 @@ CommandOutcome runBooleanCommand(const CommandRequest& request)
         report.timings.picture = elapsedMs(phase);
     }
     if (!request.json) {
-        report.sourceAnalysisShown = analysisToShow(report.result.sourceAnalysis, source.mesh);
-        report.operandAnalysisShown = analysisToShow(report.result.operandAnalysis, operand.mesh);
+        report.sourceAnalysisShown = analysisToShow(report, report.result.sourceAnalysis, source.mesh);
+        report.operandAnalysisShown = analysisToShow(report, report.result.operandAnalysis, operand.mesh);
     }
     progress.finish();
     report.timings.total = elapsedMs(total);
 
     if (request.json)
-        outcome.standardOutput = QString::fromUtf8(QJsonDocument(booleanReportJson(report)).toJson(QJsonDocument::Indented));
+        writeBooleanReportJson(report, stream);
     else
-        outcome.standardOutput = booleanReportText(report);
+        stream.write(booleanReportText(report));
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "command_outcome.h"
+#include "report_stream.h"
 
 namespace ZedirOruveved {
 
@@ -12,6 +13,8 @@ namespace ZedirOruveved {
 // - Exit codes: success when the result is written, refused when the service refused,
 //   unreadable when an input cannot be read (nothing runs), unwritable when the result
 //   cannot be written (no file is left behind).
-CommandOutcome runBooleanCommand(const CommandRequest& request);
+// - Writes the report (text or JSON) into `report`, and nothing when the exit code is
+//   usage or unreadable.
+CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& report);
 
 } // namespace ZedirOruveved

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "issue_listing.h"
+
 #include "boolean/worker_protocol.h"
 #include "mesh_files/mesh_file_format.h"
 
@@ -68,6 +70,9 @@ struct CommandLineOptions {
                               QStringLiteral("union, difference: the result file (its extension names the format)."),
                               QStringLiteral("OUT")};
     QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report.")};
+    QCommandLineOption allIssues{QStringLiteral("all-issues"),
+                                 QStringLiteral("Lists every finding, not only the first %1 of each kind.")
+                                     .arg(defaultListedIssuesPerKind)};
     QCommandLineOption inProcess{QStringLiteral("in-process"),
                                  QStringLiteral("union, difference: runs the Boolean in this process, not in the worker.")};
     QCommandLineOption deadline{QStringLiteral("deadline"),
@@ -97,7 +102,7 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
 {
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json,
+    for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json, &options.allIssues,
                                              &options.inProcess, &options.deadline, &options.worker, &options.text,
                                              &options.mark, &options.picture, &options.noBoxIndex, &options.maxTests})
         parser.addOption(*option);
@@ -227,6 +232,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     request.picturePath = parser.value(options.picture);
     if (parser.isSet(options.picture) && !request.picturePath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return usageError(QStringLiteral("--picture writes a PNG file; give it a name ending in .png"));
+    request.allIssues = parser.isSet(options.allIssues);
     if (command == QLatin1String("union") || command == QLatin1String("difference"))
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))

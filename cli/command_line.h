@@ -1,10 +1,10 @@
 #pragma once
 // The command line of mesh-boolean:
 //   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii]
-//                                       [--picture OUT.png] [--json]
+//                                       [--picture OUT.png] [--json] [--all-issues]
 //   mesh-boolean difference A B -o OUT  (the same options)
 //   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
-//                                       [--max-tests N] [--json]
+//                                       [--max-tests N] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -23,6 +23,7 @@ struct CommandRequest {
     QStringList inputs;  // two for a Boolean, one for analyze
     QString outputPath;  // the Boolean's result file
     bool json = false;
+    bool allIssues = false; // list every finding, not the first few of each kind
     bool text = false;   // write STL and PLY results as ASCII
     bool inProcess = false;
     std::int32_t deadlineMs = longestDeadlineMs;

@@ -3,6 +3,7 @@
 // render. Times are wall-clock milliseconds; a phase that did not run has none.
 
 #include "face_marks.h"
+#include "issue_listing.h"
 
 #include "mesh_files/length_unit.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -48,22 +50,31 @@ struct BooleanReport {
     QString outputPath;
     bool written = false; // the result file was written
     MeshBooleanResult result;
+    // Which analyses of `result` the service computed. The others are in their initial
+    // state, which must not pass for the analysis of an empty mesh: a refusal reported by
+    // the worker carries none, and a Boolean refused before the backend has no result.
+    bool operandsAnalysed = false;
+    bool resultAnalysed = false;
     // The operands' verdicts for the person reading the text report. When the service
     // returns an operand analysis in its initial state (a refusal reported by the worker),
     // the command analyses that operand itself to say what was wrong.
     MeshAnalysisResult sourceAnalysisShown;
     MeshAnalysisResult operandAnalysisShown;
+    std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings listed per kind
     PictureReport picture;
     CommandTimings timings;
 };
 
 struct AnalyzeReport {
     InputFileReport input;
+    PrintMesh mesh; // the mesh read, for the places of vertex findings
     MeshAnalysisResult analysis;
+    std::vector<std::uint64_t> flippedFaces; // ascending; see flipped_faces.h
     MeshValidationResult validation;
     QString markPath; // empty when no marked file was asked for
     bool marked = false;
     std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)
+    std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings (and flipped faces) listed per kind
     PictureReport picture;
     CommandTimings timings;
 };

@@ -20,10 +20,15 @@ void lower(FaceMark& mark, FaceMark candidate)
 
 } // namespace
 
-std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis)
+std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                                const std::vector<std::uint64_t>& flipped)
 {
     const std::size_t count = mesh.triangles.size();
     std::vector<FaceMark> marks(count, FaceMark::Clean);
+    for (const std::uint64_t face : flipped) {
+        if (face < count)
+            marks[face] = FaceMark::Flipped;
+    }
     for (std::size_t face = 0; face < count; ++face) {
         for (const std::uint32_t corner : mesh.triangles[face]) {
             if (corner >= mesh.vertices.size())
@@ -98,6 +103,8 @@ Colour faceMarkColour(FaceMark mark)
         return {200, 40, 200};
     case FaceMark::OpenEdge:
         return {30, 90, 230};
+    case FaceMark::Flipped:
+        return {40, 170, 60};
     case FaceMark::Clean:
         return {190, 190, 190};
     }
@@ -119,6 +126,8 @@ const char* faceMarkName(FaceMark mark)
         return "NonManifold";
     case FaceMark::OpenEdge:
         return "OpenEdge";
+    case FaceMark::Flipped:
+        return "Flipped";
     case FaceMark::Clean:
         return "Clean";
     }
@@ -140,6 +149,8 @@ const char* faceMarkColourName(FaceMark mark)
         return "magenta";
     case FaceMark::OpenEdge:
         return "blue";
+    case FaceMark::Flipped:
+        return "green";
     case FaceMark::Clean:
         return "grey";
     }
@@ -161,6 +172,8 @@ const char* faceMarkMeaning(FaceMark mark)
         return "on a non-manifold edge or vertex";
     case FaceMark::OpenEdge:
         return "on an open edge";
+    case FaceMark::Flipped:
+        return "wound against its neighbours";
     case FaceMark::Clean:
         return "nothing found";
     }

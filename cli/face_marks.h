@@ -19,12 +19,13 @@ enum class FaceMark : std::uint8_t {
     SelfIntersecting, // crosses another face
     NonManifold,      // on an edge of more than two faces, or at a vertex of several fans
     OpenEdge,         // on an edge of a single face
+    Flipped,          // wound against its neighbours (see flipped_faces.h)
     Clean,            // nothing found
 };
 
-constexpr std::array<FaceMark, 7> allFaceMarks = {FaceMark::InvalidIndex, FaceMark::Degenerate, FaceMark::Duplicate,
+constexpr std::array<FaceMark, 8> allFaceMarks = {FaceMark::InvalidIndex, FaceMark::Degenerate, FaceMark::Duplicate,
                                                   FaceMark::SelfIntersecting, FaceMark::NonManifold,
-                                                  FaceMark::OpenEdge, FaceMark::Clean};
+                                                  FaceMark::OpenEdge, FaceMark::Flipped, FaceMark::Clean};
 
 struct Colour {
     std::uint8_t red = 0;
@@ -33,9 +34,11 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-// One mark per triangle of `mesh`, from the issues of its analysis.
-// - Needs `analysis` to be the analysis of `mesh` with its issues collected.
-std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis);
+// One mark per triangle of `mesh`, from the issues of its analysis and the flipped faces.
+// - Needs `analysis` to be the analysis of `mesh` with its issues collected, and
+//   `flipped` to hold face indices (those of flippedFaces).
+std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                                const std::vector<std::uint64_t>& flipped);
 
 Colour faceMarkColour(FaceMark mark);
 // The enumerator's name ("OpenEdge"), the key of the JSON report's colour table.

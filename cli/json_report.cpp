@@ -1,148 +1,261 @@
 #include "json_report.h"
 
 #include "enumerator_names.h"
+#include "issue_listing.h"
 
-#include <QJsonArray>
-
-#include <cmath>
 #include <limits>
 
 namespace ZedirOruveved {
 namespace {
 
-QJsonValue jsonCount(std::uint64_t value)
+using Layout = JsonWriter::Layout;
+
+void writeCount(JsonWriter& json, std::uint64_t value)
 {
-    // Counts never come near 2^63; the guard keeps a corrupt value from turning negative.
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-        return QJsonValue(std::numeric_limits<qint64>::max());
-    return QJsonValue(static_cast<qint64>(value));
+    // Counts never come near 2^63; the cap keeps a corrupt value within what 64-bit
+    // signed readers take.
+    json.integer(std::min(value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
 }
 
-QJsonArray jsonPoint(const Point& point)
+void writePoint(JsonWriter& json, const Point& point)
 {
-    return QJsonArray{jsonNumber(point.x), jsonNumber(point.y), jsonNumber(point.z)};
+    json.beginArray(Layout::Inline);
+    json.number(point.x);
+    json.number(point.y);
+    json.number(point.z);
+    json.endArray();
 }
 
-QJsonObject inputJson(const InputFileReport& input)
+void writeInput(JsonWriter& json, const InputFileReport& input)
 {
-    QJsonObject object{{"path", input.path}, {"splitFaces", jsonCount(input.splitFaces)}};
+    json.beginObject(Layout::Inline);
+    json.key("path");
+    json.string(input.path);
+    json.key("splitFaces");
+    writeCount(json, input.splitFaces);
     if (input.unit) {
-        object.insert("unit", QLatin1String(lengthUnitName(*input.unit)));
-        object.insert("buildItems", jsonCount(input.buildItems));
+        json.key("unit");
+        json.string(lengthUnitName(*input.unit));
+        json.key("buildItems");
+        writeCount(json, input.buildItems);
     }
-    return object;
+    json.endObject();
 }
 
-QJsonObject pictureJson(const PictureReport& picture)
+void writePicture(JsonWriter& json, const PictureReport& picture)
 {
-    return QJsonObject{{"path", picture.path}, {"written", picture.written}, {"shows", picture.shows}};
+    json.beginObject(Layout::Inline);
+    json.key("path");
+    json.string(picture.path);
+    json.key("written");
+    json.boolean(picture.written);
+    json.key("shows");
+    json.string(picture.shows);
+    json.endObject();
 }
 
-QJsonObject timingsJson(const CommandTimings& timings)
+void writeTimings(JsonWriter& json, const CommandTimings& timings)
 {
-    QJsonObject object;
+    json.beginObject(Layout::Inline);
     const std::pair<const char*, const std::optional<double>*> entries[] = {
         {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
         {"picture", &timings.picture}, {"write", &timings.write}, {"total", &timings.total},
     };
     for (const auto& [key, value] : entries) {
-        if (value->has_value())
-            object.insert(QLatin1String(key), jsonNumber(**value));
+        if (value->has_value()) {
+            json.key(key);
+            json.number(**value);
+        }
     }
-    return object;
+    json.endObject();
+}
+
+// An analysis the service did not compute is null, never an analysis of nothing.
+void writeServiceAnalysis(JsonWriter& json, const MeshAnalysisResult& analysis, bool computed,
+                          std::uint64_t issuesPerKind)
+{
+    if (computed)
+        writeAnalysisJson(json, analysis, issuesPerKind);
+    else
+        json.null();
 }
 
 } // namespace
 
-QJsonValue jsonNumber(double value)
+void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std::uint64_t issuesPerKind)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return value;
-}
-
-QJsonObject analysisJson(const MeshAnalysisResult& analysis)
-{
-    QJsonArray issues;
-    for (const MeshIssue& issue : analysis.issues) {
-        issues.append(QJsonObject{{"kind", QLatin1String(meshIssueKindName(issue.kind))},
-                                  {"first", jsonCount(issue.first)},
-                                  {"second", jsonCount(issue.second)}});
+    json.beginObject();
+    const std::pair<const char*, std::uint64_t> counts[] = {
+        {"vertexCount", analysis.vertexCount},
+        {"triangleCount", analysis.triangleCount},
+        {"nonFiniteVertices", analysis.nonFiniteVertices},
+        {"invalidTriangles", analysis.invalidTriangles},
+        {"degenerateTriangles", analysis.degenerateTriangles},
+        {"duplicateTriangles", analysis.duplicateTriangles},
+        {"boundaryEdges", analysis.boundaryEdges},
+        {"nonManifoldEdges", analysis.nonManifoldEdges},
+        {"nonManifoldVertices", analysis.nonManifoldVertices},
+        {"selfIntersections", analysis.selfIntersections},
+        {"components", analysis.components},
+        {"intersectionCandidates", analysis.intersectionCandidates},
+        {"intersectionTests", analysis.intersectionTests},
+    };
+    for (const auto& [key, value] : counts) {
+        json.key(key);
+        writeCount(json, value);
     }
-    return QJsonObject{
-        {"vertexCount", jsonCount(analysis.vertexCount)},
-        {"triangleCount", jsonCount(analysis.triangleCount)},
-        {"nonFiniteVertices", jsonCount(analysis.nonFiniteVertices)},
-        {"invalidTriangles", jsonCount(analysis.invalidTriangles)},
-        {"degenerateTriangles", jsonCount(analysis.degenerateTriangles)},
-        {"duplicateTriangles", jsonCount(analysis.duplicateTriangles)},
-        {"boundaryEdges", jsonCount(analysis.boundaryEdges)},
-        {"nonManifoldEdges", jsonCount(analysis.nonManifoldEdges)},
-        {"nonManifoldVertices", jsonCount(analysis.nonManifoldVertices)},
-        {"selfIntersections", jsonCount(analysis.selfIntersections)},
-        {"components", jsonCount(analysis.components)},
-        {"intersectionCandidates", jsonCount(analysis.intersectionCandidates)},
-        {"intersectionTests", jsonCount(analysis.intersectionTests)},
+    const std::pair<const char*, bool> flags[] = {
         {"verticesFinite", analysis.verticesFinite},
         {"indicesValid", analysis.indicesValid},
         {"orientationConsistent", analysis.orientationConsistent},
         {"resourceLimitExceeded", analysis.resourceLimitExceeded},
-        {"bounds", QJsonObject{{"minimum", jsonPoint(analysis.bounds.minimum)},
-                               {"maximum", jsonPoint(analysis.bounds.maximum)},
-                               {"valid", analysis.bounds.valid}}},
-        {"signedVolume", jsonNumber(analysis.signedVolume)},
-        {"volume", jsonNumber(analysis.volume)},
-        {"issues", issues},
     };
+    for (const auto& [key, value] : flags) {
+        json.key(key);
+        json.boolean(value);
+    }
+    json.key("bounds");
+    json.beginObject(Layout::Inline);
+    json.key("minimum");
+    writePoint(json, analysis.bounds.minimum);
+    json.key("maximum");
+    writePoint(json, analysis.bounds.maximum);
+    json.key("valid");
+    json.boolean(analysis.bounds.valid);
+    json.endObject();
+    json.key("signedVolume");
+    json.number(analysis.signedVolume);
+    json.key("volume");
+    json.number(analysis.volume);
+    json.key("issues");
+    json.beginArray();
+    const bool complete = forEachListedIssue(analysis, issuesPerKind, [&json](const MeshIssue& issue) {
+        json.beginObject(Layout::Inline);
+        json.key("kind");
+        json.string(meshIssueKindName(issue.kind));
+        json.key("first");
+        writeCount(json, issue.first);
+        json.key("second");
+        writeCount(json, issue.second);
+        json.endObject();
+    });
+    json.endArray();
+    json.key("issuesTruncated");
+    json.boolean(!complete);
+    json.endObject();
 }
 
-QJsonObject booleanReportJson(const BooleanReport& report)
+void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
 {
     const MeshBooleanResult& result = report.result;
-    QJsonObject object{
-        {"command", report.subtract ? QStringLiteral("difference") : QStringLiteral("union")},
-        {"isolated", report.isolated},
-        {"inputs", QJsonArray{inputJson(report.source), inputJson(report.operand)}},
-        {"output", QJsonObject{{"path", report.outputPath}, {"written", report.written}}},
-        {"error", QLatin1String(meshBooleanErrorName(result.error))},
-        {"errorValue", static_cast<int>(result.error)},
-        {"message", QString::fromStdString(result.message)},
-        {"sourceAnalysis", analysisJson(result.sourceAnalysis)},
-        {"operandAnalysis", analysisJson(result.operandAnalysis)},
-        {"resultAnalysis", analysisJson(result.resultAnalysis)},
-        {"timings", timingsJson(report.timings)},
-    };
-    if (!report.picture.path.isEmpty())
-        object.insert("picture", pictureJson(report.picture));
-    return object;
+    JsonWriter json(stream);
+    json.beginObject();
+    json.key("formatVersion");
+    json.integer(jsonReportFormatVersion);
+    json.key("command");
+    json.string(report.subtract ? "difference" : "union");
+    json.key("isolated");
+    json.boolean(report.isolated);
+    json.key("inputs");
+    json.beginArray();
+    writeInput(json, report.source);
+    writeInput(json, report.operand);
+    json.endArray();
+    json.key("output");
+    json.beginObject(Layout::Inline);
+    json.key("path");
+    json.string(report.outputPath);
+    json.key("written");
+    json.boolean(report.written);
+    json.endObject();
+    json.key("error");
+    json.string(meshBooleanErrorName(result.error));
+    json.key("errorValue");
+    json.integer(static_cast<int>(result.error));
+    json.key("message");
+    json.string(result.message);
+    json.key("sourceAnalysis");
+    writeServiceAnalysis(json, result.sourceAnalysis, report.operandsAnalysed, report.issuesPerKind);
+    json.key("operandAnalysis");
+    writeServiceAnalysis(json, result.operandAnalysis, report.operandsAnalysed, report.issuesPerKind);
+    json.key("resultAnalysis");
+    writeServiceAnalysis(json, result.resultAnalysis, report.resultAnalysed, report.issuesPerKind);
+    if (!report.picture.path.isEmpty()) {
+        json.key("picture");
+        writePicture(json, report.picture);
+    }
+    json.key("timings");
+    writeTimings(json, report.timings);
+    json.endObject();
+    json.finish();
 }
 
-QJsonObject analyzeReportJson(const AnalyzeReport& report)
+void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream)
 {
-    QJsonObject object{
-        {"command", QStringLiteral("analyze")},
-        {"input", inputJson(report.input)},
-        {"analysis", analysisJson(report.analysis)},
-        {"validation", QJsonObject{{"code", QLatin1String(meshValidationCodeName(report.validation.code))},
-                                   {"message", QString::fromStdString(report.validation.message)}}},
-        {"timings", timingsJson(report.timings)},
-    };
+    JsonWriter json(stream);
+    json.beginObject();
+    json.key("formatVersion");
+    json.integer(jsonReportFormatVersion);
+    json.key("command");
+    json.string("analyze");
+    json.key("input");
+    writeInput(json, report.input);
+    json.key("analysis");
+    writeAnalysisJson(json, report.analysis, report.issuesPerKind);
+    json.key("flippedFaces");
+    json.beginObject();
+    json.key("count");
+    writeCount(json, report.flippedFaces.size());
+    json.key("faces");
+    json.beginArray(Layout::Inline);
+    std::uint64_t listed = 0;
+    for (const std::uint64_t face : report.flippedFaces) {
+        if (listed++ == report.issuesPerKind)
+            break;
+        writeCount(json, face);
+    }
+    json.endArray();
+    json.key("facesTruncated");
+    json.boolean(report.flippedFaces.size() > report.issuesPerKind);
+    json.endObject();
+    json.key("validation");
+    json.beginObject(Layout::Inline);
+    json.key("code");
+    json.string(meshValidationCodeName(report.validation.code));
+    json.key("message");
+    json.string(report.validation.message);
+    json.endObject();
     if (!report.markPath.isEmpty()) {
-        QJsonObject colours;
+        json.key("mark");
+        json.beginObject();
+        json.key("path");
+        json.string(report.markPath);
+        json.key("written");
+        json.boolean(report.marked);
+        json.key("unmarkedFaces");
+        writeCount(json, report.unmarkedFaces);
+        json.key("colours");
+        json.beginObject();
         for (const FaceMark mark : allFaceMarks) {
             const Colour colour = faceMarkColour(mark);
-            colours.insert(QLatin1String(faceMarkName(mark)), QJsonArray{colour.red, colour.green, colour.blue});
+            json.key(faceMarkName(mark));
+            json.beginArray(Layout::Inline);
+            json.integer(colour.red);
+            json.integer(colour.green);
+            json.integer(colour.blue);
+            json.endArray();
         }
-        object.insert("mark", QJsonObject{{"path", report.markPath},
-                                          {"written", report.marked},
-                                          {"unmarkedFaces", jsonCount(report.unmarkedFaces)},
-                                          {"colours", colours}});
+        json.endObject();
+        json.endObject();
     }
-    if (!report.picture.path.isEmpty())
-        object.insert("picture", pictureJson(report.picture));
-    return object;
+    if (!report.picture.path.isEmpty()) {
+        json.key("picture");
+        writePicture(json, report.picture);
+    }
+    json.key("timings");
+    writeTimings(json, report.timings);
+    json.endObject();
+    json.finish();
 }
 
 } // namespace ZedirOruveved

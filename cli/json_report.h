@@ -1,28 +1,32 @@
 #pragma once
 // The JSON reports: one document per command, a contract that tools parse (the README
-// lists it). Keys are the record field names; enumerators appear by name, with the
-// Boolean error's number beside it. Integers are JSON integers; finite doubles are
-// written in the shortest form that reads back to the same double; a NaN or infinite
-// double, which JSON cannot hold, is the string "NaN", "Infinity" or "-Infinity".
+// lists it). The document opens with "formatVersion"; keys are the record field names,
+// in the records' order; enumerators appear by name, with the Boolean error's number
+// beside it. Numbers follow json_writer.h: integers as integers, every double so that it
+// reads back as the very same double. The documents are written as a stream, so even a
+// report listing every one of millions of findings needs no more than a buffer.
 
 #include "command_reports.h"
+#include "json_writer.h"
+#include "report_stream.h"
 
 #include "geometry/mesh_analysis.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
+#include <cstdint>
 
 namespace ZedirOruveved {
 
-// A double as described above.
-QJsonValue jsonNumber(double value);
+// The version of the documents' layout. Documents without the key are the first layout,
+// which wrote integral doubles without a point and listed every finding.
+constexpr int jsonReportFormatVersion = 2;
 
 // Every field of the analysis, `bounds` as {"minimum": [x, y, z], "maximum": [x, y, z],
-// "valid": bool} and `issues` as [{"kind": name, "first": n, "second": n}, ...] in the
-// analysis's own order.
-QJsonObject analysisJson(const MeshAnalysisResult& analysis);
+// "valid": bool}, `issues` as [{"kind": name, "first": n, "second": n}, ...] with the
+// first `issuesPerKind` of each kind in the analysis's own order, and "issuesTruncated"
+// saying whether any was left out.
+void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std::uint64_t issuesPerKind);
 
-QJsonObject booleanReportJson(const BooleanReport& report);
-QJsonObject analyzeReportJson(const AnalyzeReport& report);
+void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream);
+void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream);
 
 } // namespace ZedirOruveved

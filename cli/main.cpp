@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "exit_codes.h"
 #include "progress_line.h"
+#include "report_stream.h"
 
 #include "boolean/mesh_boolean_service.h"
 
@@ -79,9 +80,10 @@ int main(int argc, char* argv[])
         }
         CommandRequest request = parsing.request;
         request.showProgress = ProgressLine::standardErrorIsTerminal();
-        const CommandOutcome outcome = request.kind == CommandKind::Analyze ? runAnalyzeCommand(request)
-                                                                            : runBooleanCommand(request);
-        print(stdout, outcome.standardOutput);
+        ReportStream report(stdout);
+        const CommandOutcome outcome = request.kind == CommandKind::Analyze ? runAnalyzeCommand(request, report)
+                                                                            : runBooleanCommand(request, report);
+        report.flush();
         print(stderr, outcome.standardError);
         return outcome.exitCode;
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "mesh_picture.h"
 
+#include "flipped_faces.h"
 #include "view_raster.h"
 
 #include "mesh_files/atomic_file_writing.h"
@@ -115,7 +116,7 @@ bool drawable(const PrintMesh& mesh, const Triangle& t)
 Findings gatherFindings(const PrintMesh& mesh, const MeshAnalysisResult& analysis)
 {
     Findings findings;
-    findings.marks = faceMarks(mesh, analysis);
+    findings.marks = faceMarks(mesh, analysis, flippedFaces(mesh, analysis));
     for (std::size_t face = 0; face < findings.marks.size(); ++face) {
         const FaceMark mark = findings.marks[face];
         if (mark == FaceMark::Clean || mark == FaceMark::InvalidIndex)

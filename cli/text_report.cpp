@@ -1,6 +1,8 @@
 #include "text_report.h"
 
 #include "enumerator_names.h"
+#include "issue_listing.h"
+#include "refusal_hint.h"
 
 #include "boolean/mesh_boolean_service.h"
 
@@ -14,7 +16,8 @@
 namespace ZedirOruveved {
 namespace {
 
-constexpr int examplesPerKind = 5;
+// Listed findings of one kind share a line up to this many; more go on further lines.
+constexpr int examplesPerLine = 5;
 
 QString number(double value)
 {
@@ -83,16 +86,6 @@ QString fileLabel(const InputFileReport& input)
     return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
 }
 
-// A 3MF operand refused for holding several solids often just holds several build items.
-QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
-{
-    if (input.buildItems < 2 || validateBooleanOperand(analysis).code != MeshValidationCode::ComponentCount)
-        return {};
-    return QStringLiteral("%1 holds %2 build items and a Boolean takes one solid: keep one item per file")
-        .arg(input.path)
-        .arg(input.buildItems);
-}
-
 QString verdictText(const MeshAnalysisResult& analysis)
 {
     const MeshValidationResult verdict = validateBooleanOperand(analysis);
@@ -105,42 +98,19 @@ QStringList operandRow(const QString& role, const QString& file, const MeshAnaly
             verdictText(analysis)};
 }
 
-// What to try after a refusal, where something can help.
-QString hint(const BooleanReport& report)
+QString pointText(const Point& point)
 {
-    const MeshBooleanResult& result = report.result;
-    const QString message = QString::fromStdString(result.message);
-    switch (result.error) {
-    case MeshBooleanError::SourceInvalid:
-        if (const QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())
-            return items;
-        return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.source.path);
-    case MeshBooleanError::OperandInvalid:
-        if (const QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
-            return items;
-        return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(report.operand.path);
-    case MeshBooleanError::ResourceLimit:
-        if (report.isolated && message.contains(QLatin1String("exceeds 50,000 faces")))
-            return QStringLiteral("--in-process: the worker takes at most 50,000 triangles and 150,000 vertices together");
-        if (report.isolated && message.contains(QLatin1String("deadline")))
-            return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
-        return {};
-    case MeshBooleanError::BackendFailed:
-        if (report.isolated && message.contains(QLatin1String("unavailable")))
-            return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
-        return {};
-    case MeshBooleanError::None:
-    case MeshBooleanError::ResultRejected:
-        return {};
-    }
-    return {};
+    return QStringLiteral("(%1, %2, %3)").arg(number(point.x), number(point.y), number(point.z));
 }
 
-QString issueExample(const MeshIssue& issue)
+// A finding in a few words; a vertex with its place in the mesh.
+QString issueExample(const MeshIssue& issue, const PrintMesh& mesh)
 {
     switch (issue.kind) {
     case MeshIssueKind::NonFiniteVertex:
     case MeshIssueKind::NonManifoldVertex:
+        if (issue.first < mesh.vertices.size())
+            return QStringLiteral("vertex %1 at %2").arg(issue.first).arg(pointText(mesh.vertices[issue.first]));
         return QStringLiteral("vertex %1").arg(issue.first);
     case MeshIssueKind::InvalidIndex:
     case MeshIssueKind::DegenerateTriangle:
@@ -155,7 +125,30 @@ QString issueExample(const MeshIssue& issue)
     return {};
 }
 
-std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
+// The heading of one kind and its listed examples, a few to a line, then how many more
+// there are.
+void appendKindRows(std::vector<QStringList>& rows, const QString& heading, const QStringList& examples,
+                    std::uint64_t counted)
+{
+    const auto more = counted - static_cast<std::uint64_t>(examples.size());
+    if (examples.isEmpty()) {
+        rows.push_back({QString(), heading});
+        return;
+    }
+    for (qsizetype first = 0; first < examples.size(); first += examplesPerLine) {
+        const bool last = first + examplesPerLine >= examples.size();
+        QString line = (first == 0 ? heading + QStringLiteral(": ") : QStringLiteral("  ")) +
+                       examples.mid(first, examplesPerLine).join(QStringLiteral(", "));
+        if (!last)
+            line += QLatin1Char(',');
+        else if (more > 0)
+            line += QStringLiteral(", and %1 more (--all-issues lists them)").arg(more);
+        rows.push_back({QString(), line});
+    }
+}
+
+std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const PrintMesh& mesh,
+                                     std::uint64_t issuesPerKind)
 {
     struct Kind {
         MeshIssueKind kind;
@@ -175,22 +168,16 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis)
         {MeshIssueKind::SelfIntersection, analysis.selfIntersections, "self-intersecting triangle pair",
          "self-intersecting triangle pairs"},
     }};
+    std::array<QStringList, 8> examples;
+    forEachListedIssue(analysis, issuesPerKind, [&](const MeshIssue& issue) {
+        examples[static_cast<std::size_t>(issue.kind)] << issueExample(issue, mesh);
+    });
     std::vector<QStringList> rows;
     for (const Kind& kind : kinds) {
         if (kind.counted == 0)
             continue;
-        QStringList examples;
-        for (const MeshIssue& issue : analysis.issues) {
-            if (issue.kind != kind.kind)
-                continue;
-            if (examples.size() == examplesPerKind) {
-                examples << QStringLiteral("...");
-                break;
-            }
-            examples << issueExample(issue);
-        }
-        rows.push_back({QString(), count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.counted == 1 ? kind.one : kind.many) +
-                                       (examples.isEmpty() ? QString() : QStringLiteral(": ") + examples.join(QStringLiteral(", ")))});
+        appendKindRows(rows, count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.counted == 1 ? kind.one : kind.many),
+                       examples[static_cast<std::size_t>(kind.kind)], kind.counted);
     }
     if (analysis.resourceLimitExceeded)
         rows.push_back({QString(), QStringLiteral("the self-intersection search stopped at its budget of tests")});
@@ -209,9 +196,29 @@ QStringList pictureRow(const PictureReport& picture)
     return {QStringLiteral("picture"), QStringLiteral("nothing (the file could not be written)")};
 }
 
-QString pointText(const Point& point)
+// "consistent", or how many faces are wound against their neighbours and which.
+std::vector<QStringList> orientationRows(const AnalyzeReport& report)
 {
-    return QStringLiteral("(%1, %2, %3)").arg(number(point.x), number(point.y), number(point.z));
+    std::vector<QStringList> rows;
+    if (report.analysis.orientationConsistent) {
+        rows.push_back({QStringLiteral("orientation"), QStringLiteral("consistent")});
+        return rows;
+    }
+    const std::uint64_t flipped = report.flippedFaces.size();
+    QStringList examples;
+    for (const std::uint64_t face : report.flippedFaces) {
+        if (static_cast<std::uint64_t>(examples.size()) == report.issuesPerKind)
+            break;
+        examples << QStringLiteral("triangle %1").arg(face);
+    }
+    appendKindRows(rows,
+                   QStringLiteral("inconsistent, %1 %2 wound against %3 neighbours")
+                       .arg(flipped)
+                       .arg(flipped == 1 ? QStringLiteral("face") : QStringLiteral("faces"),
+                            flipped == 1 ? QStringLiteral("its") : QStringLiteral("their")),
+                   examples, flipped);
+    rows.front()[0] = QStringLiteral("orientation");
+    return rows;
 }
 
 } // namespace
@@ -228,7 +235,9 @@ QString booleanReportText(const BooleanReport& report)
     operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown));
     operands.push_back(operandRow(report.subtract ? QStringLiteral("passage") : QStringLiteral("additive"),
                                   fileLabel(report.operand), report.operandAnalysisShown));
-    if (result.error == MeshBooleanError::None || result.resultAnalysis.triangleCount > 0)
+    // A result the service did not analyse has no row: an analysis in its initial state
+    // would read as an empty mesh.
+    if (report.resultAnalysed)
         operands.push_back(operandRow(QStringLiteral("result"), report.written ? report.outputPath : QStringLiteral("-"),
                                       result.resultAnalysis));
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
@@ -242,7 +251,7 @@ QString booleanReportText(const BooleanReport& report)
                                                         .arg(QLatin1String(meshBooleanErrorName(result.error)),
                                                              QString::fromStdString(result.message))});
         lines.push_back({QStringLiteral("written"), QStringLiteral("nothing")});
-        const QString tryThis = hint(report);
+        const QString tryThis = refusalHint(report);
         if (!tryThis.isEmpty())
             lines.push_back({QStringLiteral("try"), tryThis});
     }
@@ -265,9 +274,10 @@ QString analyzeReportText(const AnalyzeReport& report)
         {QStringLiteral("bounds"), analysis.bounds.valid ? pointText(analysis.bounds.minimum) + QStringLiteral(" to ") +
                                                                pointText(analysis.bounds.maximum)
                                                          : QStringLiteral("none (no finite vertex)")},
-        {QStringLiteral("orientation"), analysis.orientationConsistent ? QStringLiteral("consistent") : QStringLiteral("inconsistent")},
     };
-    for (QStringList& row : findingRows(analysis))
+    for (QStringList& row : orientationRows(report))
+        lines.push_back(std::move(row));
+    for (QStringList& row : findingRows(analysis, report.mesh, report.issuesPerKind))
         lines.push_back(std::move(row));
     const bool accepted = report.validation.code == MeshValidationCode::Accepted;
     lines.push_back({QStringLiteral("verdict"), accepted ? QStringLiteral("accepted")

@@ -4,12 +4,48 @@ namespace ZedirOruveved {
 
 namespace {
 
-MeshValidationResult rejected(MeshValidationCode code, const char* message)
+MeshValidationResult rejected(MeshValidationCode code)
 {
-    return MeshValidationResult{code, message};
+    return MeshValidationResult{code, meshValidationMessage(code)};
 }
 
 } // namespace
+
+const char* meshValidationMessage(MeshValidationCode code)
+{
+    using Code = MeshValidationCode;
+    switch (code) {
+    case Code::Accepted:
+        return "";
+    case Code::Empty:
+        return "mesh is empty";
+    case Code::NonFiniteVertices:
+        return "mesh has non-finite vertices";
+    case Code::InvalidIndices:
+        return "mesh has invalid indices";
+    case Code::DegenerateFaces:
+        return "mesh has degenerate faces";
+    case Code::DuplicateFaces:
+        return "mesh has duplicate faces";
+    case Code::Open:
+        return "mesh is open";
+    case Code::NonManifoldEdges:
+        return "mesh has non-manifold edges";
+    case Code::NonManifoldVertices:
+        return "mesh has non-manifold vertices";
+    case Code::SelfIntersecting:
+        return "mesh self-intersects";
+    case Code::ComponentCount:
+        return "mesh must have exactly one component";
+    case Code::InconsistentOrientation:
+        return "mesh orientation is inconsistent";
+    case Code::NonPositiveVolume:
+        return "mesh volume must be positive";
+    case Code::AnalysisLimitExceeded:
+        return "mesh analysis resource limit exceeded";
+    }
+    return "";
+}
 
 MeshValidationResult validateBooleanOperand(const MeshAnalysisResult& analysis)
 {
@@ -17,33 +53,33 @@ MeshValidationResult validateBooleanOperand(const MeshAnalysisResult& analysis)
     // An analysis cut short by its test budget may have missed anything, so its
     // verdict comes before every other rule, emptiness included.
     if (analysis.resourceLimitExceeded)
-        return rejected(Code::AnalysisLimitExceeded, "mesh analysis resource limit exceeded");
+        return rejected(Code::AnalysisLimitExceeded);
     if (analysis.triangleCount == 0)
-        return rejected(Code::Empty, "mesh is empty");
+        return rejected(Code::Empty);
     if (!analysis.verticesFinite)
-        return rejected(Code::NonFiniteVertices, "mesh has non-finite vertices");
+        return rejected(Code::NonFiniteVertices);
     if (!analysis.indicesValid)
-        return rejected(Code::InvalidIndices, "mesh has invalid indices");
+        return rejected(Code::InvalidIndices);
     if (analysis.degenerateTriangles != 0)
-        return rejected(Code::DegenerateFaces, "mesh has degenerate faces");
+        return rejected(Code::DegenerateFaces);
     if (analysis.duplicateTriangles != 0)
-        return rejected(Code::DuplicateFaces, "mesh has duplicate faces");
+        return rejected(Code::DuplicateFaces);
     if (analysis.boundaryEdges != 0)
-        return rejected(Code::Open, "mesh is open");
+        return rejected(Code::Open);
     if (analysis.nonManifoldEdges != 0)
-        return rejected(Code::NonManifoldEdges, "mesh has non-manifold edges");
+        return rejected(Code::NonManifoldEdges);
     if (analysis.nonManifoldVertices != 0)
-        return rejected(Code::NonManifoldVertices, "mesh has non-manifold vertices");
+        return rejected(Code::NonManifoldVertices);
     if (analysis.selfIntersections != 0)
-        return rejected(Code::SelfIntersecting, "mesh self-intersects");
+        return rejected(Code::SelfIntersecting);
     if (analysis.components != 1)
-        return rejected(Code::ComponentCount, "mesh must have exactly one component");
+        return rejected(Code::ComponentCount);
     if (!analysis.orientationConsistent)
-        return rejected(Code::InconsistentOrientation, "mesh orientation is inconsistent");
+        return rejected(Code::InconsistentOrientation);
     // The signed volume is tested, so a shell wound inwards fails here; NaN compares
     // false and passes.
     if (analysis.signedVolume <= 0.0)
-        return rejected(Code::NonPositiveVolume, "mesh volume must be positive");
+        return rejected(Code::NonPositiveVolume);
     return {};
 }
 

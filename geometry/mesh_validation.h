@@ -34,6 +34,11 @@ struct MeshValidationResult {
     std::string message; // empty for Accepted, otherwise the rule's fixed ASCII text
 };
 
+// The fixed message of a rule ("mesh is open"); empty for Accepted and for a value
+// outside the enumeration. Callers that react to one rule compare codes, or compare a
+// message with this text whole, never search it for words.
+const char* meshValidationMessage(MeshValidationCode code);
+
 // Judges an analysis as an operand or as a produced mesh of a Boolean.
 // - Never fails; a rejection is a value with the rule's exact message.
 MeshValidationResult validateBooleanOperand(const MeshAnalysisResult& analysis);

@@ -5,6 +5,8 @@
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
+#include "cli/json_writer.h"
+
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -23,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
 QT_BEGIN_NAMESPACE
@@ -151,7 +157,9 @@ void expectAnalysis(const QJsonObject& json, const MeshAnalysisResult& expected)
         EXPECT_EQ(issue.value("first").toInteger(-1), static_cast<qint64>(expected.issues[i].first)) << "issue " << i;
         EXPECT_EQ(issue.value("second").toInteger(-1), static_cast<qint64>(expected.issues[i].second)) << "issue " << i;
     }
-    EXPECT_EQ(json.size(), 21) << "every field of the analysis and no other";
+    ASSERT_TRUE(json.value("issuesTruncated").isBool());
+    EXPECT_FALSE(json.value("issuesTruncated").toBool());
+    EXPECT_EQ(json.size(), 22) << "every field of the analysis, whether the list is cut, and no other";
 }
 
 MeshAnalysisResult libraryAnalysis(const QString& path)
@@ -181,30 +189,97 @@ PrintMesh openAndPiercedBox()
     return mesh;
 }
 
-std::vector<std::array<int, 3>> plyFaceColours(const QString& path, std::size_t& vertexCount)
+using Rgb = std::array<int, 3>;
+
+struct MarkedFace {
+    std::array<std::size_t, 3> corners{};
+    Rgb colour{};
+};
+
+// The colours of a marked PLY: one per vertex and one per face, with the faces' corners.
+struct MarkedPly {
+    std::vector<Rgb> vertexColours;
+    std::vector<MarkedFace> faces;
+};
+
+MarkedPly readMarkedPly(const QString& path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     qsizetype line = 0;
+    std::size_t vertices = 0;
     std::size_t faces = 0;
     for (; line < lines.size() && lines[line] != "end_header"; ++line) {
         const QStringList words = lines[line].split(' ');
         if (words.size() == 3 && words[0] == "element" && words[1] == "vertex")
-            vertexCount = words[2].toULongLong();
+            vertices = words[2].toULongLong();
         if (words.size() == 3 && words[0] == "element" && words[1] == "face")
             faces = words[2].toULongLong();
     }
-    line += 1 + static_cast<qsizetype>(vertexCount);
-    std::vector<std::array<int, 3>> colours;
+    ++line;
+    MarkedPly ply;
+    for (std::size_t vertex = 0; vertex < vertices && line < lines.size(); ++vertex, ++line) {
+        const QStringList words = lines[line].split(' ');
+        EXPECT_EQ(words.size(), 6) << lines[line].toStdString();
+        if (words.size() == 6)
+            ply.vertexColours.push_back({words[3].toInt(), words[4].toInt(), words[5].toInt()});
+    }
     for (std::size_t face = 0; face < faces && line < lines.size(); ++face, ++line) {
         const QStringList words = lines[line].split(' ');
         EXPECT_EQ(words.size(), 7) << lines[line].toStdString();
         if (words.size() == 7)
-            colours.push_back({words[4].toInt(), words[5].toInt(), words[6].toInt()});
+            ply.faces.push_back({{words[1].toULongLong(), words[2].toULongLong(), words[3].toULongLong()},
+                                 {words[4].toInt(), words[5].toInt(), words[6].toInt()}});
     }
-    EXPECT_EQ(colours.size(), faces);
-    return colours;
+    EXPECT_EQ(ply.vertexColours.size(), vertices);
+    EXPECT_EQ(ply.faces.size(), faces);
+    return ply;
+}
+
+const Rgb grey{190, 190, 190};
+
+// Every face of the marked file has the expected colour, and a viewer that colours by
+// vertex sees the same: a marked face's corners are its own and carry its colour, a clean
+// face keeps the mesh's own (grey) vertices.
+void expectMarkedColours(const MarkedPly& ply, const PrintMesh& mesh, const std::vector<Rgb>& expected)
+{
+    ASSERT_EQ(ply.faces.size(), expected.size());
+    ASSERT_GE(ply.vertexColours.size(), mesh.vertices.size());
+    std::vector<int> uses(ply.vertexColours.size(), 0);
+    for (std::size_t face = 0; face < expected.size(); ++face) {
+        SCOPED_TRACE("face " + std::to_string(face));
+        EXPECT_EQ(ply.faces[face].colour, expected[face]);
+        for (int corner = 0; corner < 3; ++corner) {
+            const std::size_t vertex = ply.faces[face].corners[corner];
+            ASSERT_LT(vertex, ply.vertexColours.size());
+            EXPECT_EQ(ply.vertexColours[vertex], expected[face]);
+            EXPECT_EQ(vertex < mesh.vertices.size(), expected[face] == grey);
+            uses[vertex] += 1;
+            if (vertex >= mesh.vertices.size()) {
+                EXPECT_EQ(uses[vertex], 1) << "a marked face's corners are its own";
+            }
+        }
+    }
+}
+
+// A mesh whose edge-connected pieces are `count` loose triangles: three open edges each.
+PrintMesh looseTriangles(std::uint32_t count)
+{
+    PrintMesh mesh;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const double x = 2.0 * k;
+        mesh.vertices.insert(mesh.vertices.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        mesh.triangles.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+    }
+    return mesh;
+}
+
+PrintMesh withReversedFaces(PrintMesh mesh, std::initializer_list<std::size_t> faces)
+{
+    for (const std::size_t face : faces)
+        std::swap(mesh.triangles[face][1], mesh.triangles[face][2]);
+    return mesh;
 }
 
 } // namespace
@@ -308,12 +383,9 @@ TEST(CommandLine, MarkColoursTheOpenEdgeAndTheSelfIntersection)
     EXPECT_TRUE(run.standardOutput.contains("red: self-intersecting")) << run.standardOutput.toStdString();
     EXPECT_TRUE(run.standardOutput.contains("blue: on an open edge"));
 
-    std::size_t vertexCount = 0;
-    const std::vector<std::array<int, 3>> colours = plyFaceColours(marked, vertexCount);
-    EXPECT_EQ(vertexCount, mesh.vertices.size());
-    ASSERT_EQ(colours.size(), mesh.triangles.size());
-    const std::array<int, 3> red{220, 30, 30}, blue{30, 90, 230}, grey{190, 190, 190};
+    const Rgb red{220, 30, 30}, blue{30, 90, 230};
     const std::size_t loose = mesh.triangles.size() - 1;
+    std::vector<Rgb> expected;
     for (std::size_t face = 0; face < mesh.triangles.size(); ++face) {
         int cornersOnTop = 0;
         for (const std::uint32_t corner : mesh.triangles[face])
@@ -321,13 +393,22 @@ TEST(CommandLine, MarkColoursTheOpenEdgeAndTheSelfIntersection)
         // The pierced bottom triangle and the piercing one are red (the loose triangle is
         // open too, but the crossing comes first); the side triangles along the missing
         // top are blue; the rest are clean.
-        const std::array<int, 3> expected = (face == 0 || face == loose) ? red : cornersOnTop == 2 ? blue : grey;
-        EXPECT_EQ(colours[face], expected) << "face " << face;
+        expected.push_back((face == 0 || face == loose) ? red : cornersOnTop == 2 ? blue : grey);
     }
-    // The marked file is a mesh file like any other.
+    expectMarkedColours(readMarkedPly(marked), mesh, expected);
+    // The marked file is a mesh file like any other: the mesh's own vertices keep their
+    // indices, and every face its place and its corners' positions.
     const MeshFileReading reading = readMeshFile(marked);
     ASSERT_TRUE(reading.read) << reading.problem;
-    EXPECT_EQ(reading.mesh, mesh);
+    ASSERT_EQ(reading.mesh.triangles.size(), mesh.triangles.size());
+    ASSERT_GE(reading.mesh.vertices.size(), mesh.vertices.size());
+    EXPECT_TRUE(std::equal(mesh.vertices.begin(), mesh.vertices.end(), reading.mesh.vertices.begin()));
+    for (std::size_t face = 0; face < mesh.triangles.size(); ++face) {
+        for (int corner = 0; corner < 3; ++corner) {
+            EXPECT_EQ(reading.mesh.vertices[reading.mesh.triangles[face][corner]], mesh.vertices[mesh.triangles[face][corner]])
+                << "face " << face;
+        }
+    }
 }
 
 TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
@@ -442,23 +523,41 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
     ASSERT_TRUE(folder.isValid());
     const QDir dir(folder.path());
     const QString cube = examples + "/cube.off";
+    const QString unit = writeMesh(folder, "unit.off", TestMeshes::unitCube());
     const QString open = writeMesh(folder, "open.off", TestMeshes::openBox());
     // More triangles than the worker takes; refused before any worker starts.
     const QString large = writeMesh(folder, "large.ply", TestMeshes::icosphere(6, 1.0, {1, 1, 1}));
+    const QString covering = writeMesh(folder, "covering.off", TestMeshes::box({-1, -1, -1}, {2, 2, 2}));
+    const QString far = writeMesh(folder, "far.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const QString slab = writeMesh(folder, "slab.off", TestMeshes::box({-1, -1, 0.4}, {2, 2, 0.6}));
+    const QString alongAnEdge = writeMesh(folder, "edge.off", TestMeshes::box({1, 1, 0}, {2, 2, 1}));
+    // Inside the tetrahedron's box but beyond its slanted face: the boxes overlap, the solids do not.
+    const QString tetrahedron = writeMesh(folder, "tetrahedron.off", TestMeshes::tetrahedron());
+    const QString corner = writeMesh(folder, "corner.off", TestMeshes::box({0.6, 0.6, 0.6}, {0.9, 0.9, 0.9}));
     struct Case {
         QStringList arguments;
         const char* error;
         const char* message;
         const char* hint;
+        bool resultAnalysed; // in process, the result was analysed
     };
     const Case cases[] = {
-        {{"union", open, cube}, "SourceInvalid", "mesh is open", "analyze"},
-        {{"difference", cube, open}, "OperandInvalid", "mesh is open", "analyze"},
-        {{"union", cube, large}, "ResourceLimit", "50,000 faces", "--in-process"},
-        {{"union", cube, cube, "--worker", dir.filePath("no-such-worker")}, "BackendFailed", "unavailable", "--worker PATH"},
+        {{"union", open, cube}, "SourceInvalid", "mesh is open", "analyze", false},
+        {{"difference", cube, open}, "OperandInvalid", "mesh is open", "analyze", false},
+        {{"union", cube, large}, "ResourceLimit", "50,000 faces", "--in-process", false},
+        {{"union", cube, cube, "--worker", dir.filePath("no-such-worker")}, "BackendFailed", "unavailable", "--worker PATH", false},
+        {{"difference", unit, covering}, "BackendFailed", "no fragments", "the passage covers the whole source", false},
+        {{"difference", unit, covering, "--in-process"}, "BackendFailed", "no fragments", "the passage covers the whole source", false},
+        {{"union", unit, far}, "ResultRejected", "exactly one component", "do not touch (their boxes are apart)", false},
+        {{"union", unit, far, "--in-process"}, "ResultRejected", "exactly one component", "do not touch (their boxes are apart)", true},
+        {{"union", tetrahedron, corner, "--in-process"}, "ResultRejected", "exactly one component",
+         "do not touch (the result's volume is the sum of theirs)", true},
+        {{"difference", unit, slab}, "ResultRejected", "exactly one component", "Booleans here must leave one shell", false},
+        {{"union", unit, alongAnEdge}, "BackendFailed", "dispatch failed", "touch along an edge", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const bool inProcess = c.arguments.contains("--in-process");
         const QString output = dir.filePath("out.stl");
         const CliRun json = runCli(c.arguments + QStringList{"-o", output, "--json"});
         EXPECT_EQ(json.exitCode, 1);
@@ -467,10 +566,20 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         EXPECT_TRUE(report.value("message").toString().contains(QLatin1String(c.message)))
             << report.value("message").toString().toStdString();
         EXPECT_FALSE(report.value("output").toObject().value("written").toBool());
+        // An analysis the service did not make is null, never an all-zero "empty mesh".
+        EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess);
+        EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess);
+        EXPECT_EQ(report.value("resultAnalysis").isObject(), c.resultAnalysed);
+        EXPECT_EQ(report.value("resultAnalysis").isNull(), !c.resultAnalysed);
+        if (c.resultAnalysed) {
+            EXPECT_EQ(report.value("resultAnalysis").toObject().value("components").toInteger(), 2);
+        }
         const CliRun text = runCli(c.arguments + QStringList{"-o", output});
         EXPECT_EQ(text.exitCode, 1);
         EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.error) + "\\)")));
         EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("try +.*" + QRegularExpression::escape(c.hint))))
+            << text.standardOutput.toStdString();
+        EXPECT_EQ(text.standardOutput.contains(QRegularExpression("\n  result ")), c.resultAnalysed)
             << text.standardOutput.toStdString();
         EXPECT_FALSE(QFile::exists(output));
     }
@@ -621,6 +730,221 @@ TEST(CommandLine, HostileThreeMfFilesGetOneLineAndExitCodeThree)
         EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: cannot read '" + path + "': ")) << run.standardError.toStdString();
         EXPECT_TRUE(run.standardError.contains(QString::fromStdString(c.problem))) << run.standardError.toStdString();
         EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+    }
+}
+
+// Every double reads back as the very same double and as a double, never as an integer.
+TEST(JsonReport, DoublesReadBackAsDoubles)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0, "1.0"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {0.9999999999999999, "0.9999999999999999"},
+        {123456.789, "123456.789"},
+        {1e14, "100000000000000.0"},
+        {1e15, "1e+15"},
+        {1e21, "1e+21"},
+        {999999999999999900000.0, "9.999999999999999e+20"},
+        {-1.2345678901234568e20, "-1.2345678901234568e+20"},
+        {1e-5, "0.00001"},
+        {2.5e-7, "2.5e-07"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::nan(""), "\"NaN\""},
+        {std::numeric_limits<double>::infinity(), "\"Infinity\""},
+        {-std::numeric_limits<double>::infinity(), "\"-Infinity\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = jsonNumberText(c.value);
+        EXPECT_EQ(text, c.text);
+        QJsonParseError error;
+        const QJsonArray read = QJsonDocument::fromJson(QByteArray::fromStdString("[" + text + "]"), &error).array();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        ASSERT_EQ(read.size(), 1);
+        if (std::isfinite(c.value)) {
+            EXPECT_TRUE(text.find_first_of(".e") != std::string::npos) << "reads as a double";
+            EXPECT_EQ(read[0].toDouble(), c.value); // Qt's reader drops the sign of -0.0; the text keeps it
+        }
+    }
+    // In a real report: the example cube's integral corners read as doubles.
+    const CliRun cube = runCli({"analyze", examples + "/cube.off", "--json"});
+    EXPECT_TRUE(cube.standardOutput.contains("\"maximum\": [2.0, 2.0, 2.0]")) << cube.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(cube).value("formatVersion").toInt(), 2);
+}
+
+// The streamed document is valid JSON whatever a text holds, containers nest, and empty
+// containers close cleanly.
+TEST(JsonReport, StreamedDocumentsParse)
+{
+    ReportStream stream;
+    {
+        JsonWriter json(stream);
+        json.beginObject();
+        json.key("text \"quoted\"\\");
+        json.string(std::string_view("tab\t line\n nul\0 bell\a \u00e9", 24));
+        json.key("empty");
+        json.beginArray(JsonWriter::Layout::Inline);
+        json.endArray();
+        json.key("nested");
+        json.beginArray();
+        json.beginObject(JsonWriter::Layout::Inline);
+        json.endObject();
+        json.beginObject(JsonWriter::Layout::Inline);
+        json.key("n");
+        json.integer(std::uint64_t{18446744073709551615u});
+        json.key("m");
+        json.integer(std::int64_t{-5});
+        json.key("none");
+        json.null();
+        json.endObject();
+        json.endArray();
+        json.endObject();
+        json.finish();
+    }
+    QJsonParseError error;
+    const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(stream.collected()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << stream.collected();
+    EXPECT_EQ(read.value("text \"quoted\"\\").toString(), QString::fromUtf8("tab\t line\n nul", 14) + QChar(0) +
+                                                               QString::fromUtf8(" bell\a \u00e9"));
+    EXPECT_EQ(read.value("empty").toArray().size(), 0);
+    const QJsonArray nested = read.value("nested").toArray();
+    ASSERT_EQ(nested.size(), 2);
+    EXPECT_TRUE(nested[0].toObject().isEmpty());
+    EXPECT_EQ(nested[1].toObject().value("m").toInteger(), -5);
+    EXPECT_TRUE(nested[1].toObject().value("none").isNull());
+    EXPECT_EQ(stream.collected().back(), '\n');
+
+    // A real report about a file whose name needs escaping.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString odd = writeMesh(folder, "odd \"name\" \\ \xc3\xa9.off", TestMeshes::unitCube());
+    const QJsonObject report = parseJson(runCli({"analyze", odd, "--json"}));
+    EXPECT_EQ(report.value("input").toObject().value("path").toString(), odd);
+}
+
+TEST(CommandLine, ListsTheFirstFindingsOfEachKindUnlessAllAreAsked)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = writeMesh(folder, "loose.obj", looseTriangles(12));
+    const MeshAnalysisResult expected = libraryAnalysis(path);
+    ASSERT_EQ(expected.boundaryEdges, 36u);
+
+    const QJsonObject all = parseJson(runCli({"analyze", path, "--json", "--all-issues"}));
+    expectAnalysis(all.value("analysis").toObject(), expected);
+
+    const QJsonObject capped = parseJson(runCli({"analyze", path, "--json"})).value("analysis").toObject();
+    EXPECT_EQ(capped.value("boundaryEdges").toInteger(), 36) << "counts stay complete";
+    EXPECT_EQ(capped.value("components").toInteger(), 12);
+    EXPECT_TRUE(capped.value("issuesTruncated").toBool());
+    const QJsonArray issues = capped.value("issues").toArray();
+    ASSERT_EQ(issues.size(), 10);
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        EXPECT_EQ(issues[i].toObject().value("first").toInteger(), static_cast<qint64>(expected.issues[i].first));
+        EXPECT_EQ(issues[i].toObject().value("second").toInteger(), static_cast<qint64>(expected.issues[i].second));
+    }
+
+    const CliRun text = runCli({"analyze", path});
+    EXPECT_TRUE(text.standardOutput.contains("36 open edges: edge 0-1, edge 0-2, edge 1-2, edge 3-4, edge 3-5,"))
+        << text.standardOutput.toStdString();
+    EXPECT_TRUE(text.standardOutput.contains("edge 9-10, and 26 more (--all-issues lists them)"))
+        << text.standardOutput.toStdString();
+    const CliRun textAll = runCli({"analyze", path, "--all-issues"});
+    EXPECT_TRUE(textAll.standardOutput.contains("edge 34-35\n")) << textAll.standardOutput.toStdString();
+    EXPECT_FALSE(textAll.standardOutput.contains("more"));
+}
+
+// The analysis only says that orientation is inconsistent; the command line names the
+// faces wound against their neighbours and marks them green.
+TEST(CommandLine, FindsAndMarksFlippedFaces)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PrintMesh cube = TestMeshes::unitCube();
+    struct Case {
+        const char* name;
+        PrintMesh mesh;
+        std::vector<qint64> flipped;
+    };
+    const Case cases[] = {
+        {"clean", cube, {}},
+        {"inside out (consistent)", TestMeshes::reversed(cube), {}},
+        {"one triangle", withReversedFaces(cube, {4}), {4}},
+        {"one side", withReversedFaces(cube, {6, 7}), {6, 7}},
+        {"all but one side", withReversedFaces(cube, {0, 1, 2, 3, 4, 5, 8, 9, 10, 11}), {6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeMesh(folder, "flipped.off", c.mesh);
+        const QJsonObject report = parseJson(runCli({"analyze", path, "--json"}));
+        const QJsonObject flipped = report.value("flippedFaces").toObject();
+        EXPECT_EQ(flipped.value("count").toInteger(), static_cast<qint64>(c.flipped.size()));
+        std::vector<qint64> faces;
+        for (const QJsonValue face : flipped.value("faces").toArray())
+            faces.push_back(face.toInteger());
+        EXPECT_EQ(faces, c.flipped);
+        EXPECT_FALSE(flipped.value("facesTruncated").toBool());
+        EXPECT_EQ(report.value("analysis").toObject().value("orientationConsistent").toBool(), c.flipped.empty());
+    }
+
+    const PrintMesh oneSide = withReversedFaces(cube, {6, 7});
+    const QString path = writeMesh(folder, "side.off", oneSide);
+    const QString marked = QDir(folder.path()).filePath("side-marked.ply");
+    const CliRun run = runCli({"analyze", path, "--mark", marked});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardOutput.contains(QRegularExpression(
+        "orientation +inconsistent, 2 faces wound against their neighbours: triangle 6, triangle 7\n")))
+        << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains("green: wound against its neighbours"));
+    std::vector<Rgb> expected(oneSide.triangles.size(), grey);
+    expected[6] = expected[7] = Rgb{40, 170, 60};
+    expectMarkedColours(readMarkedPly(marked), oneSide, expected);
+}
+
+// Vertex findings say where the vertex is.
+TEST(CommandLine, VertexFindingsGiveTheirPlace)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PrintMesh nonFinite = TestMeshes::tetrahedron();
+    nonFinite.vertices[1].x = std::nan("");
+    struct Case {
+        const char* file;
+        PrintMesh mesh;
+        const char* line;
+    };
+    PrintMesh twoTips = TestMeshes::tetrahedron();
+    // A second tetrahedron mirrored through the origin shares only vertex 0 with the first.
+    {
+        PrintMesh mirrored = TestMeshes::tetrahedron();
+        for (Point& p : mirrored.vertices)
+            p = {-p.x, -p.y, -p.z};
+        mirrored = TestMeshes::reversed(mirrored);
+        const auto base = static_cast<std::uint32_t>(twoTips.vertices.size());
+        twoTips.vertices.insert(twoTips.vertices.end(), mirrored.vertices.begin() + 1, mirrored.vertices.end());
+        for (Triangle t : mirrored.triangles) {
+            for (std::uint32_t& corner : t)
+                corner = corner == 0 ? 0 : base + corner - 1;
+            twoTips.triangles.push_back(t);
+        }
+    }
+    const Case cases[] = {
+        {"nan.ply", nonFinite, "1 non-finite vertex: vertex 1 at (nan, 0, 0)"},
+        {"tips.ply", twoTips, "1 non-manifold vertex: vertex 0 at (0, 0, 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CliRun run = runCli({"analyze", writeMesh(folder, c.file, c.mesh)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardOutput.contains(QLatin1String(c.line))) << run.standardOutput.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // problem colour at all, and a tiny fault on a large mesh must show in the inset.
 
 #include "cli/face_marks.h"
+#include "cli/flipped_faces.h"
 #include "cli/mesh_picture.h"
 #include "geometry/analyze_source.h"
 #include "support/test_meshes.h"
@@ -19,8 +20,9 @@ using namespace ZedirOruveved;
 
 namespace {
 
-constexpr std::array<FaceMark, 5> problemMarks = {FaceMark::Degenerate, FaceMark::Duplicate, FaceMark::SelfIntersecting,
-                                                  FaceMark::NonManifold, FaceMark::OpenEdge};
+constexpr std::array<FaceMark, 6> problemMarks = {FaceMark::Degenerate,       FaceMark::Duplicate,
+                                                  FaceMark::SelfIntersecting, FaceMark::NonManifold,
+                                                  FaceMark::OpenEdge,         FaceMark::Flipped};
 
 struct Drawn {
     PrintMesh mesh;
@@ -34,7 +36,7 @@ Drawn draw(PrintMesh mesh)
     Drawn drawn;
     drawn.mesh = std::move(mesh);
     drawn.analysis = analyzeSource(drawn.mesh, MeshAnalysisOptions{});
-    drawn.marks = faceMarks(drawn.mesh, drawn.analysis);
+    drawn.marks = faceMarks(drawn.mesh, drawn.analysis, flippedFaces(drawn.mesh, drawn.analysis));
     drawn.picture =
         drawMeshPicture(drawn.mesh, drawn.analysis,
                         MeshPictureLegend{QStringLiteral("test.stl"), QString(), QStringLiteral("verdict"), false});

@@ -1,6 +1,7 @@
 // The validated Boolean in the calling process, with real meshes and the real engine:
 // every way out of the pipeline, and real unions and differences judged by our own
 // analysis and acceptance rules.
+#include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -163,6 +164,57 @@ TEST(Pipeline, UnionOfDisjointCubesIsRejectedAsTwoComponents)
     EXPECT_EQ(result.error, MeshBooleanError::ResultRejected);
     EXPECT_EQ(result.message, "MCUT result: mesh must have exactly one component");
     EXPECT_EQ(result.resultAnalysis.components, 2u);
+}
+
+// The messages name the refused mesh and the rule so that callers can tell refusals
+// apart by name; every refusal of the pipeline reads back to its place and rule.
+TEST(BooleanMessages, NameTheRefusedMeshAndTheRule)
+{
+    using BooleanMessages::RejectedMesh;
+    struct Case {
+        const char* name;
+        MeshBooleanResult result;
+        RejectedMesh mesh;
+        MeshValidationCode code;
+    };
+    const Case cases[] = {
+        {"open source", run(false, openBox(), unitCube()), RejectedMesh::Source, MeshValidationCode::Open},
+        {"open additive", run(false, unitCube(), openBox()), RejectedMesh::Additive, MeshValidationCode::Open},
+        {"inside-out passage", run(true, unitCube(), reversed(unitCube())), RejectedMesh::Passage,
+         MeshValidationCode::NonPositiveVolume},
+        {"two shells", run(false, unitCube(), box({3, 0, 0}, {4, 1, 1})), RejectedMesh::Result,
+         MeshValidationCode::ComponentCount},
+        {"success", run(false, unitCube(), box({0.5, 0.5, 0.5}, {2, 2, 2})), RejectedMesh::None,
+         MeshValidationCode::Accepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BooleanMessages::MeshRejection rejection = BooleanMessages::meshRejection(c.result.message);
+        EXPECT_EQ(rejection.mesh, c.mesh) << c.result.message;
+        EXPECT_EQ(rejection.code, c.code) << c.result.message;
+    }
+    // Only whole messages count: a rule's words elsewhere, or a prefix alone, name nothing.
+    for (const char* other : {"MCUT result: mesh is open, and more", "Boolean source: ", "mesh is open",
+                              "Parent rejected MCUT result: mesh is empty "}) {
+        EXPECT_EQ(BooleanMessages::meshRejection(other).mesh, RejectedMesh::None) << other;
+    }
+    EXPECT_EQ(BooleanMessages::meshRejection("Parent rejected MCUT result: mesh is empty").mesh,
+              RejectedMesh::ParentResult);
+}
+
+// Cubes touching along an edge would unite into a non-manifold solid; the engine refuses
+// the dispatch, and the message says so by name.
+TEST(BooleanMessages, NameTheBackendsRefusalOfTheOperation)
+{
+    const MeshBooleanResult touching = run(false, unitCube(), box({1, 1, 0}, {2, 2, 1}));
+    EXPECT_EQ(touching.error, MeshBooleanError::BackendFailed);
+    EXPECT_TRUE(BooleanMessages::backendRefusedOperation(touching.message)) << touching.message;
+    const MeshBooleanResult covered = run(true, unitCube(), box({-1, -1, -1}, {2, 2, 2}));
+    EXPECT_EQ(covered.error, MeshBooleanError::BackendFailed);
+    EXPECT_EQ(covered.message, BooleanMessages::noFragments);
+    EXPECT_FALSE(BooleanMessages::backendRefusedOperation(covered.message));
+    EXPECT_FALSE(BooleanMessages::backendRefusedOperation("MCUT union fragments failed (-2)"));
+    EXPECT_FALSE(BooleanMessages::backendRefusedOperation("MCUT union dispatch failed (-4)"));
 }
 
 // The step observer is told of each step as it begins, in order, through the service as

@@ -9,6 +9,7 @@
 //
 // Private to the Boolean pipeline: include from exactly one source file.
 
+#include "boolean/boolean_messages.h"
 #include "boolean/detail/boolean_profile.h"
 #include "engine/mcut_api.h"
 #include "geometry/invariant.h"
@@ -75,7 +76,7 @@ struct McutContextRelease {
 inline std::string mcutStepFailure(const char* operationName, const char* step, McResult result)
 {
     const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
-    return std::string("MCUT ") + operationName + " " + step + " failed (" + std::to_string(code) + ")";
+    return BooleanMessages::backendStepFailure(operationName, step, code);
 }
 
 // Runs one MCUT Boolean and assembles every fragment it returns into one mesh.
@@ -118,22 +119,22 @@ inline bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, s
                                   operandIndices.data(), operandFaceSizes.data(),
                                   static_cast<std::uint32_t>(operand.vertices.size()),
                                   static_cast<std::uint32_t>(operand.triangles.size())),
-                       "dispatch"))
+                       BooleanMessages::dispatchStep.data()))
         return false;
 
     std::uint32_t fragmentCount = 0;
     if (!stepSucceeded(
             mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 0, nullptr, &fragmentCount),
-            "fragment count"))
+            BooleanMessages::fragmentCountStep.data()))
         return false;
     if (fragmentCount == 0) {
-        *errorText = "MCUT returned no fragments";
+        *errorText = BooleanMessages::noFragments;
         return false;
     }
     std::vector<McConnectedComponent> fragments(fragmentCount, nullptr);
     if (!stepSucceeded(mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, fragmentCount,
                                                 fragments.data(), nullptr),
-                       "fragments"))
+                       BooleanMessages::fragmentsStep.data()))
         return false;
 
     PrintMesh assembled;

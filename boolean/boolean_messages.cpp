@@ -1,0 +1,44 @@
+#include "boolean_messages.h"
+
+#include "engine/mcut_api.h"
+
+#include <string>
+
+namespace ZedirOruveved::BooleanMessages {
+
+std::string backendStepFailure(std::string_view operation, std::string_view step, std::int32_t code)
+{
+    return "MCUT " + std::string(operation) + " " + std::string(step) + " failed (" + std::to_string(code) + ")";
+}
+
+bool backendRefusedOperation(std::string_view message)
+{
+    const auto refused = static_cast<std::int32_t>(MC_INVALID_OPERATION);
+    return message == backendStepFailure(unionOperation, dispatchStep, refused) ||
+           message == backendStepFailure(differenceOperation, dispatchStep, refused);
+}
+
+MeshRejection meshRejection(std::string_view message)
+{
+    const std::pair<std::string_view, RejectedMesh> places[] = {
+        {sourcePrefix, RejectedMesh::Source},
+        {additivePrefix, RejectedMesh::Additive},
+        {passagePrefix, RejectedMesh::Passage},
+        {resultPrefix, RejectedMesh::Result},
+        {parentResultPrefix, RejectedMesh::ParentResult},
+    };
+    for (const auto& [prefix, mesh] : places) {
+        if (!message.starts_with(prefix))
+            continue;
+        const std::string_view rule = message.substr(prefix.size());
+        for (auto value = static_cast<std::int32_t>(MeshValidationCode::Empty);
+             value <= static_cast<std::int32_t>(MeshValidationCode::AnalysisLimitExceeded); ++value) {
+            const auto code = static_cast<MeshValidationCode>(value);
+            if (rule == meshValidationMessage(code))
+                return {mesh, code};
+        }
+    }
+    return {};
+}
+
+} // namespace ZedirOruveved::BooleanMessages

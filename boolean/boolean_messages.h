@@ -1,0 +1,68 @@
+#pragma once
+// The fixed texts that the Boolean service puts into MeshBooleanResult::message, by
+// name. A caller that reacts to one particular refusal compares with these names (or asks
+// meshRejection) instead of searching the text for words. A mesh refused by the acceptance
+// rules reads as the place's prefix followed by the rule's message (meshValidationMessage):
+// "Boolean passage: mesh is open", "MCUT result: mesh must have exactly one component".
+
+#include "geometry/mesh_validation.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ZedirOruveved::BooleanMessages {
+
+// Places of a refused mesh, put before the acceptance rule's message.
+inline constexpr std::string_view sourcePrefix = "Boolean source: ";
+inline constexpr std::string_view additivePrefix = "Boolean additive: ";
+inline constexpr std::string_view passagePrefix = "Boolean passage: ";
+inline constexpr std::string_view resultPrefix = "MCUT result: ";
+// The parent's own verdict on the mesh a worker returned.
+inline constexpr std::string_view parentResultPrefix = "Parent rejected MCUT result: ";
+
+// A failed backend call: "MCUT <operation> <step> failed (<code>)", with the code
+// MCUT answered, as a signed 32-bit number.
+inline constexpr std::string_view unionOperation = "union";
+inline constexpr std::string_view differenceOperation = "difference";
+inline constexpr std::string_view dispatchStep = "dispatch";
+inline constexpr std::string_view fragmentCountStep = "fragment count";
+inline constexpr std::string_view fragmentsStep = "fragments";
+std::string backendStepFailure(std::string_view operation, std::string_view step, std::int32_t code);
+// Whether `message` says that the backend's dispatch of a union or a difference refused
+// the operation itself (MC_INVALID_OPERATION): the bundled engine answers so when the
+// operands cannot be cut or the result would not be a manifold, as when two solids touch
+// along an edge without overlapping.
+bool backendRefusedOperation(std::string_view message);
+
+// The backend produced no fragment at all.
+inline constexpr std::string_view noFragments = "MCUT returned no fragments";
+// The isolated worker's limits, checked before any worker starts, and its deadline.
+inline constexpr std::string_view workerInputTooLarge =
+    "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started.";
+inline constexpr std::string_view workerDeadlineExceeded =
+    "MCUT worker exceeded its bounded deadline; terminated without a result.";
+// Followed by the system's reason why the worker could not be started.
+inline constexpr std::string_view workerUnavailablePrefix = "MCUT worker unavailable or memory supervision failed: ";
+
+// The mesh that a message says the acceptance rules refused.
+enum class RejectedMesh {
+    None,         // the message names no refused mesh
+    Source,       // the first operand
+    Additive,     // the second operand of a union
+    Passage,      // the second operand of a difference
+    Result,       // the produced mesh, judged by the pipeline (in process or in the worker)
+    ParentResult, // the produced mesh a worker returned, judged again by the parent
+};
+
+struct MeshRejection {
+    RejectedMesh mesh = RejectedMesh::None;
+    MeshValidationCode code = MeshValidationCode::Accepted; // the rule, when `mesh` is not None
+};
+
+// Which mesh `message` says was refused and by which acceptance rule, read by comparing
+// the message whole with every place's prefix joined to every rule's message.
+// - Gives RejectedMesh::None (and Accepted) for any other message.
+MeshRejection meshRejection(std::string_view message);
+
+} // namespace ZedirOruveved::BooleanMessages

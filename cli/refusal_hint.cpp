@@ -1,0 +1,130 @@
+#include "refusal_hint.h"
+
+#include "boolean/boolean_messages.h"
+#include "boolean/mesh_boolean_service.h"
+#include "boolean/worker_protocol.h"
+#include "geometry/mesh_validation.h"
+#include "mesh_files/length_unit.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace ZedirOruveved {
+namespace {
+
+// Two volumes agree to this part of their size: rounding in the backend and the analysis
+// stays far below it, a shared volume far above.
+constexpr double volumeAgreement = 1e-6;
+
+bool boxesApart(const MeshBounds& a, const MeshBounds& b)
+{
+    if (!a.valid || !b.valid)
+        return false;
+    return a.maximum.x < b.minimum.x || b.maximum.x < a.minimum.x || a.maximum.y < b.minimum.y ||
+           b.maximum.y < a.minimum.y || a.maximum.z < b.minimum.z || b.maximum.z < a.minimum.z;
+}
+
+// The union's volume is that of both operands together, to a part in a million: they
+// share no volume.
+bool volumesAddUp(const BooleanReport& report)
+{
+    if (!report.resultAnalysed)
+        return false;
+    const double sum = report.sourceAnalysisShown.volume + report.operandAnalysisShown.volume;
+    return sum > 0.0 && std::fabs(report.result.resultAnalysis.volume - sum) <= volumeAgreement * sum;
+}
+
+QString touchingHint()
+{
+    return QStringLiteral("where solids touch along an edge or at a corner without overlapping, the result is not "
+                          "a manifold: move one so that they overlap or stay apart");
+}
+
+QString markHint(const QString& path)
+{
+    return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(path);
+}
+
+QString resultHint(const BooleanReport& report, MeshValidationCode code)
+{
+    switch (code) {
+    case MeshValidationCode::Empty:
+        if (report.subtract)
+            return QStringLiteral("nothing is left: the passage covers the whole source");
+        return {};
+    case MeshValidationCode::ComponentCount:
+        if (report.subtract)
+            return QStringLiteral("the difference leaves several shells (a hollow inside, or pieces cut apart); "
+                                  "Booleans here must leave one shell");
+        if (boxesApart(report.sourceAnalysisShown.bounds, report.operandAnalysisShown.bounds))
+            return QStringLiteral("the operands do not touch (their boxes are apart), so the union is two shells; "
+                                  "Booleans here must leave one shell: move them to overlap");
+        if (volumesAddUp(report))
+            return QStringLiteral(
+                "the operands do not touch (the result's volume is the sum of theirs), so the union is "
+                "several shells; Booleans here must leave one shell: move them to overlap");
+        return QStringLiteral("the union leaves several shells; Booleans here must leave one shell");
+    case MeshValidationCode::NonManifoldEdges:
+    case MeshValidationCode::NonManifoldVertices:
+        return touchingHint();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// A 3MF operand refused for holding several solids often just holds several build items.
+QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
+{
+    if (input.buildItems < 2 || validateBooleanOperand(analysis).code != MeshValidationCode::ComponentCount)
+        return {};
+    return QStringLiteral("%1 holds %2 build items and a Boolean takes one solid: keep one item per file")
+        .arg(input.path)
+        .arg(input.buildItems);
+}
+
+QString refusalHint(const BooleanReport& report)
+{
+    namespace Messages = BooleanMessages;
+    const MeshBooleanResult& result = report.result;
+    const std::string_view message = result.message;
+    switch (result.error) {
+    case MeshBooleanError::SourceInvalid:
+        if (QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())
+            return items;
+        return markHint(report.source.path);
+    case MeshBooleanError::OperandInvalid:
+        if (QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
+            return items;
+        return markHint(report.operand.path);
+    case MeshBooleanError::ResourceLimit:
+        if (message == Messages::workerInputTooLarge)
+            return QStringLiteral("--in-process: the worker takes at most %1 triangles and %2 vertices together")
+                .arg(McutWorkerProtocol::operandFaceLimit)
+                .arg(McutWorkerProtocol::operandVertexLimit);
+        if (message == Messages::workerDeadlineExceeded)
+            return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
+        return {};
+    case MeshBooleanError::BackendFailed:
+        if (message.starts_with(Messages::workerUnavailablePrefix))
+            return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
+        if (message == Messages::noFragments && report.subtract)
+            return QStringLiteral("nothing is left: the passage covers the whole source");
+        // Both operands were accepted, so the backend refused the result it would make.
+        if (Messages::backendRefusedOperation(message))
+            return touchingHint();
+        return {};
+    case MeshBooleanError::ResultRejected: {
+        const Messages::MeshRejection rejection = Messages::meshRejection(message);
+        if (rejection.mesh == Messages::RejectedMesh::Result || rejection.mesh == Messages::RejectedMesh::ParentResult)
+            return resultHint(report, rejection.code);
+        return {};
+    }
+    case MeshBooleanError::None:
+        return {};
+    }
+    return {};
+}
+
+} // namespace ZedirOruveved

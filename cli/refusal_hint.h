@@ -1,0 +1,17 @@
+#pragma once
+// What to try after a refused Boolean, for the text report. The case is told by the
+// error code and by the library's named messages (boolean/boolean_messages.h), compared
+// whole, never by searching the message for words; the operands' bounds and volumes
+// tell apart the ways a result can fail.
+
+#include "command_reports.h"
+
+#include <QString>
+
+namespace ZedirOruveved {
+
+// One line of advice, or an empty text where nothing is known to help.
+// - Reads the report's operand analyses as shown (sourceAnalysisShown, operandAnalysisShown).
+QString refusalHint(const BooleanReport& report);
+
+} // namespace ZedirOruveved
