@@ -17,6 +17,7 @@ namespace ZedirOruveved::BooleanMessages {
 inline constexpr std::string_view sourcePrefix = "Boolean source: ";
 inline constexpr std::string_view additivePrefix = "Boolean additive: ";
 inline constexpr std::string_view passagePrefix = "Boolean passage: ";
+inline constexpr std::string_view clipPrefix = "Boolean clip: ";
 inline constexpr std::string_view resultPrefix = "MCUT result: ";
 // The parent's own verdict on the mesh a worker returned.
 inline constexpr std::string_view parentResultPrefix = "Parent rejected MCUT result: ";
@@ -25,6 +26,7 @@ inline constexpr std::string_view parentResultPrefix = "Parent rejected MCUT res
 // MCUT answered, as a signed 32-bit number.
 inline constexpr std::string_view unionOperation = "union";
 inline constexpr std::string_view differenceOperation = "difference";
+inline constexpr std::string_view intersectionOperation = "intersection";
 inline constexpr std::string_view dispatchStep = "dispatch";
 inline constexpr std::string_view fragmentCountStep = "fragment count";
 inline constexpr std::string_view fragmentsStep = "fragments";

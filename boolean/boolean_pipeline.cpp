@@ -1,6 +1,7 @@
 // The validated Boolean in the calling process. A mesh judged to be wound inwards is
-// reversed once and judged again. Union and difference differ only in the four values of
-// BooleanOperation.
+// reversed once and judged again. Union, difference and intersection differ only in the
+// four values of BooleanOperation; a request that accepts several shells judges operands
+// and result by the multi-shell rule instead of the single-shell rules.
 #include "boolean/boolean_pipeline.h"
 
 #include "boolean/boolean_messages.h"
@@ -8,7 +9,9 @@
 #include "boolean/detail/mcut_dispatch.h"
 #include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
+#include "geometry/detail/side_by_side.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
 
 #include <string>
 #include <string_view>
@@ -32,6 +35,23 @@ constexpr BooleanOperation unionOperation{
 constexpr BooleanOperation differenceOperation{
     BooleanMessages::passagePrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
     BooleanMessages::differenceOperation.data(), "MCUT Boolean difference independently validated"};
+// Fragments below the cut mesh, sealed from inside (320).
+constexpr BooleanOperation intersectionOperation{
+    BooleanMessages::clipPrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    BooleanMessages::intersectionOperation.data(), "MCUT Boolean intersection independently validated"};
+
+const BooleanOperation& operationOf(BooleanOperationKind kind)
+{
+    switch (kind) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return differenceOperation;
+    case BooleanOperationKind::Intersection:
+        return intersectionOperation;
+    }
+    return unionOperation;
+}
 
 MeshAnalysisResult analyse(const PrintMesh& mesh)
 {
@@ -50,13 +70,14 @@ void tell(const BooleanStepObserver& observer, BooleanStep step)
 }
 
 MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
-                                   const BooleanStepObserver& observer = {})
+                                   bool acceptShells, const BooleanStepObserver& observer)
 {
     MeshBooleanResult result;
     tell(observer, BooleanStep::AnalysingOperands);
-    // Both analyses run whatever they find, so every way out reports both operands.
-    result.sourceAnalysis = analyse(source);
-    result.operandAnalysis = analyse(operand);
+    // Both analyses run whatever they find, so every way out reports both operands. They
+    // share nothing and run at the same time, each on one thread.
+    runSideBySide([&] { result.sourceAnalysis = analyse(source); },
+                  [&] { result.operandAnalysis = analyse(operand); });
 
     // Size comes before validity: oversized operands report the limit even when invalid.
     const BooleanProfile profile;
@@ -67,13 +88,13 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
-    MeshValidationResult verdict = validateBooleanOperand(result.sourceAnalysis);
+    MeshValidationResult verdict = validateSolid(source, result.sourceAnalysis, acceptShells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::SourceInvalid;
         result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
         return result;
     }
-    verdict = validateBooleanOperand(result.operandAnalysis);
+    verdict = validateSolid(operand, result.operandAnalysis, acceptShells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::OperandInvalid;
         result.message = std::string(operation.operandPrefix) + verdict.message;
@@ -84,19 +105,24 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     if (!dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
                          &result.message)) {
         result.error = MeshBooleanError::BackendFailed;
+        // Operands that share no volume have an empty intersection: an answer, but no solid.
+        if (&operation == &intersectionOperation && result.message == BooleanMessages::noFragments) {
+            result.error = MeshBooleanError::ResultRejected;
+            result.message = "MCUT result: intersection is empty; the operands share no volume";
+        }
         return result;
     }
 
     tell(observer, BooleanStep::AnalysingResult);
     result.resultAnalysis = analyse(result.mesh);
-    verdict = validateBooleanOperand(result.resultAnalysis);
+    verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
     if (verdict.code == MeshValidationCode::NonPositiveVolume) {
         // One repair only: a closed shell wound inwards is turned outwards; the second
         // verdict stands whatever it is.
         for (Triangle& triangle : result.mesh.triangles)
             std::swap(triangle[1], triangle[2]);
         result.resultAnalysis = analyse(result.mesh);
-        verdict = validateBooleanOperand(result.resultAnalysis);
+        verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
     }
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;
@@ -114,13 +140,25 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive,
                                          const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, additive, unionOperation, observer);
+    return validatedBoolean(source, additive, unionOperation, false, observer);
 }
 
 MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage,
                                             const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, passage, differenceOperation, observer);
+    return validatedBoolean(source, passage, differenceOperation, false, observer);
+}
+
+MeshBooleanResult BooleanPipeline::intersect(const PrintMesh& source, const PrintMesh& clip,
+                                             const BooleanStepObserver& observer)
+{
+    return validatedBoolean(source, clip, intersectionOperation, false, observer);
+}
+
+MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
+                                       const BooleanStepObserver& observer)
+{
+    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells, observer);
 }
 
 } // namespace ZedirOruveved

@@ -4,6 +4,7 @@
 // same rules before it counts as a result. This is what McutMeshBooleanService runs when
 // it is not isolated, and what the worker runs for its parent.
 
+#include "boolean/boolean_operation.h"
 #include "boolean/boolean_steps.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
@@ -20,5 +21,14 @@ MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive, cons
 
 // Difference source minus passage, with the same contract as unite.
 MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage, const BooleanStepObserver& observer = {});
+
+// Intersection of source and clip, with the same contract; operands that share no volume
+// are refused as an empty result.
+MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip, const BooleanStepObserver& observer = {});
+
+// Any request, with the same contract; with acceptShells the operands and the result are
+// judged by the multi-shell rule (shells/multi_shell_validation.h).
+MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
+                      const BooleanStepObserver& observer = {});
 
 } // namespace ZedirOruveved::BooleanPipeline

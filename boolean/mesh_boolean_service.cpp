@@ -15,6 +15,8 @@ constexpr const char* backendVersion = "1.2.0-047d75f-portability1";
 
 MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const PrintMesh& additive)
 {
+    if (configuration_.acceptShells)
+        return run(source, additive, BooleanOperationKind::Union);
     if (configuration_.isolated)
         return runWorker(source, additive, false);
     return uniteInWorker(source, additive, configuration_.stepObserver);
@@ -22,6 +24,8 @@ MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const P
 
 MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, const PrintMesh& passage)
 {
+    if (configuration_.acceptShells)
+        return run(source, passage, BooleanOperationKind::Difference);
     if (configuration_.isolated)
         return runWorker(source, passage, true);
     return subtractInWorker(source, passage, configuration_.stepObserver);
@@ -31,6 +35,26 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
                                                     bool subtract) const
 {
     return WorkerSupervision::runWorker(configuration_, source, operand, subtract);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersect(const PrintMesh& source, const PrintMesh& clip)
+{
+    return run(source, clip, BooleanOperationKind::Intersection);
+}
+
+MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const PrintMesh& operand,
+                                              BooleanOperationKind operation) const
+{
+    const BooleanRequest request{operation, configuration_.acceptShells};
+    if (configuration_.isolated)
+        return runWorker(source, operand, request);
+    return runInWorker(source, operand, request, configuration_.stepObserver);
+}
+
+MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                    const BooleanRequest& request) const
+{
+    return WorkerSupervision::runWorker(configuration_, source, operand, request);
 }
 
 MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
@@ -43,6 +67,19 @@ MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& sour
                                                            const BooleanStepObserver& observer)
 {
     return BooleanPipeline::subtract(source, passage, observer);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip,
+                                                            const BooleanStepObserver& observer)
+{
+    return BooleanPipeline::intersect(source, clip, observer);
+}
+
+MeshBooleanResult McutMeshBooleanService::runInWorker(const PrintMesh& source, const PrintMesh& operand,
+                                                      const BooleanRequest& request,
+                                                      const BooleanStepObserver& observer)
+{
+    return BooleanPipeline::run(source, operand, request, observer);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

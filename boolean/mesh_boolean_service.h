@@ -5,6 +5,7 @@
 // computes it with the MCUT backend, in the calling process (the validated pipeline) or,
 // when isolated, in a supervised worker process.
 
+#include "boolean_operation.h"
 #include "boolean_steps.h"
 #include "mesh_boolean_result.h"
 
@@ -27,6 +28,8 @@ public:
     virtual MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) = 0;
     // Version text of the backend that computes the Booleans.
     virtual QString versionIdentity() const = 0;
+    // Intersection of two solids, the volume both enclose; source is the first operand.
+    virtual MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip) = 0;
 };
 
 // The bounds of a worker's deadline in milliseconds; the supervision clamps to them.
@@ -46,6 +49,9 @@ struct McutServiceConfiguration {
     // A caller that cancels on a signal sets an async-signal-safe flag in its handler
     // and reads it here.
     std::function<bool()> cancelled;
+    // true: operands and results may be solids of several shells (hollowed models, parts
+    // cut apart, parts that do not touch), judged by the multi-shell rule.
+    bool acceptShells = false;
 };
 
 // How often a running worker's supervision asks `cancelled`, in milliseconds.
@@ -58,7 +64,7 @@ public:
     McutMeshBooleanService() = default;
     explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
     McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
-        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, {}}
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, {}, false}
     {
     }
     ~McutMeshBooleanService() override = default;
@@ -66,6 +72,7 @@ public:
     MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) override;
     MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) override;
     QString versionIdentity() const override;
+    MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip) override;
 
     const McutServiceConfiguration& configuration() const { return configuration_; }
 
@@ -81,15 +88,32 @@ public:
     //   PID the calling process's: one whose process is gone (killed with SIGKILL, which
     //   no cleanup survives) is stale and may be removed.
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, bool subtract) const;
+    // The same for any request: a plain union or difference travels in the exchange
+    // file's format 1, anything else in format 2, and with acceptShells the parent judges
+    // the returned mesh by the multi-shell rule.
+    MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request) const;
 
     // The validated pipeline in the calling process (boolean_pipeline.h). They read none
     // of the configuration, hence static; `observer` (may be empty) is told of each step.
+    // The two operands are analysed, and checked by the backend, on two threads at once
+    // (the second a short-lived helper); each analysis runs on one thread, so the results
+    // are those of one after the other.
     static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
                                            const BooleanStepObserver& observer = {});
     static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
                                               const BooleanStepObserver& observer = {});
+    static MeshBooleanResult intersectInWorker(const PrintMesh& source, const PrintMesh& clip,
+                                               const BooleanStepObserver& observer = {});
+    // Any request in the calling process; with acceptShells every operand and the result
+    // are judged by the multi-shell rule.
+    static MeshBooleanResult runInWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
+                                         const BooleanStepObserver& observer = {});
 
 private:
+    // The extended calls (intersection, or any call with acceptShells): the request made
+    // from the configuration, in the worker or in this process.
+    MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation) const;
+
     McutServiceConfiguration configuration_;
 };
 

@@ -1,10 +1,14 @@
 #include "boolean/worker_protocol.h"
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ZedirOruveved::McutWorkerProtocol {
@@ -23,13 +27,6 @@ std::uint32_t readWord(QDataStream& stream)
     return stream.status() == QDataStream::Ok ? value : 0;
 }
 
-double readCoordinate(QDataStream& stream)
-{
-    double value = 0.0;
-    stream >> value;
-    return stream.status() == QDataStream::Ok ? value : 0.0;
-}
-
 // True when `count` exceeds `factor`·`limit`, without overflowing for huge limits.
 bool exceeds(std::uint32_t count, std::uint64_t limit, std::uint64_t factor)
 {
@@ -42,29 +39,119 @@ bool exceeds(std::uint32_t count, std::uint64_t limit, std::uint64_t factor)
 // fails to open.
 enum class OpenOutcome { Opened, TooLarge, CannotOpen };
 
-OpenOutcome openForReading(QFile& file)
+// Reads the whole file into `bytes` (at most maximumFileBytes, checked before opening).
+OpenOutcome readWholeFile(const QString& path, QByteArray& bytes)
 {
-    if (QFileInfo(file.fileName()).size() > maximumFileBytes)
+    if (QFileInfo(path).size() > maximumFileBytes)
         return OpenOutcome::TooLarge;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return OpenOutcome::CannotOpen;
+    bytes = file.readAll();
     return OpenOutcome::Opened;
 }
 
-// Opens with truncation, lets `write` fill a version-20 stream, then checks the stream
-// and flushes.
-template <typename Fields> WriteOutcome writeFile(const QString& path, Fields&& write)
+// A mesh record's fields: big-endian 32-bit words and IEEE doubles, as the data stream
+// writes them, encoded and decoded a block at a time rather than field by field.
+constexpr std::size_t wordBytes = 4;
+constexpr std::size_t vertexBytes = 3 * 8;
+constexpr std::size_t triangleBytes = 3 * wordBytes;
+// Records are read in blocks of this many bytes, so a short record with large counts
+// costs no more reading than the bytes it holds.
+constexpr std::size_t blockBytes = 48 * 1024;
+static_assert(blockBytes % vertexBytes == 0 && blockBytes % triangleBytes == 0);
+
+void putWord(char* at, std::uint32_t value)
+{
+    qToBigEndian(value, at);
+}
+
+void putDouble(char* at, double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToBigEndian(bits, at);
+}
+
+double takeDouble(const char* at)
+{
+    const std::uint64_t bits = qFromBigEndian<std::uint64_t>(at);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::size_t meshRecordBytes(const PrintMesh& mesh)
+{
+    return 2 * wordBytes + mesh.vertices.size() * vertexBytes + mesh.triangles.size() * triangleBytes;
+}
+
+// Encodes a mesh record at `at`, which has room for meshRecordBytes(mesh).
+void encodeMesh(char* at, const PrintMesh& mesh)
+{
+    // The counts as the stream writes a qint32: their low 32 bits.
+    putWord(at, static_cast<std::uint32_t>(mesh.vertices.size()));
+    putWord(at + wordBytes, static_cast<std::uint32_t>(mesh.triangles.size()));
+    at += 2 * wordBytes;
+    for (const Point& vertex : mesh.vertices) {
+        putDouble(at, vertex.x);
+        putDouble(at + 8, vertex.y);
+        putDouble(at + 16, vertex.z);
+        at += vertexBytes;
+    }
+    for (const Triangle& triangle : mesh.triangles) {
+        putWord(at, triangle[0]);
+        putWord(at + wordBytes, triangle[1]);
+        putWord(at + 2 * wordBytes, triangle[2]);
+        at += triangleBytes;
+    }
+}
+
+// Appends a mesh record to a file's bytes.
+void appendMesh(QByteArray& bytes, const PrintMesh& mesh)
+{
+    const auto start = bytes.size();
+    bytes.resize(start + static_cast<qsizetype>(meshRecordBytes(mesh)));
+    encodeMesh(bytes.data() + start, mesh);
+}
+
+// The head of a file (the fields before the mesh records) through a version-20 stream,
+// into the buffer that then receives the records.
+template <typename Fields> QByteArray headBytes(Fields&& write)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(streamVersion);
+    write(stream);
+    return bytes;
+}
+
+// Opens with truncation and writes the whole file in one call, then flushes.
+WriteOutcome writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return WriteOutcome::CannotOpen;
-    QDataStream stream(&file);
-    stream.setVersion(streamVersion);
-    write(stream);
-    if (stream.status() != QDataStream::Ok || !file.flush())
+    if (file.write(bytes) != bytes.size() || !file.flush())
         return WriteOutcome::CannotWrite;
     file.close();
     return WriteOutcome::Written;
+}
+
+// Format 2's operation code and flags. A file that ends inside them reads zeros there and
+// is refused when the first mesh record cannot be read.
+InputReadOutcome readExtendedHead(QDataStream& stream, WorkerInput& input)
+{
+    quint8 operation = 0;
+    quint8 flags = 0;
+    stream >> operation >> flags;
+    if (operation > highestOperationCode)
+        return InputReadOutcome::BadOperationCode;
+    if ((flags & ~acceptShellsFlag) != 0)
+        return InputReadOutcome::BadFlags;
+    input.subtract = false;
+    input.extended = BooleanRequest{static_cast<BooleanOperationKind>(operation), (flags & acceptShellsFlag) != 0};
+    return InputReadOutcome::Read;
 }
 
 } // namespace
@@ -80,53 +167,78 @@ bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces)
 
     mesh.vertices.resize(vertexCount);
     mesh.triangles.resize(triangleCount);
-    for (Point& vertex : mesh.vertices) {
-        vertex.x = readCoordinate(stream);
-        vertex.y = readCoordinate(stream);
-        vertex.z = readCoordinate(stream);
-        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) || !std::isfinite(vertex.z))
+    // A block the stream cannot supply in full ends the record: a short file with large
+    // counts is refused without reading past its end.
+    char block[blockBytes];
+    auto readBlock = [&stream, &block](std::size_t bytes) {
+        if (stream.readRawData(block, static_cast<int>(bytes)) == static_cast<int>(bytes))
+            return true;
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    };
+    for (std::size_t first = 0; first < vertexCount; first += blockBytes / vertexBytes) {
+        const std::size_t count = std::min<std::size_t>(vertexCount - first, blockBytes / vertexBytes);
+        if (!readBlock(count * vertexBytes))
             return false;
-        // Once the file has ended every further field reads as zero and the record is
-        // refused at the end anyway; stopping here spares a short file with large counts
-        // hundreds of thousands of reads past its end.
-        if (stream.status() != QDataStream::Ok)
-            return false;
-    }
-    for (Triangle& triangle : mesh.triangles) {
-        for (std::uint32_t& index : triangle) {
-            index = readWord(stream);
-            if (index >= vertexCount)
+        for (std::size_t i = 0; i < count; ++i) {
+            const char* at = block + i * vertexBytes;
+            Point& vertex = mesh.vertices[first + i];
+            vertex = {takeDouble(at), takeDouble(at + 8), takeDouble(at + 16)};
+            if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) || !std::isfinite(vertex.z))
                 return false;
         }
-        if (stream.status() != QDataStream::Ok)
-            return false;
     }
-    // The zeros of a truncated record pass every check above; only the stream knows.
+    for (std::size_t first = 0; first < triangleCount; first += blockBytes / triangleBytes) {
+        const std::size_t count = std::min<std::size_t>(triangleCount - first, blockBytes / triangleBytes);
+        if (!readBlock(count * triangleBytes))
+            return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            Triangle& triangle = mesh.triangles[first + i];
+            for (std::size_t corner = 0; corner < 3; ++corner) {
+                triangle[corner] = qFromBigEndian<std::uint32_t>(block + i * triangleBytes + corner * wordBytes);
+                if (triangle[corner] >= vertexCount)
+                    return false;
+            }
+        }
+    }
     return stream.status() == QDataStream::Ok;
 }
 
 void writeMesh(QDataStream& stream, const PrintMesh& mesh)
 {
-    stream << static_cast<qint32>(mesh.vertices.size()) << static_cast<qint32>(mesh.triangles.size());
-    for (const Point& vertex : mesh.vertices)
-        stream << vertex.x << vertex.y << vertex.z;
-    for (const Triangle& triangle : mesh.triangles)
-        stream << triangle[0] << triangle[1] << triangle[2];
+    QByteArray bytes(static_cast<qsizetype>(meshRecordBytes(mesh)), Qt::Uninitialized);
+    encodeMesh(bytes.data(), mesh);
+    stream.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
+}
+
+BooleanRequest requestOf(const WorkerInput& input)
+{
+    if (input.extended)
+        return *input.extended;
+    return {input.subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false};
 }
 
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
 {
-    return writeFile(path, [&](QDataStream& stream) {
-        stream << formatNumber << input.subtract;
-        writeMesh(stream, input.source);
-        writeMesh(stream, input.operand);
+    QByteArray bytes = headBytes([&](QDataStream& stream) {
+        // The specified calls keep format 1; only extended calls name format 2.
+        if (input.extended) {
+            const std::uint8_t flags = input.extended->acceptShells ? acceptShellsFlag : 0;
+            stream << extendedFormatNumber << static_cast<quint8>(input.extended->operation) << static_cast<quint8>(flags);
+        } else {
+            stream << formatNumber << input.subtract;
+        }
     });
+    bytes.reserve(bytes.size() + static_cast<qsizetype>(meshRecordBytes(input.source) + meshRecordBytes(input.operand)));
+    appendMesh(bytes, input.source);
+    appendMesh(bytes, input.operand);
+    return writeFile(path, bytes);
 }
 
 InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
 {
-    QFile file(path);
-    switch (openForReading(file)) {
+    QByteArray bytes;
+    switch (readWholeFile(path, bytes)) {
     case OpenOutcome::TooLarge:
         return InputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:
@@ -134,15 +246,21 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
     case OpenOutcome::Opened:
         break;
     }
-    QDataStream stream(&file);
+    QDataStream stream(bytes);
     stream.setVersion(streamVersion);
 
     const std::uint32_t format = readWord(stream);
-    bool subtract = false;
-    stream >> subtract; // any non-zero byte means difference
-    if (format != static_cast<std::uint32_t>(formatNumber))
-        return InputReadOutcome::BadFormatNumber;
-    input.subtract = subtract;
+    if (format == static_cast<std::uint32_t>(extendedFormatNumber)) {
+        if (const InputReadOutcome head = readExtendedHead(stream, input); head != InputReadOutcome::Read)
+            return head;
+    } else {
+        bool subtract = false;
+        stream >> subtract; // any non-zero byte means difference
+        if (format != static_cast<std::uint32_t>(formatNumber))
+            return InputReadOutcome::BadFormatNumber;
+        input.subtract = subtract;
+        input.extended.reset();
+    }
     if (!readMesh(stream, input.source, operandFaceLimit))
         return InputReadOutcome::BadSource;
     if (!readMesh(stream, input.operand, operandFaceLimit))
@@ -156,19 +274,20 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
 
 WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& result)
 {
-    return writeFile(path, [&](QDataStream& stream) {
+    QByteArray bytes = headBytes([&](QDataStream& stream) {
         stream << static_cast<qint32>(formatNumber) << static_cast<qint32>(result.error);
         // An empty message converts to an empty, not a null, text: byte count 0.
         stream << QString::fromStdString(result.message);
-        if (result.error == MeshBooleanError::None)
-            writeMesh(stream, result.mesh);
     });
+    if (result.error == MeshBooleanError::None)
+        appendMesh(bytes, result.mesh);
+    return writeFile(path, bytes);
 }
 
 OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
 {
-    QFile file(path);
-    switch (openForReading(file)) {
+    QByteArray bytes;
+    switch (readWholeFile(path, bytes)) {
     case OpenOutcome::TooLarge:
         return OutputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:
@@ -176,7 +295,7 @@ OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
     case OpenOutcome::Opened:
         break;
     }
-    QDataStream stream(&file);
+    QDataStream stream(bytes);
     stream.setVersion(streamVersion);
 
     const std::uint32_t format = readWord(stream);

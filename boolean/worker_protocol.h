@@ -6,7 +6,12 @@
 // IEEE doubles, UTF-16 texts), with no magic, padding or checksum. Every reader checks a
 // count against its limit before it sizes any storage from it, so a hostile file can
 // never make it allocate more than 300,000 vertices and 100,000 triangles per record.
+// "input.bin" comes in two formats. Format 1 carries a union or a difference as one flag.
+// Format 2, written only for the extended calls (an intersection, or solids of several
+// shells), carries an operation code byte (0 union, 1 difference, 2 intersection) and a
+// flags byte (bit 0: accept several shells; the other bits are 0) in place of the flag.
 
+#include "boolean/boolean_operation.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 
@@ -15,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QDataStream;
 
@@ -25,6 +31,9 @@ constexpr QLatin1StringView inputFileName("input.bin");
 constexpr QLatin1StringView outputFileName("output.bin");
 
 constexpr std::int32_t formatNumber = 1;
+constexpr std::int32_t extendedFormatNumber = 2; // "input.bin" of an extended call
+constexpr std::uint8_t acceptShellsFlag = 0x01;   // bit 0 of format 2's flags byte
+constexpr std::uint8_t highestOperationCode = 2;  // format 2: 0 union, 1 difference, 2 intersection
 constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
@@ -91,17 +100,25 @@ enum class WriteOutcome {
 
 // The operands as the worker receives them.
 struct WorkerInput {
-    bool subtract = false; // false: union of source and operand; true: source minus operand
+    bool subtract = false; // format 1: false, union of source and operand; true, source minus operand
     PrintMesh source;
     PrintMesh operand;
+    // Set for format 2, whose operation code and flags take the place of `subtract`; a
+    // writer writes format 2 exactly when it is set.
+    std::optional<BooleanRequest> extended = std::nullopt;
 };
+
+// The request a read input asks for, whichever format carried it.
+BooleanRequest requestOf(const WorkerInput& input);
 
 // Why "input.bin" was refused, in the order the checks are made.
 enum class InputReadOutcome {
     Read,
     TooLarge,          // more than maximumFileBytes; not opened
     CannotOpen,        // missing or unreadable
-    BadFormatNumber,   // the format number is not 1
+    BadFormatNumber,   // the format number is neither 1 nor 2
+    BadOperationCode,  // format 2: the operation code is above 2
+    BadFlags,          // format 2: a flag bit other than bit 0 is set
     BadSource,         // operand A's mesh record was refused
     BadOperand,        // operand B's mesh record was refused
     TrailingBytes,     // bytes follow operand B

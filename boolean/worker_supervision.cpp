@@ -5,6 +5,7 @@
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -90,10 +92,132 @@ void killAndWait(QProcess& worker)
     worker.waitForFinished(killWaitMs);
 }
 
+// How a step of the run failed: the error and the exact message of the result.
+struct StepFailure {
+    MeshBooleanError error;
+    QString message;
+};
+
+using StepOutcome = std::optional<StepFailure>; // nullopt: the step succeeded
+
+MeshBooleanResult fail(MeshBooleanResult& working, const StepFailure& failure)
+{
+    return fail(working, failure.error, failure.message);
+}
+
+// Tells the caller's observer, when there is one, that a step begins.
+void tell(const BooleanStepObserver& observer, BooleanStep step)
+{
+    if (observer)
+        observer(step);
+}
+
+// Writes "input.bin" into the workspace; closed before the worker starts.
+StepOutcome writeOperands(const QDir& workspaceDir, const McutWorkerProtocol::WorkerInput& input)
+{
+    switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
+    case McutWorkerProtocol::WriteOutcome::Written:
+        break;
+    case McutWorkerProtocol::WriteOutcome::CannotOpen:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot write MCUT operands.")};
+    case McutWorkerProtocol::WriteOutcome::CannotWrite:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot flush MCUT operands.")};
+    }
+    return std::nullopt;
+}
+
+// Starts the worker on the workspace, silenced, and waits for it to run.
+StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, const QString& workspacePath)
+{
+    worker.setProgram(workerProgramPath(configuredProgram));
+    worker.setArguments({workspacePath});
+    worker.setStandardOutputFile(QProcess::nullDevice());
+    worker.setStandardErrorFile(QProcess::nullDevice());
+    worker.start();
+    if (worker.waitForStarted(startMs))
+        return std::nullopt;
+    killAndWait(worker);
+    return StepFailure{MeshBooleanError::BackendFailed,
+                       messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString()};
+}
+
+// Waits for the worker until the deadline, counted from its start, or until the caller
+// cancels, and requires a clean exit: a worker that did not end cleanly is not believed,
+// whatever it left behind.
+StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer& sinceStart,
+                           const McutServiceConfiguration& configuration)
+{
+    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
+    case WorkerWait::Finished:
+        break;
+    case WorkerWait::DeadlinePassed:
+        killAndWait(worker);
+        return StepFailure{MeshBooleanError::ResourceLimit,
+                           messageText(BooleanMessages::workerDeadlineExceeded)};
+    case WorkerWait::Cancelled:
+        killAndWait(worker);
+        return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
+    }
+    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
+        return StepFailure{MeshBooleanError::BackendFailed,
+                           QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
+                                          "no result accepted.")
+                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' '))};
+    return std::nullopt;
+}
+
+// Reads "output.bin"; a status other than None is the worker's own failure, passed on.
+StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutput& output)
+{
+    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
+    case McutWorkerProtocol::OutputReadOutcome::Read:
+        break;
+    case McutWorkerProtocol::OutputReadOutcome::TooLarge:
+    case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive.")};
+    case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result.")};
+    case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
+        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh.")};
+    }
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
+        return StepFailure{static_cast<MeshBooleanError>(output.status), output.message};
+    return std::nullopt;
+}
+
+// The worker has judged the operands; only the produced mesh is judged again here, and
+// nothing is repaired: an inward-wound mesh is rejected like any other.
+MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::WorkerOutput& output,
+                               MeshAnalysisResult& sourceAnalysis, MeshAnalysisResult& operandAnalysis,
+                               const MeshAnalysisOptions& options, bool acceptShells)
+{
+    working.mesh = std::move(output.mesh);
+    working.sourceAnalysis = std::move(sourceAnalysis);
+    working.operandAnalysis = std::move(operandAnalysis);
+    working.resultAnalysis = analyzeSource(working.mesh, options);
+    // Only the produced mesh is judged again here, and nothing is repaired: an
+    // inward-wound mesh is rejected like any other.
+    const MeshValidationResult verdict = validateSolid(working.mesh, working.resultAnalysis, acceptShells);
+    if (verdict.code != MeshValidationCode::Accepted)
+        return fail(working, MeshBooleanError::ResultRejected,
+                    messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));
+
+    working.error = MeshBooleanError::None;
+    working.message = output.message.toUtf8().toStdString();
+    return working;
+}
+
 } // namespace
 
 MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
                                                const PrintMesh& operand, bool subtract)
+{
+    return runWorker(configuration, source, operand,
+                     BooleanRequest{subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false});
+}
+
+MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                                               const PrintMesh& operand, const BooleanRequest& request)
 {
     MeshBooleanResult working;
 
@@ -111,33 +235,19 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
 
-    {
-        const McutWorkerProtocol::WorkerInput input{subtract, source, operand};
-        switch (McutWorkerProtocol::writeInputFile(McutWorkerProtocol::inputFilePath(workspaceDir), input)) {
-        case McutWorkerProtocol::WriteOutcome::Written:
-            break;
-        case McutWorkerProtocol::WriteOutcome::CannotOpen:
-            return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot write MCUT operands."));
-        case McutWorkerProtocol::WriteOutcome::CannotWrite:
-            return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot flush MCUT operands."));
-        }
-    }
+    // The specified calls keep format 1 byte for byte; only extended calls use format 2.
+    McutWorkerProtocol::WorkerInput input{request.operation == BooleanOperationKind::Difference, source, operand, {}};
+    if (!isPlainRequest(request))
+        input.extended = request;
+    if (const StepOutcome failure = writeOperands(workspaceDir, input))
+        return fail(working, *failure);
 
     QProcess worker;
-    worker.setProgram(workerProgramPath(configuration.workerProgram));
-    worker.setArguments({workspace.path()});
-    worker.setStandardOutputFile(QProcess::nullDevice());
-    worker.setStandardErrorFile(QProcess::nullDevice());
-    worker.start();
-    if (!worker.waitForStarted(startMs)) {
-        killAndWait(worker);
-        return fail(working, MeshBooleanError::BackendFailed,
-                    messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString());
-    }
+    if (const StepOutcome failure = startWorker(worker, configuration.workerProgram, workspace.path()))
+        return fail(working, *failure);
 
     // The deadline counts from the moment the worker runs.
-    if (configuration.stepObserver)
-        configuration.stepObserver(BooleanStep::Boolean);
+    tell(configuration.stepObserver, BooleanStep::Boolean);
     QElapsedTimer sinceStart;
     sinceStart.start();
     const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
@@ -150,56 +260,13 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
     MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
 
-    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
-    case WorkerWait::Finished:
-        break;
-    case WorkerWait::DeadlinePassed:
-        killAndWait(worker);
-        return fail(working, MeshBooleanError::ResourceLimit,
-                    messageText(BooleanMessages::workerDeadlineExceeded));
-    case WorkerWait::Cancelled:
-        killAndWait(worker);
-        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
-    }
-
-    // A worker that did not end cleanly is not believed, whatever it left in the workspace.
-    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
-        return fail(working, MeshBooleanError::BackendFailed,
-                    QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
-                                   "no result accepted.")
-                        .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')));
-
+    if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart, configuration))
+        return fail(working, *failure);
     McutWorkerProtocol::WorkerOutput output;
-    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
-    case McutWorkerProtocol::OutputReadOutcome::Read:
-        break;
-    case McutWorkerProtocol::OutputReadOutcome::TooLarge:
-    case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive."));
-    case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result."));
-    case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh."));
-    }
-    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
-        return fail(working, static_cast<MeshBooleanError>(output.status), output.message);
-    working.mesh = std::move(output.mesh);
-
-    // The worker has judged the operands; only the produced mesh is judged again here,
-    // and nothing is repaired: an inward-wound mesh is rejected like any other.
-    working.sourceAnalysis = std::move(sourceAnalysis);
-    working.operandAnalysis = std::move(operandAnalysis);
-    if (configuration.stepObserver)
-        configuration.stepObserver(BooleanStep::AnalysingResult);
-    working.resultAnalysis = analyzeSource(working.mesh, options);
-    const MeshValidationResult verdict = validateBooleanOperand(working.resultAnalysis);
-    if (verdict.code != MeshValidationCode::Accepted)
-        return fail(working, MeshBooleanError::ResultRejected,
-                    messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));
-
-    working.error = MeshBooleanError::None;
-    working.message = output.message.toUtf8().toStdString();
-    return working;
+    if (const StepOutcome failure = readOutcome(workspaceDir, output))
+        return fail(working, *failure);
+    tell(configuration.stepObserver, BooleanStep::AnalysingResult);
+    return judgedResult(working, output, sourceAnalysis, operandAnalysis, options, request.acceptShells);
 }
 
 } // namespace ZedirOruveved

@@ -24,4 +24,10 @@ namespace ZedirOruveved::WorkerSupervision {
 MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
                             const PrintMesh& operand, bool subtract);
 
+// Runs any request in a fresh worker, with the same contract. A plain union or difference
+// travels in format 1 of "input.bin", anything else in format 2; with acceptShells the
+// parent judges the returned mesh by the multi-shell rule.
+MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
+                            const PrintMesh& operand, const BooleanRequest& request);
+
 } // namespace ZedirOruveved::WorkerSupervision

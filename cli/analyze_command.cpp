@@ -14,6 +14,8 @@
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "shells/multi_shell_validation.h"
+#include "shells/shell_structure.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -75,8 +77,14 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     progress.step(QStringLiteral("analysing the source"));
     report.analysis = analyzeSource(reading.mesh, options);
     report.timings.analysis = elapsedMs(phase);
+    report.acceptShells = request.acceptShells;
+    // The shells are listed whenever there are several, whichever rule judges the mesh.
+    if (request.acceptShells || report.analysis.components > 1)
+        report.shells = describeShells(reading.mesh, report.analysis);
     report.validation = validateBooleanOperand(report.analysis);
     report.flippedFaces = flippedFaces(reading.mesh, report.analysis);
+    if (request.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
+        report.validation = validateMultiShellSolid(report.analysis, *report.shells);
     outcome.exitCode = report.validation.code == MeshValidationCode::Accepted ? ExitCodes::success : ExitCodes::refused;
 
     if (!request.markPath.isEmpty()) {

@@ -8,12 +8,18 @@
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
 #include "output_path_check.h"
+#include "piece_paths.h"
 #include "progress_line.h"
 #include "text_report.h"
 
 #include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
+#include "shells/multi_shell_validation.h"
+#include "shells/shell_pieces.h"
+#include "shells/shell_structure.h"
+
+#include <QFile>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,6 +59,56 @@ MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysi
     if (report.operandsAnalysed)
         return returned;
     return analyzeSource(mesh, MeshAnalysisOptions{});
+}
+
+BooleanOperationKind operationOf(CommandKind kind)
+{
+    switch (kind) {
+    case CommandKind::Difference:
+        return BooleanOperationKind::Difference;
+    case CommandKind::Intersection:
+        return BooleanOperationKind::Intersection;
+    case CommandKind::Union:
+    case CommandKind::Analyze:
+        break;
+    }
+    return BooleanOperationKind::Union;
+}
+
+MeshBooleanResult runBoolean(McutMeshBooleanService& service, BooleanOperationKind operation, const PrintMesh& source,
+                             const PrintMesh& operand)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return service.subtract(source, operand);
+    case BooleanOperationKind::Intersection:
+        return service.intersect(source, operand);
+    }
+    return service.unite(source, operand);
+}
+
+// --split: each piece of the result (an outermost shell with the shells inside it) to its
+// own file. On a failure the pieces written so far are removed again, so a run leaves
+// all of them or none; the problem is returned with the path it concerns.
+std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, const QString& outputPath,
+                        const MeshFileWriting& writing, std::vector<QString>& written, QString& failedPath)
+{
+    const std::vector<PrintMesh> pieces = splitIntoPieces(mesh, shells);
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+        const QString path = piecePath(outputPath, static_cast<int>(piece + 1));
+        const std::string problem = writeMeshFile(path, pieces[piece], writing);
+        if (!problem.empty()) {
+            for (const QString& earlier : written)
+                QFile::remove(earlier);
+            written.clear();
+            failedPath = path;
+            return problem;
+        }
+        written.push_back(path);
+    }
+    return {};
 }
 
 QString stepName(BooleanStep step, bool isolated)
@@ -105,8 +161,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     QElapsedTimer total;
     total.start();
     BooleanReport report;
-    report.subtract = request.kind == CommandKind::Difference;
+    report.operation = operationOf(request.kind);
     report.isolated = !request.inProcess;
+    report.acceptShells = request.acceptShells;
     report.source.path = request.inputs.at(0);
     report.operand.path = request.inputs.at(1);
     report.outputPath = request.outputPath;
@@ -156,6 +213,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     configuration.stepObserver = [&progress, isolated = configuration.isolated, deadlineMs](BooleanStep step) {
         progress.step(stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
     };
+    configuration.acceptShells = request.acceptShells;
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
     std::optional<InterruptionScope> interruption;
@@ -165,7 +223,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     McutMeshBooleanService service(configuration);
     phase.restart();
-    report.result = report.subtract ? service.subtract(source.mesh, operand.mesh) : service.unite(source.mesh, operand.mesh);
+    report.result = runBoolean(service, report.operation, source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;
@@ -178,16 +236,22 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     noteAnalysesComputed(report);
 
     if (report.result.error == MeshBooleanError::None) {
+        if (request.acceptShells || request.split)
+            report.resultShells = describeShells(report.result.mesh, report.result.resultAnalysis);
         phase.restart();
+        QString failedPath = request.outputPath;
         progress.step(QStringLiteral("writing"));
         // A 3MF result declares the source's unit: its coordinates are the source's numbers.
         const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
-        const std::string problem = writeMeshFile(request.outputPath, report.result.mesh, writing);
+        const std::string problem =
+            request.split ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
+                                        report.piecePaths, failedPath)
+                          : writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {
             outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(request.outputPath, problem);
+            outcome.standardError = writeFailureLine(failedPath, problem);
         }
     } else {
         outcome.exitCode = ExitCodes::refused;
@@ -217,6 +281,11 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     if (!request.json) {
         report.sourceAnalysisShown = analysisToShow(report, report.result.sourceAnalysis, source.mesh);
         report.operandAnalysisShown = analysisToShow(report, report.result.operandAnalysis, operand.mesh);
+        if (request.acceptShells) {
+            report.sourceVerdictShown = validateSolid(source.mesh, report.sourceAnalysisShown, true);
+            report.operandVerdictShown = validateSolid(operand.mesh, report.operandAnalysisShown, true);
+            report.resultVerdictShown = validateSolid(report.result.mesh, report.result.resultAnalysis, true);
+        }
     }
     progress.finish();
     report.timings.total = elapsedMs(total);

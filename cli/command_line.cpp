@@ -13,14 +13,16 @@
 namespace ZedirOruveved {
 namespace {
 
-const char* description = R"(Union and difference of closed triangle meshes, and their analysis.
+const char* description = R"(Union, difference and intersection of closed triangle meshes, and their analysis.
 
-  mesh-boolean union A B -o OUT        A united with B, written to OUT
-  mesh-boolean difference A B -o OUT   A minus B, written to OUT
-  mesh-boolean analyze FILE            the analysis of FILE and its verdict
+  mesh-boolean union A B -o OUT         A united with B, written to OUT
+  mesh-boolean difference A B -o OUT    A minus B, written to OUT
+  mesh-boolean intersection A B -o OUT  the volume A and B share, written to OUT
+  mesh-boolean analyze FILE             the analysis of FILE and its verdict
 
 Roles: in the reports and messages A is the "source"; B is the "additive" of a
-union and the "passage" of a difference (the volume cut out of the source).
+union, the "passage" of a difference (the volume cut out of the source) and the
+"clip" of an intersection.
 
 Booleans run in an isolated worker process (the MorvaneMeshBooleanWorker
 beside mesh-boolean) unless --in-process is given; operands and results are
@@ -30,7 +32,9 @@ const char* limitsText = R"(
 What a Boolean accepts:
   - each operand, and the result, must be one closed shell: watertight,
     consistently wound, without self-intersections; a result that falls apart
-    into several shells (cutting a part in two, hollowing it) is refused
+    into several shells (cutting a part in two, hollowing it) is refused unless
+    --shells accepts solids of several shells: shells that do not touch, each
+    wound to match its nesting (cavities inward)
   - the worker takes at most %1 triangles and %2 vertices in total (both
     operands together) and at most %3 s (--deadline)
   - the tolerances of the analysis are absolute, in the file's own unit:
@@ -40,6 +44,8 @@ Examples:
   mesh-boolean difference part.stl hole.stl -o drilled.stl
   mesh-boolean union drilled.stl plate.obj -o printed.stl --json
   mesh-boolean analyze printed.stl --mark printed-marked.ply
+  mesh-boolean difference part.stl shrunken.stl -o hollowed.stl --shells
+  mesh-boolean difference bar.stl slab.stl -o piece.stl --shells --split
 )";
 
 const char* exitCodeText = R"(
@@ -67,35 +73,40 @@ struct CommandLineOptions {
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Shows the version and the backend's version identity.")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              QStringLiteral("union, difference: the result file (its extension names the format)."),
+                              QStringLiteral("Booleans: the result file (its extension names the format)."),
                               QStringLiteral("OUT")};
     QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report.")};
     QCommandLineOption allIssues{QStringLiteral("all-issues"),
                                  QStringLiteral("Lists every finding, not only the first %1 of each kind.")
                                      .arg(defaultListedIssuesPerKind)};
     QCommandLineOption inProcess{QStringLiteral("in-process"),
-                                 QStringLiteral("union, difference: runs the Boolean in this process, not in the worker.")};
+                                 QStringLiteral("Booleans: runs the Boolean in this process, not in the worker.")};
     QCommandLineOption deadline{QStringLiteral("deadline"),
-                                QStringLiteral("union, difference: the worker's deadline in ms, %1 to %2 (default %2).")
+                                QStringLiteral("Booleans: the worker's deadline in ms, %1 to %2 (default %2).")
                                     .arg(shortestDeadlineMs)
                                     .arg(longestDeadlineMs),
                                 QStringLiteral("MS")};
-    QCommandLineOption worker{QStringLiteral("worker"), QStringLiteral("union, difference: the worker executable to start."),
+    QCommandLineOption worker{QStringLiteral("worker"), QStringLiteral("Booleans: the worker executable to start."),
                               QStringLiteral("PATH")};
     QCommandLineOption text{QStringLiteral("ascii"),
-                            QStringLiteral("union, difference: writes an STL or PLY result as text, not binary.")};
+                            QStringLiteral("Booleans: writes an STL or PLY result as text, not binary.")};
     QCommandLineOption mark{QStringLiteral("mark"),
                             QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
                             QStringLiteral("OUT.ply")};
     QCommandLineOption picture{QStringLiteral("picture"),
-                               QStringLiteral("Draws the mesh (analyze), the result or the refused operand (union, "
-                                              "difference) in four views with the findings marked, as PNG."),
+                               QStringLiteral("Draws the mesh (analyze), the result or the refused operand (Booleans) "
+                                              "in four views with the findings marked, as PNG."),
                                QStringLiteral("OUT.png")};
     QCommandLineOption noBoxIndex{QStringLiteral("no-box-index"),
                                   QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index.")};
     QCommandLineOption maxTests{QStringLiteral("max-tests"),
                                 QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
                                 QStringLiteral("N")};
+    QCommandLineOption shells{QStringLiteral("shells"),
+                              QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
+    QCommandLineOption split{QStringLiteral("split"),
+                             QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as\n"
+                                            "its own file: OUT-1, OUT-2, ... before the extension.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
@@ -104,9 +115,10 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json, &options.allIssues,
                                              &options.inProcess, &options.deadline, &options.worker, &options.text,
-                                             &options.mark, &options.picture, &options.noBoxIndex, &options.maxTests})
+                                             &options.mark, &options.picture, &options.noBoxIndex, &options.maxTests,
+                                             &options.shells, &options.split})
         parser.addOption(*option);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference or analyze."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference, intersection or analyze."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."), QStringLiteral("FILE..."));
 }
 
@@ -138,12 +150,15 @@ CommandLineParsing runRequest(CommandRequest request)
     return parsing;
 }
 
-// union and difference: two inputs, an output with a known extension, and the options
-// of the Boolean.
+// union, difference and intersection: two inputs, an output with a known extension, and
+// the options of the Boolean.
 CommandLineParsing booleanRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
                                   const QString& command, CommandRequest request)
 {
-    request.kind = command == QLatin1String("union") ? CommandKind::Union : CommandKind::Difference;
+    request.kind = command == QLatin1String("union")        ? CommandKind::Union
+                   : command == QLatin1String("difference") ? CommandKind::Difference
+                                                            : CommandKind::Intersection;
+    request.split = parser.isSet(options.split);
     if (request.inputs.size() != 2)
         return usageError(QStringLiteral("%1 needs two input files, got %2").arg(command).arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
@@ -184,10 +199,10 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
     for (const QCommandLineOption* option :
-         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text}) {
+         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text, &options.split}) {
         if (parser.isSet(*option))
             return usageError(
-                QStringLiteral("--%1 belongs to union and difference, not to analyze").arg(option->names().last()));
+                QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));
     }
     request.markPath = parser.value(options.mark);
     if (parser.isSet(options.mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
@@ -224,7 +239,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("no command given (union, difference or analyze); see --help"));
+        return usageError(QStringLiteral("no command given (union, difference, intersection or analyze); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest request;
     request.inputs = positional;
@@ -233,11 +248,13 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     if (parser.isSet(options.picture) && !request.picturePath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return usageError(QStringLiteral("--picture writes a PNG file; give it a name ending in .png"));
     request.allIssues = parser.isSet(options.allIssues);
-    if (command == QLatin1String("union") || command == QLatin1String("difference"))
+    request.acceptShells = parser.isSet(options.shells);
+    if (command == QLatin1String("union") || command == QLatin1String("difference") ||
+        command == QLatin1String("intersection"))
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))
         return analyzeRequest(parser, options, std::move(request));
-    return usageError(QStringLiteral("unknown command '%1' (union, difference or analyze); see --help").arg(command));
+    return usageError(QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
 }
 
 } // namespace ZedirOruveved

@@ -3,8 +3,10 @@
 //   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii]
 //                                       [--picture OUT.png] [--json] [--all-issues]
 //   mesh-boolean difference A B -o OUT  (the same options)
+//   mesh-boolean intersection A B -o OUT (the same options)
+//     and for all three [--shells] [--split]
 //   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
-//                                       [--max-tests N] [--json] [--all-issues]
+//                                       [--max-tests N] [--shells] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -16,7 +18,7 @@
 
 namespace ZedirOruveved {
 
-enum class CommandKind { Union, Difference, Analyze };
+enum class CommandKind { Union, Difference, Analyze, Intersection };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
@@ -33,6 +35,8 @@ struct CommandRequest {
     bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;
+    bool acceptShells = false; // --shells: judge by the rule for solids of several shells
+    bool split = false;        // --split: one file per outermost shell of the result
 };
 
 struct CommandLineParsing {

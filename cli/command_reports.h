@@ -5,11 +5,13 @@
 #include "face_marks.h"
 #include "issue_listing.h"
 
+#include "boolean/boolean_operation.h"
 #include "mesh_files/length_unit.h"
 
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
+#include "shells/shell_structure.h"
 
 #include <QString>
 
@@ -22,7 +24,7 @@ namespace ZedirOruveved {
 struct CommandTimings {
     std::optional<double> read;     // reading the input files
     std::optional<double> analysis; // analyze: analyzeSource alone
-    std::optional<double> boolean;  // the service's unite or subtract, worker included
+    std::optional<double> boolean;  // the service's unite, subtract or intersect, worker included
     std::optional<double> picture;  // drawing and writing the picture
     std::optional<double> write;    // writing the output file
     std::optional<double> total;    // the whole command
@@ -30,31 +32,49 @@ struct CommandTimings {
 
 // The picture asked for with --picture, and which mesh it shows.
 struct PictureReport {
-    QString path;          // empty when no picture was asked for
-    QString shows;         // "input" (analyze), "result", "source", "operand", or "none": no mesh to draw
+    QString path;  // empty when no picture was asked for
+    QString shows; // "input" (analyze), "result", "source", "operand", or "none": no mesh to draw
     bool written = false;
 };
 
 struct InputFileReport {
     QString path;
-    std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::uint64_t splitFaces = 0;   // faces of more than three corners split into triangles
     std::optional<LengthUnit> unit; // the unit the file declares (3MF only)
     std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
 };
 
+// The command that runs an operation: "union", "difference" or "intersection".
+inline const char* operationCommandName(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return "difference";
+    case BooleanOperationKind::Intersection:
+        return "intersection";
+    }
+    return "union";
+}
+
 struct BooleanReport {
-    bool subtract = false; // false: union
-    bool isolated = true;  // run in the worker process
+    BooleanOperationKind operation = BooleanOperationKind::Union;
+    bool isolated = true;      // run in the worker process
+    bool acceptShells = false; // --shells
     InputFileReport source;
     InputFileReport operand;
     QString outputPath;
-    bool written = false; // the result file was written
+    bool written = false;            // the result file was written (with --split: every piece)
+    std::vector<QString> piecePaths; // --split: the pieces' files, in piece order
     MeshBooleanResult result;
     // Which analyses of `result` the service computed. The others are in their initial
     // state, which must not pass for the analysis of an empty mesh: a refusal reported by
     // the worker carries none, and a Boolean refused before the backend has no result.
     bool operandsAnalysed = false;
     bool resultAnalysed = false;
+    // With --shells, the shells of an accepted result.
+    std::optional<ShellStructure> resultShells;
     // The operands' verdicts for the person reading the text report. When the service
     // returns an operand analysis in its initial state (a refusal reported by the worker),
     // the command analyses that operand itself to say what was wrong.
@@ -62,6 +82,11 @@ struct BooleanReport {
     MeshAnalysisResult operandAnalysisShown;
     std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings listed per kind
     PictureReport picture;
+    // With --shells, the verdicts of the multi-shell rule on the shown analyses (the
+    // single-shell verdict would call every solid of several shells wrong).
+    std::optional<MeshValidationResult> sourceVerdictShown;
+    std::optional<MeshValidationResult> operandVerdictShown;
+    std::optional<MeshValidationResult> resultVerdictShown;
     CommandTimings timings;
 };
 
@@ -71,6 +96,9 @@ struct AnalyzeReport {
     MeshAnalysisResult analysis;
     std::vector<std::uint64_t> flippedFaces; // ascending; see flipped_faces.h
     MeshValidationResult validation;
+    bool acceptShells = false; // --shells: the verdict is the multi-shell rule's
+    // The shells, when the mesh has more than one or --shells was given.
+    std::optional<ShellStructure> shells;
     QString markPath; // empty when no marked file was asked for
     bool marked = false;
     std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)

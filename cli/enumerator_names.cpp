@@ -75,6 +75,12 @@ const char* meshValidationCodeName(MeshValidationCode code)
         return "NonPositiveVolume";
     case MeshValidationCode::AnalysisLimitExceeded:
         return "AnalysisLimitExceeded";
+    case MeshValidationCode::ShellsTouching:
+        return "ShellsTouching";
+    case MeshValidationCode::ShellInsideOut:
+        return "ShellInsideOut";
+    case MeshValidationCode::ShellNestingUnconfirmed:
+        return "ShellNestingUnconfirmed";
     }
     return "Unknown";
 }

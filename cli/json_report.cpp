@@ -3,6 +3,7 @@
 #include "enumerator_names.h"
 #include "issue_listing.h"
 
+#include <cmath>
 #include <limits>
 
 namespace ZedirOruveved {
@@ -58,8 +59,8 @@ void writeTimings(JsonWriter& json, const CommandTimings& timings)
 {
     json.beginObject(Layout::Inline);
     const std::pair<const char*, const std::optional<double>*> entries[] = {
-        {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"picture", &timings.picture}, {"write", &timings.write}, {"total", &timings.total},
+        {"read", &timings.read},       {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
+        {"picture", &timings.picture}, {"write", &timings.write},       {"total", &timings.total},
     };
     for (const auto& [key, value] : entries) {
         if (value->has_value()) {
@@ -145,6 +146,47 @@ void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std
     json.endObject();
 }
 
+void writeShellsJson(JsonWriter& json, const ShellStructure& structure)
+{
+    json.beginObject();
+    json.key("nestingDecided");
+    json.boolean(structure.nestingDecided);
+    json.key("touching");
+    if (structure.touchingFirst == 0) {
+        json.null();
+    } else {
+        json.beginArray(Layout::Inline);
+        writeCount(json, structure.touchingFirst);
+        writeCount(json, structure.touchingSecond);
+        json.endArray();
+    }
+    json.key("boundsVolume");
+    json.boolean(structure.boundsVolume);
+    json.key("shells");
+    json.beginArray();
+    for (std::size_t shell = 0; shell < structure.shells.size(); ++shell) {
+        const MeshShell& s = structure.shells[shell];
+        json.beginObject(Layout::Inline);
+        json.key("number");
+        writeCount(json, shell + 1);
+        json.key("triangleCount");
+        writeCount(json, s.triangleCount);
+        json.key("signedVolume");
+        json.number(s.signedVolume);
+        json.key("volume");
+        json.number(std::fabs(s.signedVolume));
+        json.key("orientationConsistent");
+        json.boolean(s.orientationConsistent);
+        json.key("depth");
+        writeCount(json, s.depth);
+        json.key("parent");
+        writeCount(json, s.parent);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
 {
     const MeshBooleanResult& result = report.result;
@@ -153,20 +195,29 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("formatVersion");
     json.integer(jsonReportFormatVersion);
     json.key("command");
-    json.string(report.subtract ? "difference" : "union");
+    json.string(operationCommandName(report.operation));
     json.key("isolated");
     json.boolean(report.isolated);
+    json.key("acceptShells");
+    json.boolean(report.acceptShells);
     json.key("inputs");
     json.beginArray();
     writeInput(json, report.source);
     writeInput(json, report.operand);
     json.endArray();
     json.key("output");
-    json.beginObject(Layout::Inline);
+    json.beginObject(report.piecePaths.empty() ? Layout::Inline : Layout::Lines);
     json.key("path");
     json.string(report.outputPath);
     json.key("written");
     json.boolean(report.written);
+    if (!report.piecePaths.empty()) {
+        json.key("pieces");
+        json.beginArray();
+        for (const QString& path : report.piecePaths)
+            json.string(path);
+        json.endArray();
+    }
     json.endObject();
     json.key("error");
     json.string(meshBooleanErrorName(result.error));
@@ -180,6 +231,10 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     writeServiceAnalysis(json, result.operandAnalysis, report.operandsAnalysed, report.issuesPerKind);
     json.key("resultAnalysis");
     writeServiceAnalysis(json, result.resultAnalysis, report.resultAnalysed, report.issuesPerKind);
+    if (report.resultShells) {
+        json.key("resultShells");
+        writeShellsJson(json, *report.resultShells);
+    }
     if (!report.picture.path.isEmpty()) {
         json.key("picture");
         writePicture(json, report.picture);
@@ -225,6 +280,12 @@ void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream)
     json.key("message");
     json.string(report.validation.message);
     json.endObject();
+    json.key("acceptShells");
+    json.boolean(report.acceptShells);
+    if (report.shells) {
+        json.key("shells");
+        writeShellsJson(json, *report.shells);
+    }
     if (!report.markPath.isEmpty()) {
         json.key("mark");
         json.beginObject();

@@ -26,6 +26,12 @@ constexpr int jsonReportFormatVersion = 2;
 // saying whether any was left out.
 void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std::uint64_t issuesPerKind);
 
+// The shells: {"nestingDecided": bool, "touching": [first, second] or null,
+// "boundsVolume": bool, "shells": [{"number", "triangleCount", "signedVolume", "volume",
+// "orientationConsistent", "depth", "parent"}, ...]} with shells numbered from 1 and
+// parent 0 for an outermost shell.
+void writeShellsJson(JsonWriter& json, const ShellStructure& structure);
+
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream);
 void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream);
 

@@ -1,13 +1,16 @@
 // mesh-boolean: union and difference of mesh files through the Boolean service, and the
 // analysis of a mesh file. Prints one report (text or JSON) on standard output and any
 // problem as one line on standard error; the exit code says how it went (--help lists
-// the codes).
+// the codes). The report has standard output to itself: whatever else in the process
+// prints there, such as a backend's notices, goes to the standard error stream.
 
 #include "analyze_command.h"
 #include "boolean_command.h"
 #include "command_line.h"
 #include "exit_codes.h"
+#include "linked_backend.h"
 #include "progress_line.h"
+#include "report_channel.h"
 #include "report_stream.h"
 
 #include "boolean/mesh_boolean_service.h"
@@ -23,8 +26,11 @@
 
 namespace {
 
+// Writes nothing when there is no stream (a process started without standard output).
 void print(std::FILE* stream, const QString& text)
 {
+    if (stream == nullptr)
+        return;
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
@@ -51,6 +57,8 @@ void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 int main(int argc, char* argv[])
 {
     using namespace ZedirOruveved;
+    // Before anything runs that may print on standard output.
+    std::FILE* const reportFile = ReportChannel::claimStandardOutput();
     qInstallMessageHandler(dropQtMessage);
     std::unique_ptr<QCoreApplication> application;
     if (asksForPicture(argc, argv)) {
@@ -66,11 +74,12 @@ int main(int argc, char* argv[])
         const CommandLineParsing parsing = parseCommandLine(QCoreApplication::arguments());
         switch (parsing.outcome) {
         case CommandLineParsing::Outcome::ShowHelp:
-            print(stdout, parsing.text);
+            print(reportFile, parsing.text);
             return ExitCodes::success;
         case CommandLineParsing::Outcome::ShowVersion:
-            print(stdout, QStringLiteral("mesh-boolean %1, backend %2\n")
-                              .arg(QCoreApplication::applicationVersion(), McutMeshBooleanService().versionIdentity()));
+            print(reportFile, QStringLiteral("mesh-boolean %1, backend %2\n%3\n")
+                              .arg(QCoreApplication::applicationVersion(), McutMeshBooleanService().versionIdentity(),
+                                   linkedBackendDescription()));
             return ExitCodes::success;
         case CommandLineParsing::Outcome::UsageError:
             print(stderr, QStringLiteral("mesh-boolean: %1\n").arg(parsing.text));
@@ -80,7 +89,8 @@ int main(int argc, char* argv[])
         }
         CommandRequest request = parsing.request;
         request.showProgress = ProgressLine::standardErrorIsTerminal();
-        ReportStream report(stdout);
+        // Without a standard output the report is kept and dropped.
+        ReportStream report = reportFile != nullptr ? ReportStream(reportFile) : ReportStream();
         const CommandOutcome outcome = request.kind == CommandKind::Analyze ? runAnalyzeCommand(request, report)
                                                                             : runBooleanCommand(request, report);
         report.flush();

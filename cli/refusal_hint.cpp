@@ -40,6 +40,18 @@ QString touchingHint()
                           "a manifold: move one so that they overlap or stay apart");
 }
 
+// Whether the single-shell rules refused this analysis for its count of shells alone.
+bool refusedForShells(const MeshAnalysisResult& analysis)
+{
+    return validateBooleanOperand(analysis).code == MeshValidationCode::ComponentCount;
+}
+
+// The advice for a result of several shells, with --shells offered where it was not given.
+QString severalShells(const BooleanReport& report, const QString& text)
+{
+    return report.acceptShells ? text : text + QStringLiteral("; or ") + shellsHint();
+}
+
 QString markHint(const QString& path)
 {
     return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(path);
@@ -49,21 +61,22 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
 {
     switch (code) {
     case MeshValidationCode::Empty:
-        if (report.subtract)
+        if ((report.operation == BooleanOperationKind::Difference))
             return QStringLiteral("nothing is left: the passage covers the whole source");
         return {};
     case MeshValidationCode::ComponentCount:
-        if (report.subtract)
-            return QStringLiteral("the difference leaves several shells (a hollow inside, or pieces cut apart); "
-                                  "Booleans here must leave one shell");
+        if (report.operation != BooleanOperationKind::Union)
+            return severalShells(report, QStringLiteral("the %1 leaves several shells (a hollow inside, or pieces cut apart); "
+                                                        "Booleans here must leave one shell")
+                                             .arg(QLatin1String(operationCommandName(report.operation))));
         if (boxesApart(report.sourceAnalysisShown.bounds, report.operandAnalysisShown.bounds))
-            return QStringLiteral("the operands do not touch (their boxes are apart), so the union is two shells; "
-                                  "Booleans here must leave one shell: move them to overlap");
+            return severalShells(report, QStringLiteral("the operands do not touch (their boxes are apart), so the union "
+                                                        "is two shells; Booleans here must leave one shell: move them to overlap"));
         if (volumesAddUp(report))
-            return QStringLiteral(
-                "the operands do not touch (the result's volume is the sum of theirs), so the union is "
-                "several shells; Booleans here must leave one shell: move them to overlap");
-        return QStringLiteral("the union leaves several shells; Booleans here must leave one shell");
+            return severalShells(report, QStringLiteral("the operands do not touch (the result's volume is the sum of theirs), "
+                                                        "so the union is several shells; Booleans here must leave one shell: "
+                                                        "move them to overlap"));
+        return severalShells(report, QStringLiteral("the union leaves several shells; Booleans here must leave one shell"));
     case MeshValidationCode::NonManifoldEdges:
     case MeshValidationCode::NonManifoldVertices:
         return touchingHint();
@@ -73,6 +86,11 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
 }
 
 } // namespace
+
+QString shellsHint()
+{
+    return QStringLiteral("--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
+}
 
 // A 3MF operand refused for holding several solids often just holds several build items.
 QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
@@ -93,10 +111,14 @@ QString refusalHint(const BooleanReport& report)
     case MeshBooleanError::SourceInvalid:
         if (QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())
             return items;
+        if (!report.acceptShells && refusedForShells(report.sourceAnalysisShown))
+            return shellsHint();
         return markHint(report.source.path);
     case MeshBooleanError::OperandInvalid:
         if (QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
             return items;
+        if (!report.acceptShells && refusedForShells(report.operandAnalysisShown))
+            return shellsHint();
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (message == Messages::workerInputTooLarge)
@@ -109,7 +131,7 @@ QString refusalHint(const BooleanReport& report)
     case MeshBooleanError::BackendFailed:
         if (message.starts_with(Messages::workerUnavailablePrefix))
             return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
-        if (message == Messages::noFragments && report.subtract)
+        if (message == Messages::noFragments && (report.operation == BooleanOperationKind::Difference))
             return QStringLiteral("nothing is left: the passage covers the whole source");
         // Both operands were accepted, so the backend refused the result it would make.
         if (Messages::backendRefusedOperation(message))

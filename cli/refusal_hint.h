@@ -14,4 +14,7 @@ namespace ZedirOruveved {
 // - Reads the report's operand analyses as shown (sourceAnalysisShown, operandAnalysisShown).
 QString refusalHint(const BooleanReport& report);
 
+// The advice to use --shells, for a mesh or result refused for holding several shells.
+QString shellsHint();
+
 } // namespace ZedirOruveved

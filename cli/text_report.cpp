@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace ZedirOruveved {
@@ -86,16 +87,66 @@ QString fileLabel(const InputFileReport& input)
     return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
 }
 
-QString verdictText(const MeshAnalysisResult& analysis)
+// The single-shell verdict, unless the multi-shell rule's is given.
+QString verdictText(const MeshAnalysisResult& analysis, const std::optional<MeshValidationResult>& shown = std::nullopt)
 {
-    const MeshValidationResult verdict = validateBooleanOperand(analysis);
+    const MeshValidationResult verdict = shown ? *shown : validateBooleanOperand(analysis);
     return verdict.code == MeshValidationCode::Accepted ? QStringLiteral("accepted") : QString::fromStdString(verdict.message);
 }
 
-QStringList operandRow(const QString& role, const QString& file, const MeshAnalysisResult& analysis)
+QStringList operandRow(const QString& role, const QString& file, const MeshAnalysisResult& analysis,
+                       const std::optional<MeshValidationResult>& verdict = std::nullopt)
 {
     return {role, file, count(analysis.vertexCount), count(analysis.triangleCount), number(analysis.volume),
-            verdictText(analysis)};
+            verdictText(analysis, verdict)};
+}
+
+QString operandRole(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return QStringLiteral("passage");
+    case BooleanOperationKind::Intersection:
+        return QStringLiteral("clip");
+    }
+    return QStringLiteral("additive");
+}
+
+// One line per shell: its size, volume, winding and place in the nesting.
+std::vector<QStringList> shellRows(const ShellStructure& structure)
+{
+    std::vector<QStringList> rows;
+    const std::size_t total = structure.shells.size();
+    for (std::size_t shell = 0; shell < total; ++shell) {
+        const MeshShell& s = structure.shells[shell];
+        QString place;
+        if (!structure.nestingDecided || structure.touchingFirst != 0)
+            place = QStringLiteral("nesting not decided");
+        else if (s.depth == 0)
+            place = QStringLiteral("outermost");
+        else if (s.depth % 2 == 1)
+            place = QStringLiteral("cavity in shell %1").arg(s.parent);
+        else
+            place = QStringLiteral("inside shell %1").arg(s.parent);
+        rows.push_back({QString(), QStringLiteral("shell %1 of %2: %3 triangles, volume %4 (%5), %6")
+                                       .arg(shell + 1)
+                                       .arg(total)
+                                       .arg(s.triangleCount)
+                                       .arg(number(s.signedVolume),
+                                            s.signedVolume > 0 ? QStringLiteral("wound outward") : QStringLiteral("wound inward"),
+                                            place)});
+        if (!s.orientationConsistent)
+            rows.back()[1] += QStringLiteral(", orientation inconsistent");
+    }
+    if (structure.touchingFirst != 0)
+        rows.push_back({QString(), QStringLiteral("shells %1 and %2 touch or cross").arg(structure.touchingFirst).arg(structure.touchingSecond)});
+    else if (structure.nestingDecided && !structure.boundsVolume)
+        rows.push_back({QString(), QStringLiteral("the independent check finds no volume bounded by these shells")});
+    if (!rows.empty())
+        rows.front()[0] = QStringLiteral("shells");
+    return rows;
 }
 
 QString pointText(const Point& point)
@@ -227,25 +278,37 @@ QString booleanReportText(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
     QString text = QStringLiteral("%1 of %2 and %3, %4\n\n")
-                       .arg(report.subtract ? QStringLiteral("difference") : QStringLiteral("union"), report.source.path,
+                       .arg(QLatin1String(operationCommandName(report.operation)), report.source.path,
                             report.operand.path,
                             report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
     std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
                                        QStringLiteral("triangles"), QStringLiteral("volume"), QStringLiteral("verdict")}};
-    operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown));
-    operands.push_back(operandRow(report.subtract ? QStringLiteral("passage") : QStringLiteral("additive"),
-                                  fileLabel(report.operand), report.operandAnalysisShown));
+    operands.push_back(
+        operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown, report.sourceVerdictShown));
+    operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand), report.operandAnalysisShown,
+                                  report.operandVerdictShown));
     // A result the service did not analyse has no row: an analysis in its initial state
     // would read as an empty mesh.
     if (report.resultAnalysed)
         operands.push_back(operandRow(QStringLiteral("result"), report.written ? report.outputPath : QStringLiteral("-"),
-                                      result.resultAnalysis));
+                                      result.resultAnalysis, report.resultVerdictShown));
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;
     if (result.error == MeshBooleanError::None) {
         lines.push_back({QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
-        lines.push_back({QStringLiteral("written"), report.written ? report.outputPath : QStringLiteral("nothing (the file could not be written)")});
+        if (report.written && !report.piecePaths.empty()) {
+            QStringList paths;
+            for (const QString& path : report.piecePaths)
+                paths << path;
+            lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
+        } else {
+            lines.push_back({QStringLiteral("written"), report.written ? report.outputPath : QStringLiteral("nothing (the file could not be written)")});
+        }
+        if (report.resultShells) {
+            for (QStringList& row : shellRows(*report.resultShells))
+                lines.push_back(std::move(row));
+        }
     } else {
         lines.push_back({QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
                                                         .arg(QLatin1String(meshBooleanErrorName(result.error)),
@@ -277,6 +340,10 @@ QString analyzeReportText(const AnalyzeReport& report)
     };
     for (QStringList& row : orientationRows(report))
         lines.push_back(std::move(row));
+    if (report.shells) {
+        for (QStringList& row : shellRows(*report.shells))
+            lines.push_back(std::move(row));
+    }
     for (QStringList& row : findingRows(analysis, report.mesh, report.issuesPerKind))
         lines.push_back(std::move(row));
     const bool accepted = report.validation.code == MeshValidationCode::Accepted;
@@ -284,6 +351,8 @@ QString analyzeReportText(const AnalyzeReport& report)
                                                          : QStringLiteral("rejected (%1): %2")
                                                                .arg(QLatin1String(meshValidationCodeName(report.validation.code)),
                                                                     QString::fromStdString(report.validation.message))});
+    if (!report.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
+        lines.push_back({QStringLiteral("try"), shellsHint()});
     if (!report.markPath.isEmpty()) {
         if (report.marked) {
             lines.push_back({QStringLiteral("marked"), report.markPath});

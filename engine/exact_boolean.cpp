@@ -4,6 +4,8 @@
 #include "fragment_extraction.h"
 #include "operand_checks.h"
 
+#include "geometry/detail/side_by_side.h"
+
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 
 namespace ZedirOruveved::Engine {
@@ -15,7 +17,12 @@ BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, 
 {
     RoundedMesh a;
     RoundedMesh b;
-    if (!buildCuttableOperand(source, a) || !buildCuttableOperand(cut, b))
+    // The two operands share nothing: they are checked at the same time.
+    bool cuttableA = false;
+    bool cuttableB = false;
+    runSideBySide([&] { cuttableA = buildCuttableOperand(source, a); },
+                  [&] { cuttableB = buildCuttableOperand(cut, b); });
+    if (!cuttableA || !cuttableB)
         return BooleanStatus::NotCuttable;
     // The corefinement reads and writes the exact points only.
     const ExactPointMap exactA = exactPoints(a);

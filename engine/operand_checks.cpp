@@ -1,7 +1,8 @@
 #include "operand_checks.h"
 
+#include "operand_self_intersection.h"
+
 #include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/shape_predicates.h>
 #include <CGAL/boost/graph/helpers.h>
 #include <CGAL/boost/graph/iterator.h>
@@ -80,7 +81,7 @@ bool buildMesh(const OperandMesh& operand, RoundedMesh& mesh)
     return true;
 }
 
-bool boundsVolume(const RoundedMesh& mesh)
+bool boundsVolume(const OperandMesh& operand, const RoundedMesh& mesh)
 {
     if (!CGAL::is_closed(mesh))
         return false;
@@ -88,7 +89,9 @@ bool boundsVolume(const RoundedMesh& mesh)
         if (PMP::is_degenerate_triangle_face(face, mesh))
             return false;
     }
-    if (PMP::does_self_intersect(mesh))
+    // CGAL's rule, touching included, on the faces of the operand that the mesh was
+    // built from: an operand that only touches itself cannot be cut.
+    if (operandSelfIntersects(operand))
         return false;
     // Refuses wrongly nested shells; CGAL takes consistently inverted shells for a
     // volume that holds infinity, which the outward test of the outermost shell refuses.
@@ -99,7 +102,7 @@ bool boundsVolume(const RoundedMesh& mesh)
 
 bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh)
 {
-    if (!pairsEveryEdge(operand) || !buildMesh(operand, mesh) || !boundsVolume(mesh))
+    if (!pairsEveryEdge(operand) || !buildMesh(operand, mesh) || !boundsVolume(operand, mesh))
         return false;
     // The coordinates are doubles already: the exact points hold the same numbers.
     const ExactPointMap exact = exactPoints(mesh);

@@ -1,8 +1,12 @@
-// Writes the seed corpora of the fuzz targets into <folder>/input, <folder>/output and
-// <folder>/analysis, with the project's own writers and test meshes, so the seeds always
-// follow the current formats. Usage: morvane_fuzz_seeds <folder>
+// Writes the seed corpora of the fuzz targets into <folder>/input, <folder>/output,
+// <folder>/analysis and <folder>/mesh_files, with the project's own writers and test
+// meshes, so the seeds always follow the current formats. Usage: morvane_fuzz_seeds <folder>
 #include "boolean/worker_protocol.h"
 #include "fuzz_mesh.h"
+#include "mesh_file_names.h"
+#include "mesh_files/mesh_file_format.h"
+#include "mesh_files/mesh_file_writing.h"
+#include "support/ply_fixtures.h"
 #include "support/test_meshes.h"
 
 #include <QDir>
@@ -12,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 
 using namespace ZedirOruveved;
@@ -43,7 +49,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    for (const char* sub : {"input", "output", "analysis"}) {
+    for (const char* sub : {"input", "output", "analysis", "mesh_files"}) {
         if (!root.mkpath(QString::fromLatin1(sub))) {
             std::fprintf(stderr, "cannot create %s/%s\n", argv[1], sub);
             return 1;
@@ -68,6 +74,13 @@ int main(int argc, char** argv)
     ok &= writeInputFile(in("difference-cube-tetrahedron"), {true, cube, tetra}) == WriteOutcome::Written;
     ok &= writeInputFile(in("single-triangles"), {false, single, single}) == WriteOutcome::Written;
     ok &= writeInputFile(in("icosphere-open-box"), {true, icosphere(1), openBox()}) == WriteOutcome::Written;
+    // Format 2: an intersection, and a difference that accepts several shells.
+    ok &= writeInputFile(in("format2-intersection"),
+                         {false, cube, tetra, BooleanRequest{BooleanOperationKind::Intersection, false}}) ==
+          WriteOutcome::Written;
+    ok &= writeInputFile(in("format2-hollowing"),
+                         {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}), BooleanRequest{BooleanOperationKind::Difference, true}}) ==
+          WriteOutcome::Written;
 
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
           WriteOutcome::Written;
@@ -96,6 +109,47 @@ int main(int argc, char** argv)
     broken.triangles.push_back({2, 1, 0});
     broken.triangles.push_back({3, 3, 1});
     mesh("non-finite-duplicate-degenerate", broken, 0);
+
+    // Mesh files: the first byte picks the file name, and with it the format.
+    auto meshFile = [&](const std::string& name, std::size_t nameIndex, const QByteArray& bytes) {
+        QByteArray seed(1, static_cast<char>(nameIndex));
+        ok &= writeBytes(root.filePath(QString::fromStdString("mesh_files/" + name)), seed + bytes);
+    };
+    for (std::size_t index = 0; index < FuzzMeshFiles::fileNameCount; ++index) {
+        const QString fileName = QString::fromLatin1(FuzzMeshFiles::fileNames[index]);
+        const std::optional<MeshFileFormat> format = meshFileFormatFromPath(fileName);
+        ok &= format.has_value();
+        if (!format)
+            continue;
+        const std::string extension = fileName.section(QLatin1Char('.'), -1).toStdString();
+        for (const bool text : {false, true}) {
+            for (const auto& [name, m] : {std::pair{"tetrahedron", tetra}, std::pair{"cube", cube},
+                                          std::pair{"open-box", openBox()}}) {
+                std::string problem;
+                const QByteArray bytes = meshFileBytes(m, *format, MeshFileWriting{text}, problem);
+                ok &= problem.empty();
+                meshFile(std::string(name) + (text ? "-text." : ".") + extension, index, bytes);
+            }
+        }
+        if (*format == MeshFileFormat::Ply) {
+            int layoutNumber = 0;
+            for (const TestPly::Layout& layout : TestPly::layouts()) {
+                const std::string bytes = TestPly::binaryPly(tetra, layout);
+                meshFile("tetrahedron-layout-" + std::to_string(layoutNumber++) + ".ply", index,
+                         QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            }
+        }
+    }
+    // Polygon faces, which the readers split into triangles.
+    for (std::size_t index = 0; index < FuzzMeshFiles::fileNameCount; ++index) {
+        const std::optional<MeshFileFormat> format =
+            meshFileFormatFromPath(QString::fromLatin1(FuzzMeshFiles::fileNames[index]));
+        if (format == MeshFileFormat::Off)
+            meshFile("quad-and-pentagon.off", index,
+                     "OFF\n6 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0.5 0\n2 2 0\n4 0 1 2 3\n5 1 4 5 2 3\n");
+        else if (format == MeshFileFormat::Obj)
+            meshFile("quad-relative.obj", index, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf -4 -3 -2 -1\nf 1/1/1 2//2 3\n");
+    }
 
     if (!ok) {
         std::fprintf(stderr, "cannot write every seed into %s\n", argv[1]);

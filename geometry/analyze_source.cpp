@@ -1,11 +1,12 @@
 #include "analyze_source.h"
 
 #include "analysis_tolerances.h"
-#include "detail/box_index.h"
+#include "detail/self_intersection_search.h"
+#include "detail/short_run_sort.h"
 #include "detail/triangle_pair_intersection.h"
+#include "invariant.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,18 +26,13 @@
 namespace ZedirOruveved {
 namespace {
 
+using detail::clockNanoseconds;
 using Index = std::uint32_t;
 
 // Working tables hold triangle numbers in 32 bits, with one bit left for an edge's
 // direction and room for three edge entries per triangle. A mesh beyond that would need
 // tens of gigabytes of working memory; it is refused as memory that cannot be had.
 constexpr std::uint64_t largestTriangleCount = std::uint64_t{1} << 30;
-
-std::int64_t clockNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Charges the time since the previous mark to a metrics field. With no metrics record
 // the clock is never read after the start.
@@ -71,9 +67,18 @@ struct VertexBuckets {
             const Index count = counts[v];
             counts[v] = total;
             total += count;
+            MORVANE_INVARIANT(total >= count); // the working tables never outgrow 32 bits
         }
         start[counts.size()] = total;
         entries.resize(total);
+    }
+
+    // After every item has been placed through the cursors that layOut left, each cursor
+    // has reached the start of the next vertex's items.
+    void checkPlaced(const std::vector<Index>& cursors) const
+    {
+        for (std::size_t v = 0; v < cursors.size(); ++v)
+            MORVANE_INVARIANT(cursors[v] == start[v + 1]);
     }
 
     void release()
@@ -82,28 +87,6 @@ struct VertexBuckets {
         std::vector<Entry>().swap(entries);
     }
 };
-
-// Insertion sort for the short runs that buckets usually hold; std::sort beyond.
-template <typename Entry, typename Less>
-void sortBucket(Entry* first, Entry* last, Less less)
-{
-    // An empty bucket may start at a null pointer, which must not be stepped past.
-    if (last - first < 2)
-        return;
-    if (last - first > 24) {
-        std::sort(first, last, less);
-        return;
-    }
-    for (Entry* item = first + 1; item < last; ++item) {
-        Entry value = *item;
-        Entry* hole = item;
-        while (hole > first && less(value, hole[-1])) {
-            *hole = hole[-1];
-            --hole;
-        }
-        *hole = value;
-    }
-}
 
 bool isFinite(const Point& point)
 {
@@ -183,6 +166,7 @@ std::vector<Duplicate> findDuplicates(const PrintMesh& mesh)
                 std::swap(t[0], t[1]);
             sets.entries[counts[t[0]]++] = SetEntry{(std::uint64_t{t[1]} << 32) | t[2], static_cast<Index>(j)};
         }
+        sets.checkPlaced(counts);
     }
     std::vector<Duplicate> duplicates;
     for (std::size_t v = 0; v < vertexCount; ++v) {
@@ -308,6 +292,8 @@ void scanTriangles(const PrintMesh& mesh, const MeshAnalysisOptions& options, Me
             tables.edges.entries[edgeCounts[smaller]++] = entry;
         }
     }
+    tables.vertexTriangles.checkPlaced(vertexCounts);
+    tables.edges.checkPlaced(edgeCounts);
     for (std::size_t v = 0; v < vertexCount; ++v) {
         EdgeEntry* first = tables.edges.entries.data() + tables.edges.start[v];
         EdgeEntry* last = tables.edges.entries.data() + tables.edges.start[v + 1];
@@ -435,208 +421,6 @@ void checkVertexFans(const PrintMesh& mesh, const TopologyTables& tables, const 
     }
 }
 
-Box triangleBox(const Point& a, const Point& b, const Point& c)
-{
-    return Box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
-               {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
-}
-
-// More than one equal index pair among the nine combinations: the triangles share an
-// edge, are duplicates, or a repeated index of a degenerate triangle matches.
-bool shareMoreThanOneVertex(const Triangle& a, const Triangle& b)
-{
-    int shared = 0;
-    for (const Index i : a)
-        shared += (i == b[0]) + (i == b[1]) + (i == b[2]);
-    return shared > 1;
-}
-
-// Runs the filters after the box test, the budget and the exact test on one candidate
-// pair, in the order the counts depend on.
-struct PairJudge {
-    const PrintMesh& mesh;
-    const MeshAnalysisOptions& options;
-    MeshAnalysisResult& result;
-    std::int64_t& exactTestNanoseconds;
-    // The current triangle as the first of its pairs, worked out once per triangle.
-    Index firstNumber = ~Index{0};
-    FirstTriangle first{};
-
-    // Returns false when this pair exhausts the budget; the pair is then not tested.
-    bool judge(Index current, Index other)
-    {
-        const Triangle& firstCorners = mesh.triangles[current];
-        const Triangle& second = mesh.triangles[other];
-        if (shareMoreThanOneVertex(firstCorners, second))
-            return true;
-        ++result.intersectionCandidates;
-        if (result.intersectionCandidates > options.maximumIntersectionTests)
-            return false;
-        ++result.intersectionTests;
-        std::int64_t start = 0;
-        if (options.metrics != nullptr) {
-            ++options.metrics->exactTests;
-            start = clockNanoseconds();
-        }
-        const std::vector<Point>& v = mesh.vertices;
-        if (current != firstNumber) {
-            firstNumber = current;
-            first = firstTriangle(v[firstCorners[0]], v[firstCorners[1]], v[firstCorners[2]]);
-        }
-        const bool crossing = trianglesIntersect(first, v[second[0]], v[second[1]], v[second[2]]);
-        if (options.metrics != nullptr)
-            exactTestNanoseconds += clockNanoseconds() - start;
-        if (crossing) {
-            ++result.selfIntersections;
-            addIssue(result, options, MeshIssueKind::SelfIntersection, current, other);
-        }
-        return true;
-    }
-};
-
-Box boxOf(const PrintMesh& mesh, Index triangle)
-{
-    const Triangle& t = mesh.triangles[triangle];
-    return triangleBox(mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]);
-}
-
-// Sweep order: by box min.x, equal keys by triangle number (a stable sort of the identity).
-std::vector<Index> sweepOrderOf(const PrintMesh& mesh)
-{
-    const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<Index> order(triangleCount);
-    std::vector<KeyedTriangle> keyed(triangleCount);
-    for (std::size_t j = 0; j < triangleCount; ++j) {
-        const Triangle& t = mesh.triangles[j];
-        const double minimumX = std::min({mesh.vertices[t[0]].x, mesh.vertices[t[1]].x, mesh.vertices[t[2]].x});
-        keyed[j] = {orderedKey(minimumX), static_cast<Index>(j)};
-    }
-    std::sort(keyed.begin(), keyed.end());
-    for (std::size_t p = 0; p < triangleCount; ++p)
-        order[p] = keyed[p].triangle;
-    return order;
-}
-
-// Sweep mode: each box paired with the later ones in sweep order until a box starts
-// beyond the current one's x extent (NaN on either side ends it too).
-bool sweepCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index>& order, PairJudge& judge)
-{
-    const std::size_t triangleCount = order.size();
-    for (std::size_t p = 0; p < triangleCount; ++p) {
-        const Box current = sweptBoxes[p];
-        const double reach = current.max.x + toleranceBand;
-        for (std::size_t q = p + 1; q < triangleCount; ++q) {
-            const Box& other = sweptBoxes[q];
-            if (!(reach >= other.min.x))
-                break;
-            if (boxesOverlap(current, other) && !judge.judge(order[p], order[q]))
-                return false;
-        }
-    }
-    return true;
-}
-
-// Index mode: each triangle's box is queried in the index and the overlapping triangles
-// later in sweep order are taken in rank order. The index's own leaf test is the box
-// filter (the overlap test is symmetric), so it is not repeated.
-// - Which triangles a query reports does not depend on how they are numbered, so the
-//   index is built over the boxes in sweep order and reports ranks directly.
-// - Consecutive ranks lie far apart in space, so querying in rank order would walk a
-//   different part of the tree every time. The ranks are therefore taken in blocks: the
-//   block's queries run in tree order, their candidates are bucketed by rank, and then
-//   the pairs are judged in exactly the sweep order, so the budget stops at the same pair.
-bool indexCandidates(const std::vector<Box>& sweptBoxes, const std::vector<Index>& order, PairJudge& judge)
-{
-    constexpr std::size_t blockSize = 4096;
-    const std::size_t triangleCount = order.size();
-    const BoxIndex index(sweptBoxes);
-    const std::vector<Index>& positionRank = index.order; // the index numbers triangles by rank
-    std::vector<Index> rankPosition(triangleCount);
-    for (std::size_t position = 0; position < triangleCount; ++position)
-        rankPosition[positionRank[position]] = static_cast<Index>(position);
-
-    // The candidates of one rank, in rank order: the plain way, used where a block would
-    // gather too many (a crowd of overlapping triangles), so memory stays proportional.
-    std::vector<Index> candidates;
-    auto judgeOneByOne = [&](std::size_t p) {
-        candidates.clear();
-        index.forEachOverlap(
-            0, sweptBoxes[p], [&](std::uint64_t position) { candidates.push_back(positionRank[position]); },
-            [&](std::uint64_t position) { return positionRank[position] > p; });
-        sortBucket(candidates.data(), candidates.data() + candidates.size(), [](Index a, Index b) { return a < b; });
-        for (const Index candidate : candidates)
-            if (!judge.judge(order[p], order[candidate]))
-                return false;
-        return true;
-    };
-
-    std::vector<std::uint64_t> queries; // position << 32 | rank, for one block
-    std::vector<std::uint64_t> found;   // (rank - first rank of the block) << 32 | candidate rank
-    std::vector<Index> candidateStart;  // per rank of the block, the end of its candidates
-    constexpr std::size_t mostFound = 64 * blockSize;
-    for (std::size_t blockBegin = 0; blockBegin < triangleCount; blockBegin += blockSize) {
-        const std::size_t blockEnd = std::min(triangleCount, blockBegin + blockSize);
-        queries.clear();
-        for (std::size_t p = blockBegin; p < blockEnd; ++p)
-            queries.push_back((std::uint64_t{rankPosition[p]} << 32) | p);
-        std::sort(queries.begin(), queries.end());
-        found.clear();
-        bool crowded = false;
-        for (const std::uint64_t query : queries) {
-            const auto p = static_cast<Index>(query & 0xffffffffu);
-            const std::uint64_t local = std::uint64_t{p - blockBegin} << 32;
-            index.forEachOverlap(
-                0, sweptBoxes[p], [&](std::uint64_t position) { found.push_back(local | positionRank[position]); },
-                [&](std::uint64_t position) { return positionRank[position] > p; });
-            if (found.size() > mostFound) {
-                crowded = true;
-                break;
-            }
-        }
-        if (crowded) {
-            std::vector<std::uint64_t>().swap(found);
-            for (std::size_t p = blockBegin; p < blockEnd; ++p)
-                if (!judgeOneByOne(p))
-                    return false;
-            continue;
-        }
-        // Bucket the candidates by rank (counting sort), then judge rank by rank.
-        candidateStart.assign(blockEnd - blockBegin + 1, 0);
-        for (const std::uint64_t pair : found)
-            ++candidateStart[(pair >> 32) + 1];
-        for (std::size_t i = 1; i < candidateStart.size(); ++i)
-            candidateStart[i] += candidateStart[i - 1];
-        candidates.resize(found.size());
-        for (const std::uint64_t pair : found)
-            candidates[candidateStart[pair >> 32]++] = static_cast<Index>(pair & 0xffffffffu);
-        // Each start has moved to the next bucket's start; bucket i now ends at start[i].
-        for (std::size_t p = blockBegin; p < blockEnd; ++p) {
-            const std::size_t local = p - blockBegin;
-            Index* first = candidates.data() + (local == 0 ? 0 : candidateStart[local - 1]);
-            Index* last = candidates.data() + candidateStart[local];
-            sortBucket(first, last, [](Index a, Index b) { return a < b; });
-            for (const Index* candidate = first; candidate < last; ++candidate)
-                if (!judge.judge(order[p], order[*candidate]))
-                    return false;
-        }
-    }
-    return true;
-}
-
-// The self-intersection search. Returns false when the test budget ran out, with the
-// result holding everything found until then.
-bool searchSelfIntersections(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
-                             std::int64_t& exactTestNanoseconds)
-{
-    const std::vector<Index> order = sweepOrderOf(mesh);
-    std::vector<Box> sweptBoxes(order.size());
-    for (std::size_t p = 0; p < order.size(); ++p)
-        sweptBoxes[p] = boxOf(mesh, order[p]);
-    PairJudge judge{mesh, options, result, exactTestNanoseconds};
-    return options.disableBoxIndex ? sweepCandidates(sweptBoxes, order, judge)
-                                   : indexCandidates(sweptBoxes, order, judge);
-}
-
 } // namespace
 
 MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOptions& options)
@@ -668,7 +452,7 @@ MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOption
 
     std::int64_t exactTestNanoseconds = 0;
     if (result.indicesValid)
-        result.resourceLimitExceeded = !searchSelfIntersections(mesh, options, result, exactTestNanoseconds);
+        result.resourceLimitExceeded = !detail::searchSelfIntersections(mesh, options, result, exactTestNanoseconds);
     if (options.metrics != nullptr) {
         options.metrics->exactTestMicroseconds += static_cast<std::uint64_t>(exactTestNanoseconds) / 1000;
         clock.charge(&MeshAnalysisMetrics::intersectionMicroseconds);

@@ -43,6 +43,14 @@ const char* meshValidationMessage(MeshValidationCode code)
         return "mesh volume must be positive";
     case Code::AnalysisLimitExceeded:
         return "mesh analysis resource limit exceeded";
+    // The multi-shell rule names the shells at fault in its messages; these are the
+    // phrases without the shell numbers.
+    case Code::ShellsTouching:
+        return "shells touch or cross";
+    case Code::ShellInsideOut:
+        return "a shell is inside out";
+    case Code::ShellNestingUnconfirmed:
+        return "shell nesting is not confirmed by the independent check";
     }
     return "";
 }

@@ -27,6 +27,11 @@ enum class MeshValidationCode : std::int32_t {
     InconsistentOrientation = 11,
     NonPositiveVolume = 12,
     AnalysisLimitExceeded = 13,
+    // Verdicts of the rule for solids of several shells (shells/multi_shell_validation.h);
+    // the rules above never give them.
+    ShellsTouching = 14,
+    ShellInsideOut = 15,
+    ShellNestingUnconfirmed = 16,
 };
 
 struct MeshValidationResult {

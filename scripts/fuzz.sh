@@ -16,7 +16,8 @@ build-fuzz/bin/morvane_fuzz_seeds build-fuzz/seeds
 mkdir -p build-fuzz/artifacts
 
 status=0
-for target in input:input_reader_fuzzer output:output_reader_fuzzer analysis:analysis_fuzzer; do
+for target in input:input_reader_fuzzer output:output_reader_fuzzer analysis:analysis_fuzzer \
+    mesh_files:mesh_file_fuzzer; do
     seeds="${target%%:*}"
     fuzzer="${target#*:}"
     mkdir -p "build-fuzz/corpus/$fuzzer"

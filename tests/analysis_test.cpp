@@ -580,3 +580,77 @@ TEST(Analysis, CrowdOfOverlappingTrianglesMatchesTheReference)
         EXPECT_EQ(analyzeSource(crowd, optionsWith(true, budget)), expected);
     }
 }
+
+namespace {
+
+// Many small triangles scattered over a box, with vertices shared between neighbours
+// (so one-vertex and edge neighbours abound), some long slivers across the box, and on
+// request every coordinate on a coarse grid (equal sweep keys, touching, coplanar pairs).
+PrintMesh scatteredMesh(std::mt19937& random, bool onGrid)
+{
+    std::uniform_int_distribution<int> triangleCountOf(0, 700);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double spread = 1.0 + 9.0 * unit(random);
+    const double size = 0.05 + unit(random);
+    auto coordinate = [&](double centre) {
+        const double value = centre + size * (unit(random) - 0.5);
+        return onGrid ? std::round(value * 4) / 4 : value;
+    };
+    PrintMesh mesh;
+    const int triangleCount = triangleCountOf(random);
+    for (int j = 0; j < triangleCount; ++j) {
+        const Point centre{spread * unit(random), spread * unit(random), spread * unit(random)};
+        Triangle triangle{};
+        for (std::uint32_t& corner : triangle) {
+            const auto vertexCount = static_cast<std::uint32_t>(mesh.vertices.size());
+            // Reuse one of the last few vertices now and then.
+            if (vertexCount > 0 && unit(random) < 0.4) {
+                corner = vertexCount - 1 - std::min<std::uint32_t>(vertexCount - 1, static_cast<std::uint32_t>(unit(random) * 6));
+                continue;
+            }
+            if (unit(random) < 0.02) // a sliver reaching across the whole box
+                mesh.vertices.push_back({spread * unit(random), spread * unit(random), spread * unit(random)});
+            else
+                mesh.vertices.push_back({coordinate(centre.x), coordinate(centre.y), coordinate(centre.z)});
+            corner = vertexCount;
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    return mesh;
+}
+
+} // namespace
+
+// Index mode finds its pairs in an order of its own and puts them into sweep order at
+// the end; whenever the budget ends the search, it must stop at exactly the sweep's pair.
+// Every field, issue and the metrics' test count must agree, at the budgets 0, 1, C - 1
+// and C (C the mesh's candidate count) as well as unlimited.
+TEST(Analysis, IndexModeEqualsSweepModeOnRandomMeshesAndBudgets)
+{
+    std::mt19937 random(1312);
+    int stoppedByBudget = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const PrintMesh mesh = round % 3 == 2 ? randomMesh(random, round % 2 == 1) : scatteredMesh(random, round % 2 == 1);
+        const std::uint64_t candidates = analyzeSource(mesh, optionsWith(true)).intersectionCandidates;
+        std::vector<std::uint64_t> budgets{20000000};
+        if (round % 4 == 0)
+            budgets.insert(budgets.end(), {0, 1, candidates / 2, candidates - 1, candidates});
+        for (const std::uint64_t budget : budgets) {
+            if (budget > candidates && budget != 20000000)
+                continue; // C - 1 of a mesh without candidates
+            SCOPED_TRACE(budget);
+            MeshAnalysisMetrics sweptMetrics;
+            MeshAnalysisMetrics indexedMetrics;
+            MeshAnalysisOptions swept = optionsWith(true, budget);
+            MeshAnalysisOptions indexed = optionsWith(false, budget);
+            swept.metrics = &sweptMetrics;
+            indexed.metrics = &indexedMetrics;
+            const MeshAnalysisResult expected = analyzeSource(mesh, swept);
+            ASSERT_EQ(analyzeSource(mesh, indexed), expected);
+            ASSERT_EQ(indexedMetrics.exactTests, sweptMetrics.exactTests);
+            stoppedByBudget += expected.resourceLimitExceeded ? 1 : 0;
+        }
+    }
+    EXPECT_GT(stoppedByBudget, 100);
+}

@@ -2,6 +2,8 @@
 // beside it. Every JSON report is checked field by field against what the library itself
 // computes for the same files.
 
+#include "cli/linked_backend.h"
+#include "cli/report_channel.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
@@ -10,6 +12,7 @@
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "support/three_mf_packages.h"
 
@@ -28,9 +31,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 // Failures show texts as texts.
@@ -298,6 +306,14 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.standardOutput.contains(McutMeshBooleanService().versionIdentity()));
+    // Which implementation stands behind the service's unchanged identity.
+    EXPECT_TRUE(version.standardOutput.contains(linkedBackendDescription() + "\n"));
+#ifdef MORVANE_SYSTEM_MCUT
+    EXPECT_TRUE(version.standardOutput.contains(QRegularExpression("system MCUT \\S+ \\(/\\S*libmcut")))
+        << version.standardOutput.toStdString();
+#else
+    EXPECT_TRUE(version.standardOutput.contains("bundled exact engine")) << version.standardOutput.toStdString();
+#endif
 }
 
 TEST(CommandLine, AnalyzeJsonIsTheLibrarysAnalysisFieldByField)
@@ -432,7 +448,10 @@ TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
             arguments << "--in-process";
         const CliRun run = runCli(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString() << run.standardOutput.toStdString();
-        EXPECT_EQ(run.standardError, "");
+        // In process, whatever the backend prints lands on the standard error stream.
+        if (!c.inProcess) {
+            EXPECT_EQ(run.standardError, "");
+        }
 
         const MeshFileReading source = readMeshFile(cube);
         const MeshFileReading operand = readMeshFile(operandPath);
@@ -534,6 +553,10 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
     // Inside the tetrahedron's box but beyond its slanted face: the boxes overlap, the solids do not.
     const QString tetrahedron = writeMesh(folder, "tetrahedron.off", TestMeshes::tetrahedron());
     const QString corner = writeMesh(folder, "corner.off", TestMeshes::box({0.6, 0.6, 0.6}, {0.9, 0.9, 0.9}));
+    const QString hollow = writeMesh(folder, "hollow.off",
+                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString inner = writeMesh(folder, "inner.off", TestMeshes::box({-1, -1, -1}, {0.5, 0.5, 0.5}));
+    const QString farCorner = writeMesh(folder, "far-corner.off", TestMeshes::box({3, 3, 3}, {4, 4, 4}));
     struct Case {
         QStringList arguments;
         const char* error;
@@ -554,9 +577,18 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
          "do not touch (the result's volume is the sum of theirs)", true},
         {{"difference", unit, slab}, "ResultRejected", "exactly one component", "Booleans here must leave one shell", false},
         {{"union", unit, alongAnEdge}, "BackendFailed", "dispatch failed", "touch along an edge", false},
+        // Refused for several shells alone: the hint names the option that accepts them.
+        {{"union", hollow, inner}, "SourceInvalid", "exactly one component", "--shells", false},
+        {{"union", cube, farCorner}, "ResultRejected", "exactly one component", "--shells", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        // How the backend answers touching, covering and disjoint solids is the engine's own;
+        // a real MCUT answers them its own way.
+        const std::string message = c.message;
+        if (TestBackend::realMcut && (std::string(c.error) == "ResultRejected" || message == "no fragments" ||
+                                      message == "dispatch failed"))
+            continue;
         const bool inProcess = c.arguments.contains("--in-process");
         const QString output = dir.filePath("out.stl");
         const CliRun json = runCli(c.arguments + QStringList{"-o", output, "--json"});
@@ -659,6 +691,159 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
     // Nothing is left in the folder but what the test made: no partial or temporary file.
     EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"empty.stl", "folder.off", "noise.obj", "sphere.off", "truncated.stl"}));
+}
+
+TEST(CommandLine, ShellsSplitAndIntersection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString outer = writeMesh(folder, "outer.off", TestMeshes::box({0, 0, 0}, {4, 4, 4}));
+    const QString inner = writeMesh(folder, "inner.obj", TestMeshes::box({1, 1, 1}, {3, 3, 3}));
+    const QString bar = writeMesh(folder, "bar.off", TestMeshes::box({0, 0, 0}, {3, 1, 1}));
+    const QString slab = writeMesh(folder, "slab.off", TestMeshes::box({1, -1, -1}, {2, 2, 2}));
+    const QString hollow = writeMesh(folder, "hollow.ply",
+                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+
+    // Hollowing with --shells and --split: one piece, the skin with its cavity.
+    const CliRun hollowing =
+        runCli({"difference", outer, inner, "-o", dir.filePath("skin.obj"), "--shells", "--split", "--json"});
+    ASSERT_EQ(hollowing.exitCode, 0) << hollowing.standardOutput.toStdString() << hollowing.standardError.toStdString();
+    const QJsonObject report = parseJson(hollowing);
+    EXPECT_TRUE(report.value("acceptShells").toBool());
+    EXPECT_EQ(report.value("output").toObject().value("pieces").toArray(), QJsonArray{dir.filePath("skin-1.obj")});
+    EXPECT_FALSE(QFile::exists(dir.filePath("skin.obj")));
+    const QJsonArray shells = report.value("resultShells").toObject().value("shells").toArray();
+    ASSERT_EQ(shells.size(), 2);
+    EXPECT_NEAR(shells[0].toObject().value("signedVolume").toDouble(), 64.0, 1e-9);
+    EXPECT_NEAR(shells[1].toObject().value("signedVolume").toDouble(), -8.0, 1e-9);
+    EXPECT_EQ(shells[1].toObject().value("depth").toInteger(), 1);
+    EXPECT_EQ(shells[1].toObject().value("parent").toInteger(), 1);
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("skin-1.obj")).signedVolume, 56.0, 1e-9);
+
+    // A bar cut in two by a slab, isolated: one file per piece, each a unit cube.
+    const CliRun cut = runCli({"difference", bar, slab, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.standardOutput.toStdString();
+    EXPECT_TRUE(cut.standardOutput.contains(QRegularExpression("shell 2 of 2: \\d+ triangles, volume 1 \\(wound outward\\), outermost")))
+        << cut.standardOutput.toStdString();
+    for (const char* piece : {"piece-1.off", "piece-2.off"})
+        EXPECT_NEAR(libraryAnalysis(dir.filePath(piece)).signedVolume, 1.0, 1e-12) << piece;
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
+
+    // The intersection, isolated, in the style of the other two.
+    const CliRun common = runCli({"intersection", outer, slab, "-o", dir.filePath("common.stl"), "--json"});
+    ASSERT_EQ(common.exitCode, 0) << common.standardOutput.toStdString();
+    const QJsonObject commonReport = parseJson(common);
+    EXPECT_EQ(commonReport.value("command").toString(), "intersection");
+    EXPECT_EQ(commonReport.value("message").toString(), "MCUT Boolean intersection independently validated");
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("common.stl")).signedVolume, 4.0, 1e-12);
+
+    // analyze judges by the multi-shell rule with --shells, and lists the shells either way.
+    const CliRun single = runCli({"analyze", hollow});
+    EXPECT_EQ(single.exitCode, 1);
+    EXPECT_TRUE(single.standardOutput.contains(QRegularExpression("try +--shells"))) << single.standardOutput.toStdString();
+    EXPECT_TRUE(single.standardOutput.contains("shell 2 of 2: 12 triangles, volume -8 (wound inward), cavity in shell 1"))
+        << single.standardOutput.toStdString();
+    const CliRun multi = runCli({"analyze", hollow, "--shells", "--json"});
+    EXPECT_EQ(multi.exitCode, 0);
+    const QJsonObject analysis = parseJson(multi);
+    EXPECT_EQ(analysis.value("validation").toObject().value("code").toString(), "Accepted");
+    EXPECT_EQ(analysis.value("shells").toObject().value("shells").toArray().size(), 2);
+    EXPECT_TRUE(analysis.value("shells").toObject().value("boundsVolume").toBool());
+    const CliRun inside = runCli({"analyze", writeMesh(folder, "inside-out.off",
+                                                       TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}),
+                                                                            TestMeshes::box({1, 1, 1}, {3, 3, 3}))),
+                                  "--shells"});
+    EXPECT_EQ(inside.exitCode, 1);
+    EXPECT_TRUE(inside.standardOutput.contains("rejected (ShellInsideOut): shell 2 of 2 is inside out"))
+        << inside.standardOutput.toStdString();
+
+    // --split belongs to the Booleans.
+    const CliRun misplaced = runCli({"analyze", hollow, "--split"});
+    EXPECT_EQ(misplaced.exitCode, 2);
+}
+
+namespace {
+
+struct ChildStreams {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+std::string readToEnd(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(descriptor);
+    return text;
+}
+
+// Runs `body` in a child process whose standard output and error are pipes, and
+// collects both; the child's return value is its exit code.
+template <typename Body>
+ChildStreams inChild(Body body)
+{
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (const int descriptor : {out[0], out[1], err[0], err[1]})
+            close(descriptor);
+        _exit(body());
+    }
+    close(out[1]);
+    close(err[1]);
+    ChildStreams streams;
+    // The children write far less than a pipe holds, so reading one after the other is safe.
+    streams.standardOutput = readToEnd(out[0]);
+    streams.standardError = readToEnd(err[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        streams.exitCode = WEXITSTATUS(status);
+    return streams;
+}
+
+} // namespace
+
+// What a backend prints, through stdio or straight to descriptor 1, never reaches the report.
+TEST(ReportChannel, SendsWhatOthersPrintToTheStandardErrorStream)
+{
+    const ChildStreams streams = inChild([] {
+        std::FILE* report = ReportChannel::claimStandardOutput();
+        if (report == nullptr)
+            return 1;
+        std::printf("notice through stdio\n");
+        std::fflush(stdout);
+        const char raw[] = "notice through descriptor 1\n";
+        if (write(STDOUT_FILENO, raw, sizeof raw - 1) < 0)
+            return 2;
+        std::fputs("{\"report\": true}\n", report);
+        return std::fclose(report) == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(streams.exitCode, 0);
+    EXPECT_EQ(streams.standardOutput, "{\"report\": true}\n");
+    EXPECT_EQ(streams.standardError, "notice through stdio\nnotice through descriptor 1\n");
+}
+
+// Without a standard output there is no report, and a file opened later never becomes
+// descriptor 1, where a backend's notices would end up in it.
+TEST(ReportChannel, WithoutStandardOutputKeepsDescriptorOneAway)
+{
+    const ChildStreams streams = inChild([] {
+        close(STDOUT_FILENO);
+        if (ReportChannel::claimStandardOutput() != nullptr)
+            return 1;
+        const int file = open("/dev/null", O_RDONLY);
+        return file > STDERR_FILENO ? 0 : 2;
+    });
+    EXPECT_EQ(streams.exitCode, 0);
 }
 
 TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)

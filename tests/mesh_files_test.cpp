@@ -6,6 +6,7 @@
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
+#include "support/ply_fixtures.h"
 #include "support/test_meshes.h"
 
 #include <QDir>
@@ -398,4 +399,22 @@ TEST(MeshFiles, MissingFilesAndUnwritablePathsAreProblemsNotCrashes)
     EXPECT_FALSE(writeMeshFile(dir.filePath("broken.off"), broken, {}).empty());
     // Nothing but the folder made above is left behind: no partial or temporary file.
     EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"taken.stl"});
+}
+
+// Files the writer never makes (it writes little-endian doubles and int indices): both
+// byte orders, 16-bit and double properties, each read back to the very same mesh.
+TEST(MeshFiles, PlyReadsBothByteOrdersAndEveryPropertyWidth)
+{
+    const PrintMesh tetrahedron = TestMeshes::tetrahedron();
+    for (const TestPly::Layout& layout : TestPly::layouts()) {
+        SCOPED_TRACE(layout.name);
+        const std::string bytes = TestPly::binaryPly(tetrahedron, layout);
+        const MeshFileReading reading = readMeshBytes(bytes, MeshFileFormat::Ply);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        EXPECT_EQ(reading.mesh, tetrahedron);
+        EXPECT_EQ(reading.splitFaces, 0u);
+        // Every width and byte order is counted exactly: each shorter file is refused.
+        for (std::size_t length = 0; length < bytes.size(); ++length)
+            EXPECT_FALSE(readMeshBytes(std::string_view(bytes).substr(0, length), MeshFileFormat::Ply).read) << length;
+    }
 }

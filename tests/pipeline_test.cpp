@@ -1,16 +1,12 @@
-// The validated Boolean in the calling process, with real meshes and the real engine:
-// every way out of the pipeline, and real unions and differences judged by our own
-// analysis and acceptance rules.
-#include "boolean/boolean_messages.h"
+// The validated Boolean in the calling process: every way out of the pipeline before the
+// backend. These hold for any correct MCUT; the bundled engine's exact answers are pinned
+// in exact_pipeline_test.cpp, and backend_test.cpp holds any backend to its results.
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
-#include "geometry/mesh_validation.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -113,131 +109,44 @@ TEST(Pipeline, OperandSizesMayReachTheLimitsButNotPassThem)
     }
 }
 
-TEST(Pipeline, RealBooleansComeBackValidated)
-{
-    const double pi = std::numbers::pi;
-    const PrintMesh cube = unitCube();
-    const PrintMesh shiftedCube = box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5});
-    const PrintMesh sphere = icosphere(2, 1.0);
-    const PrintMesh shiftedSphere = icosphere(2, 0.8, {0.7, 0.3, 0.2});
-    // A rod through the whole cube: the difference has a hole through it.
-    const PrintMesh rod = cylinder(24, 0.25, -0.5, 1.5, {0.5, 0.5, 0});
-    const double rodArea = 0.5 * 24 * 0.25 * 0.25 * std::sin(2 * pi / 24);
-
-    struct Case {
-        const char* name;
-        const PrintMesh& source;
-        const PrintMesh& operand;
-        bool difference;
-        double minimumVolume; // exclusive bounds on the produced volume
-        double maximumVolume;
-    };
-    const double sphereVolume = analyzeSource(sphere, {}).volume;
-    const double shiftedSphereVolume = analyzeSource(shiftedSphere, {}).volume;
-    const Case cases[] = {
-        {"cube union", cube, shiftedCube, false, 1.875 - 1e-6, 1.875 + 1e-6},
-        {"cube difference", cube, shiftedCube, true, 0.875 - 1e-6, 0.875 + 1e-6},
-        {"sphere union", sphere, shiftedSphere, false, sphereVolume, sphereVolume + shiftedSphereVolume},
-        {"sphere difference", sphere, shiftedSphere, true, sphereVolume - shiftedSphereVolume, sphereVolume},
-        {"cube minus rod", cube, rod, true, 1 - rodArea - 1e-6, 1 - rodArea + 1e-6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MeshBooleanResult result = run(c.difference, c.source, c.operand);
-        ASSERT_EQ(result.error, MeshBooleanError::None) << result.message;
-        EXPECT_EQ(result.message, c.difference ? "MCUT Boolean difference independently validated"
-                                               : "MCUT Boolean union independently validated");
-        // Judged again here, as production does.
-        const MeshAnalysisResult analysis = analyzeSource(result.mesh, {});
-        EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
-        EXPECT_EQ(analysis, result.resultAnalysis);
-        EXPECT_GT(result.resultAnalysis.signedVolume, c.minimumVolume);
-        EXPECT_LT(result.resultAnalysis.signedVolume, c.maximumVolume);
-        EXPECT_EQ(result.sourceAnalysis.triangleCount, c.source.triangles.size());
-        EXPECT_EQ(result.operandAnalysis.triangleCount, c.operand.triangles.size());
-    }
-}
-
-TEST(Pipeline, UnionOfDisjointCubesIsRejectedAsTwoComponents)
-{
-    const MeshBooleanResult result = McutMeshBooleanService::uniteInWorker(unitCube(), box({3, 0, 0}, {4, 1, 1}));
-    EXPECT_EQ(result.error, MeshBooleanError::ResultRejected);
-    EXPECT_EQ(result.message, "MCUT result: mesh must have exactly one component");
-    EXPECT_EQ(result.resultAnalysis.components, 2u);
-}
-
-// The messages name the refused mesh and the rule so that callers can tell refusals
-// apart by name; every refusal of the pipeline reads back to its place and rule.
-TEST(BooleanMessages, NameTheRefusedMeshAndTheRule)
-{
-    using BooleanMessages::RejectedMesh;
-    struct Case {
-        const char* name;
-        MeshBooleanResult result;
-        RejectedMesh mesh;
-        MeshValidationCode code;
-    };
-    const Case cases[] = {
-        {"open source", run(false, openBox(), unitCube()), RejectedMesh::Source, MeshValidationCode::Open},
-        {"open additive", run(false, unitCube(), openBox()), RejectedMesh::Additive, MeshValidationCode::Open},
-        {"inside-out passage", run(true, unitCube(), reversed(unitCube())), RejectedMesh::Passage,
-         MeshValidationCode::NonPositiveVolume},
-        {"two shells", run(false, unitCube(), box({3, 0, 0}, {4, 1, 1})), RejectedMesh::Result,
-         MeshValidationCode::ComponentCount},
-        {"success", run(false, unitCube(), box({0.5, 0.5, 0.5}, {2, 2, 2})), RejectedMesh::None,
-         MeshValidationCode::Accepted},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const BooleanMessages::MeshRejection rejection = BooleanMessages::meshRejection(c.result.message);
-        EXPECT_EQ(rejection.mesh, c.mesh) << c.result.message;
-        EXPECT_EQ(rejection.code, c.code) << c.result.message;
-    }
-    // Only whole messages count: a rule's words elsewhere, or a prefix alone, name nothing.
-    for (const char* other : {"MCUT result: mesh is open, and more", "Boolean source: ", "mesh is open",
-                              "Parent rejected MCUT result: mesh is empty "}) {
-        EXPECT_EQ(BooleanMessages::meshRejection(other).mesh, RejectedMesh::None) << other;
-    }
-    EXPECT_EQ(BooleanMessages::meshRejection("Parent rejected MCUT result: mesh is empty").mesh,
-              RejectedMesh::ParentResult);
-}
-
-// Cubes touching along an edge would unite into a non-manifold solid; the engine refuses
-// the dispatch, and the message says so by name.
-TEST(BooleanMessages, NameTheBackendsRefusalOfTheOperation)
-{
-    const MeshBooleanResult touching = run(false, unitCube(), box({1, 1, 0}, {2, 2, 1}));
-    EXPECT_EQ(touching.error, MeshBooleanError::BackendFailed);
-    EXPECT_TRUE(BooleanMessages::backendRefusedOperation(touching.message)) << touching.message;
-    const MeshBooleanResult covered = run(true, unitCube(), box({-1, -1, -1}, {2, 2, 2}));
-    EXPECT_EQ(covered.error, MeshBooleanError::BackendFailed);
-    EXPECT_EQ(covered.message, BooleanMessages::noFragments);
-    EXPECT_FALSE(BooleanMessages::backendRefusedOperation(covered.message));
-    EXPECT_FALSE(BooleanMessages::backendRefusedOperation("MCUT union fragments failed (-2)"));
-    EXPECT_FALSE(BooleanMessages::backendRefusedOperation("MCUT union dispatch failed (-4)"));
-}
-
-// The step observer is told of each step as it begins, in order, through the service as
-// through the static pipeline; a refused operand ends the steps after the analyses.
+// The step observer is told of each step as it begins, in order, for every operation and
+// with either rule; a refused operand ends the steps after the analyses.
 TEST(Pipeline, StepObserverIsToldEachStepInOrder)
 {
+    const std::vector<BooleanStep> allSteps{BooleanStep::AnalysingOperands, BooleanStep::Boolean,
+                                            BooleanStep::AnalysingResult};
     struct Case {
         const char* name;
+        BooleanOperationKind operation;
+        bool acceptShells;
         PrintMesh operand;
         std::vector<BooleanStep> steps;
     };
     const Case cases[] = {
-        {"accepted", box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}),
-         {BooleanStep::AnalysingOperands, BooleanStep::Boolean, BooleanStep::AnalysingResult}},
-        {"open operand", openBox(), {BooleanStep::AnalysingOperands}},
+        {"union", BooleanOperationKind::Union, false, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}), allSteps},
+        {"difference with shells", BooleanOperationKind::Difference, true, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}),
+         allSteps},
+        {"intersection", BooleanOperationKind::Intersection, false, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}), allSteps},
+        {"open operand", BooleanOperationKind::Union, false, openBox(), {BooleanStep::AnalysingOperands}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BooleanStep> seen;
         McutServiceConfiguration configuration;
+        configuration.acceptShells = c.acceptShells;
         configuration.stepObserver = [&seen](BooleanStep step) { seen.push_back(step); };
         McutMeshBooleanService service(configuration);
-        service.unite(unitCube(), c.operand);
+        switch (c.operation) {
+        case BooleanOperationKind::Union:
+            service.unite(unitCube(), c.operand);
+            break;
+        case BooleanOperationKind::Difference:
+            service.subtract(unitCube(), c.operand);
+            break;
+        case BooleanOperationKind::Intersection:
+            service.intersect(unitCube(), c.operand);
+            break;
+        }
         EXPECT_EQ(seen, c.steps);
     }
 }

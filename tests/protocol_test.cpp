@@ -1,6 +1,7 @@
 // The exchange files checked against a byte encoder of their own, written without Qt, so
 // a change of Qt's stream format or of a field's width shows up as a byte difference.
 #include "boolean/worker_protocol.h"
+#include "support/byte_encoders.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -24,54 +26,17 @@ using namespace ZedirOruveved::McutWorkerProtocol;
 
 namespace {
 
-// Big-endian field encoder for expected bytes.
-struct Bytes {
-    QByteArray data;
-
-    Bytes& u8(std::uint8_t value)
-    {
-        data.append(static_cast<char>(value));
-        return *this;
-    }
-    Bytes& u32(std::uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            u8(static_cast<std::uint8_t>(value >> shift));
-        return *this;
-    }
-    Bytes& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-    Bytes& f64(double value)
-    {
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        u32(static_cast<std::uint32_t>(bits >> 32));
-        return u32(static_cast<std::uint32_t>(bits));
-    }
-    Bytes& text(const std::u16string& units)
-    {
-        u32(static_cast<std::uint32_t>(units.size() * 2));
-        for (char16_t unit : units)
-            u8(static_cast<std::uint8_t>(unit >> 8)).u8(static_cast<std::uint8_t>(unit));
-        return *this;
-    }
-    Bytes& mesh(const PrintMesh& mesh)
-    {
-        i32(static_cast<std::int32_t>(mesh.vertices.size())).i32(static_cast<std::int32_t>(mesh.triangles.size()));
-        for (const Point& p : mesh.vertices)
-            f64(p.x).f64(p.y).f64(p.z);
-        for (const Triangle& t : mesh.triangles)
-            u32(t[0]).u32(t[1]).u32(t[2]);
-        return *this;
-    }
-    Bytes& raw(const QByteArray& bytes)
-    {
-        data.append(bytes);
-        return *this;
-    }
-};
+using Bytes = TestBytes::ExchangeBytes;
 
 QByteArray inputBytes(bool subtract, const PrintMesh& a, const PrintMesh& b)
 {
     return Bytes{}.i32(1).u8(subtract ? 1 : 0).mesh(a).mesh(b).data;
+}
+
+// Format 2: operation code and flags byte in place of format 1's flag.
+QByteArray extendedInputBytes(std::uint8_t operation, std::uint8_t flags, const PrintMesh& a, const PrintMesh& b)
+{
+    return Bytes{}.i32(2).u8(operation).u8(flags).mesh(a).mesh(b).data;
 }
 
 // A mesh of `vertexCount` points at the origin and `triangleCount` triangles on 0, 0, 0;
@@ -415,10 +380,12 @@ TEST_F(ExchangeFiles, ReadsTheOperationFlagAndFormatNumber)
                   InputReadOutcome::Read);
         EXPECT_EQ(input.subtract, flag != 0) << "operation byte " << flag;
     }
-    for (std::int32_t format : {0, 2, -1, 0x01000000}) {
+    // Format 2 is an input format only (see the format 2 tests); "output.bin" has one format.
+    for (std::int32_t format : {0, 3, -1, 0x01000000}) {
         EXPECT_EQ(readInput(Bytes{}.i32(format).u8(0).raw(meshes).data), InputReadOutcome::BadFormatNumber) << format;
         EXPECT_EQ(readOutput(Bytes{}.i32(format).i32(1).text(u"").data), OutputReadOutcome::MalformedHead) << format;
     }
+    EXPECT_EQ(readOutput(Bytes{}.i32(2).i32(1).text(u"").data), OutputReadOutcome::MalformedHead);
 }
 
 TEST_F(ExchangeFiles, ChecksTheOperandsInOrderAndTheirTriangleTotal)
@@ -528,4 +495,123 @@ TEST_F(ExchangeFiles, RoundTripsRandomMeshesThroughBothFiles)
         EXPECT_EQ(output.message.toStdString(), result.message);
         EXPECT_EQ(Bytes{}.mesh(output.mesh).data, Bytes{}.mesh(sent.source).data);
     }
+}
+
+TEST_F(ExchangeFiles, WritesFormatTwoOnlyForExtendedRequests)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const PrintMesh b = TestMeshes::unitCube();
+    struct WriteCase {
+        const char* name;
+        bool subtract;
+        std::optional<BooleanRequest> extended;
+        QByteArray expected;
+    };
+    const WriteCase cases[] = {
+        {"plain union", false, std::nullopt, inputBytes(false, a, b)},
+        {"plain difference", true, std::nullopt, inputBytes(true, a, b)},
+        {"intersection", false, BooleanRequest{BooleanOperationKind::Intersection, false}, extendedInputBytes(2, 0, a, b)},
+        {"difference of shells", false, BooleanRequest{BooleanOperationKind::Difference, true}, extendedInputBytes(1, 1, a, b)},
+        {"union of shells", true, BooleanRequest{BooleanOperationKind::Union, true}, extendedInputBytes(0, 1, a, b)},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkerInput written{c.subtract, a, b, c.extended};
+        ASSERT_EQ(writeInputFile(path("input.bin"), written), WriteOutcome::Written);
+        EXPECT_EQ(contents(path("input.bin")), c.expected);
+        // What is read back asks for the same Boolean.
+        WorkerInput read;
+        ASSERT_EQ(readInputFile(path("input.bin"), read), InputReadOutcome::Read);
+        EXPECT_EQ(read.extended.has_value(), c.extended.has_value());
+        EXPECT_EQ(requestOf(read).operation, requestOf(written).operation);
+        EXPECT_EQ(requestOf(read).acceptShells, requestOf(written).acceptShells);
+        EXPECT_EQ(read.source, a);
+        EXPECT_EQ(read.operand, b);
+    }
+    // Format 1 still reads as the plain request it always was.
+    EXPECT_EQ(requestOf(WorkerInput{true, a, b, std::nullopt}).operation, BooleanOperationKind::Difference);
+    EXPECT_FALSE(requestOf(WorkerInput{true, a, b, std::nullopt}).acceptShells);
+    EXPECT_TRUE(isPlainRequest({BooleanOperationKind::Difference, false}));
+    EXPECT_FALSE(isPlainRequest({BooleanOperationKind::Intersection, false}));
+    EXPECT_FALSE(isPlainRequest({BooleanOperationKind::Union, true}));
+}
+
+TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    for (int operation = 0; operation < 256; ++operation) {
+        WorkerInput input;
+        input.subtract = true; // the reader must clear it
+        const InputReadOutcome outcome = readInput(extendedInputBytes(static_cast<std::uint8_t>(operation), 1, a, a), input);
+        if (operation > 2) {
+            EXPECT_EQ(outcome, InputReadOutcome::BadOperationCode) << "operation code " << operation;
+            continue;
+        }
+        ASSERT_EQ(outcome, InputReadOutcome::Read) << "operation code " << operation;
+        ASSERT_TRUE(input.extended.has_value());
+        EXPECT_EQ(static_cast<int>(input.extended->operation), operation);
+        EXPECT_TRUE(input.extended->acceptShells);
+        EXPECT_FALSE(input.subtract);
+    }
+    for (int flags = 0; flags < 256; ++flags) {
+        WorkerInput input;
+        const InputReadOutcome outcome = readInput(extendedInputBytes(2, static_cast<std::uint8_t>(flags), a, a), input);
+        if (flags > 1) {
+            EXPECT_EQ(outcome, InputReadOutcome::BadFlags) << "flags " << flags;
+            continue;
+        }
+        ASSERT_EQ(outcome, InputReadOutcome::Read) << "flags " << flags;
+        EXPECT_EQ(input.extended->acceptShells, flags == 1);
+    }
+    // The operation code is judged before the flags.
+    EXPECT_EQ(readInput(extendedInputBytes(3, 0x80, a, a)), InputReadOutcome::BadOperationCode);
+}
+
+TEST_F(ExchangeFiles, RefusesEveryTruncatedPrefixOfFormatTwo)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const PrintMesh b = TestMeshes::unitCube();
+    const QByteArray input = extendedInputBytes(2, 1, a, b);
+    // A file that ends inside the operation code or the flags reads zeros there and is
+    // refused where the first mesh record should begin.
+    const qsizetype endOfA = 6 + Bytes{}.mesh(a).data.size();
+    for (qsizetype size = 0; size < input.size(); ++size) {
+        const InputReadOutcome expected = size < 4        ? InputReadOutcome::BadFormatNumber
+                                          : size < endOfA ? InputReadOutcome::BadSource
+                                                          : InputReadOutcome::BadOperand;
+        EXPECT_EQ(readInput(input.left(size)), expected) << "input cut at " << size;
+    }
+    EXPECT_EQ(readInput(input), InputReadOutcome::Read);
+}
+
+TEST_F(ExchangeFiles, HoldsFormatTwoToTheLimitsOfFormatOne)
+{
+    const PrintMesh good = TestMeshes::tetrahedron();
+    const PrintMesh bad = countedMesh(3, 0);
+    struct LimitCase {
+        const char* name;
+        PrintMesh a;
+        PrintMesh b;
+        QByteArray tail;
+        InputReadOutcome expected;
+    };
+    const LimitCase cases[] = {
+        {"source refused first", bad, bad, "x", InputReadOutcome::BadSource},
+        {"then the operand", good, bad, "x", InputReadOutcome::BadOperand},
+        {"one trailing byte", good, good, QByteArray(1, '\0'), InputReadOutcome::TrailingBytes},
+        {"25,000 and 25,000", countedMesh(3, 25000), countedMesh(3, 25000), "", InputReadOutcome::Read},
+        {"25,000 and 25,001", countedMesh(3, 25000), countedMesh(3, 25001), "", InputReadOutcome::TooManyTriangles},
+        {"one operand over 50,000", countedMesh(3, 50001), good, "", InputReadOutcome::BadSource},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readInput(extendedInputBytes(1, 1, c.a, c.b) + c.tail), c.expected);
+    }
+    // A negative count is refused as too large before anything is sized from it.
+    EXPECT_EQ(readInput(Bytes{}.i32(2).u8(1).u8(1).u32(0x80000000u).u32(1).data), InputReadOutcome::BadSource);
+    // Size is judged before the format is even read.
+    QByteArray atLimit = extendedInputBytes(0, 0, good, good);
+    atLimit.append(QByteArray(16777216 - atLimit.size(), '\0'));
+    EXPECT_EQ(readInput(atLimit), InputReadOutcome::TrailingBytes);
+    EXPECT_EQ(readInput(atLimit + '\0'), InputReadOutcome::TooLarge);
 }

@@ -20,11 +20,11 @@ TEST(Records, NewAnalysisResultHasThreeTrueFlagsAndNothingElse)
     EXPECT_TRUE(analysis.indicesValid);
     EXPECT_TRUE(analysis.orientationConsistent);
     EXPECT_FALSE(analysis.resourceLimitExceeded);
-    for (std::uint64_t count : {analysis.vertexCount, analysis.triangleCount, analysis.nonFiniteVertices,
-                                analysis.invalidTriangles, analysis.degenerateTriangles, analysis.duplicateTriangles,
-                                analysis.boundaryEdges, analysis.nonManifoldEdges, analysis.nonManifoldVertices,
-                                analysis.selfIntersections, analysis.components, analysis.intersectionCandidates,
-                                analysis.intersectionTests})
+    for (std::uint64_t count :
+         {analysis.vertexCount, analysis.triangleCount, analysis.nonFiniteVertices, analysis.invalidTriangles,
+          analysis.degenerateTriangles, analysis.duplicateTriangles, analysis.boundaryEdges, analysis.nonManifoldEdges,
+          analysis.nonManifoldVertices, analysis.selfIntersections, analysis.components,
+          analysis.intersectionCandidates, analysis.intersectionTests})
         EXPECT_EQ(count, 0u);
     EXPECT_FALSE(analysis.bounds.valid);
     EXPECT_EQ(analysis.bounds.minimum, Point{});
@@ -113,9 +113,10 @@ TEST(Records, MovingABooleanResultLeavesEmptySequencesAndMessage)
 
 namespace {
 
-// The analysis of a mesh that breaks every rule at once: a tetrahedron with one face
-// turned, a triangle through it, a duplicate, a degenerate triangle, a non-finite vertex,
-// an index past the end and a fan that touches it in one vertex.
+// The analysis of a mesh that breaks every rule it can at once: a tetrahedron with one
+// face turned, a triangle through it, a duplicate, a degenerate triangle, a non-finite
+// vertex that no triangle uses (so the volumes stay numbers that compare equal), and a
+// triangle that touches the tetrahedron in one vertex.
 MeshAnalysisResult brokenAnalysis()
 {
     PrintMesh mesh = TestMeshes::tetrahedron();
@@ -130,12 +131,13 @@ MeshAnalysisResult brokenAnalysis()
     mesh.triangles.push_back({base, base + 1, base + 2});
     mesh.triangles.push_back(mesh.triangles[1]);
     mesh.triangles.push_back({0, 1, 1});
-    mesh.triangles.push_back({base + 3, base + 4, base + 5});
     mesh.triangles.push_back({1, base + 4, base + 5});
-    mesh.triangles.push_back({0, 2, base + 99});
-    MeshAnalysisOptions options;
+    const MeshAnalysisOptions options;
     MeshAnalysisResult analysis = analyzeSource(mesh, options);
-    // A budget cannot run out on a mesh this small; the flag is set by hand.
+    // An index past the end stops the intersection search, and a budget cannot run out on
+    // a mesh this small: those findings are set by hand.
+    analysis.invalidTriangles = 1;
+    analysis.indicesValid = false;
     analysis.resourceLimitExceeded = true;
     return analysis;
 }

@@ -15,39 +15,15 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace ZedirOruveved;
 
 namespace {
 
-const std::string exitMessageHead = "MCUT worker failed (exit ";
-const std::string exitMessageTail = "); backend crash or resource limit contained; no result accepted.";
-
 McutMeshBooleanService isolatedService(const QString& workerProgram, std::int32_t deadlineMs = 20000)
 {
     return McutMeshBooleanService(workerProgram, deadlineMs, 536870912, true);
-}
-
-PrintMesh cube()
-{
-    return TestMeshes::unitCube();
-}
-
-PrintMesh shiftedCube()
-{
-    return TestMeshes::translated(TestMeshes::unitCube(), {0.5, 0.5, 0.5});
-}
-
-// `count` separate right triangles in a row: cheap to send, refused by any judgement.
-PrintMesh triangleRow(std::uint32_t count, double y = 0.0)
-{
-    PrintMesh mesh;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const double x = 2.0 * i;
-        mesh.vertices.insert(mesh.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
-        mesh.triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
-    }
-    return mesh;
 }
 
 // A failure before the parent's re-analysis: the error, the message, and nothing else.
@@ -62,27 +38,7 @@ void expectEarlyFailure(const MeshBooleanResult& result, MeshBooleanError error,
     EXPECT_EQ(result.resultAnalysis, MeshAnalysisResult{});
 }
 
-// The exit code inside the failed-worker message, or nullopt when the message is another.
-std::optional<long> reportedExitCode(const std::string& message)
-{
-    if (!message.starts_with(exitMessageHead) || !message.ends_with(exitMessageTail))
-        return std::nullopt;
-    const std::string code =
-        message.substr(exitMessageHead.size(), message.size() - exitMessageHead.size() - exitMessageTail.size());
-    std::size_t used = 0;
-    const long value = std::stol(code, &used);
-    return used == code.size() ? std::optional<long>(value) : std::nullopt;
-}
-
-class Supervision : public testing::Test {
-protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(ProcessSandbox::temporaryEntries().empty())
-            << "left behind: " << ProcessSandbox::temporaryEntries().join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(ProcessSandbox::childProcesses().empty());
-    }
-};
+class Supervision : public ProcessSandbox::LeavesNothingBehind {};
 
 TEST_F(Supervision, MatchesTheInProcessBooleanWithTheRealWorker)
 {
@@ -95,8 +51,8 @@ TEST_F(Supervision, MatchesTheInProcessBooleanWithTheRealWorker)
         PrintMesh operand;
         bool subtract;
     } cases[] = {
-        {"cube and shifted cube", cube(), shiftedCube(), false},
-        {"cube minus shifted cube", cube(), shiftedCube(), true},
+        {"cube and shifted cube", TestMeshes::unitCube(), TestMeshes::shiftedUnitCube(), false},
+        {"cube minus shifted cube", TestMeshes::unitCube(), TestMeshes::shiftedUnitCube(), true},
         {"two spheres", TestMeshes::icosphere(2), TestMeshes::icosphere(2, 1.0, {0.7, 0.2, 0.1}), false},
         {"cube minus cylinder", TestMeshes::box({-1, -1, -1}, {1, 1, 1}), TestMeshes::cylinder(24, 0.5, -2, 2), true},
     };
@@ -116,17 +72,60 @@ TEST_F(Supervision, MatchesTheInProcessBooleanWithTheRealWorker)
     }
 }
 
+// In a worker the operands' analyses are not a step of their own: the observer hears of
+// the Boolean once the worker runs and of the result's analysis once a mesh came back,
+// for the plain calls (format 1) and the extended ones (format 2) alike.
+TEST_F(Supervision, TellsTheStepObserverOfTheWorkersSteps)
+{
+    const std::vector<BooleanStep> workerSteps{BooleanStep::Boolean, BooleanStep::AnalysingResult};
+    const struct {
+        const char* name;
+        BooleanOperationKind operation;
+        bool acceptShells;
+        PrintMesh source;
+        std::vector<BooleanStep> steps;
+    } cases[] = {
+        {"union", BooleanOperationKind::Union, false, TestMeshes::unitCube(), workerSteps},
+        {"intersection", BooleanOperationKind::Intersection, false, TestMeshes::unitCube(), workerSteps},
+        {"difference with shells", BooleanOperationKind::Difference, true, TestMeshes::unitCube(), workerSteps},
+        {"source refused by the worker", BooleanOperationKind::Union, false, TestMeshes::openBox(),
+         {BooleanStep::Boolean}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<BooleanStep> seen;
+        McutServiceConfiguration configuration;
+        configuration.isolated = true;
+        configuration.acceptShells = testCase.acceptShells;
+        configuration.stepObserver = [&seen](BooleanStep step) { seen.push_back(step); };
+        McutMeshBooleanService service(configuration);
+        const PrintMesh operand = TestMeshes::shiftedUnitCube();
+        switch (testCase.operation) {
+        case BooleanOperationKind::Union:
+            service.unite(testCase.source, operand);
+            break;
+        case BooleanOperationKind::Difference:
+            service.subtract(testCase.source, operand);
+            break;
+        case BooleanOperationKind::Intersection:
+            service.intersect(testCase.source, operand);
+            break;
+        }
+        EXPECT_EQ(seen, testCase.steps);
+    }
+}
+
 TEST_F(Supervision, PassesAWorkerRefusalThroughWithItsMessage)
 {
     McutMeshBooleanService real = isolatedService(QString());
-    expectEarlyFailure(real.unite(TestMeshes::openBox(), cube()), MeshBooleanError::SourceInvalid,
+    expectEarlyFailure(real.unite(TestMeshes::openBox(), TestMeshes::unitCube()), MeshBooleanError::SourceInvalid,
                        "Boolean source: mesh is open");
-    expectEarlyFailure(real.subtract(cube(), TestMeshes::openBox()), MeshBooleanError::OperandInvalid,
+    expectEarlyFailure(real.subtract(TestMeshes::unitCube(), TestMeshes::openBox()), MeshBooleanError::OperandInvalid,
                        "Boolean passage: mesh is open");
 
     // A message beyond ASCII arrives as the same UTF-8 text.
     McutMeshBooleanService refusing = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("refuse")));
-    expectEarlyFailure(refusing.unite(cube(), shiftedCube()), MeshBooleanError::OperandInvalid,
+    expectEarlyFailure(refusing.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::OperandInvalid,
                        "Boolean passage: r\xc3\xa9" "fus\xc3\xa9 \xe2\x9c\x97");
 }
 
@@ -137,16 +136,16 @@ TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
         MeshBooleanError error;
         std::string message;
     } cases[] = {
-        {"exit-2", MeshBooleanError::BackendFailed, exitMessageHead + "2" + exitMessageTail},
-        {"exit-3", MeshBooleanError::BackendFailed, exitMessageHead + "3" + exitMessageTail},
-        {"exit-4", MeshBooleanError::BackendFailed, exitMessageHead + "4" + exitMessageTail},
-        {"exit-5", MeshBooleanError::BackendFailed, exitMessageHead + "5" + exitMessageTail},
-        {"exit-6", MeshBooleanError::BackendFailed, exitMessageHead + "6" + exitMessageTail},
-        {"exit-7", MeshBooleanError::BackendFailed, exitMessageHead + "7" + exitMessageTail},
-        {"exit-8", MeshBooleanError::BackendFailed, exitMessageHead + "8" + exitMessageTail},
-        {"exit-255", MeshBooleanError::BackendFailed, exitMessageHead + "255" + exitMessageTail},
+        {"exit-2", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(2)},
+        {"exit-3", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(3)},
+        {"exit-4", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(4)},
+        {"exit-5", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(5)},
+        {"exit-6", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(6)},
+        {"exit-7", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(7)},
+        {"exit-8", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(8)},
+        {"exit-255", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(255)},
         // A correct-looking output is not believed behind a non-zero exit.
-        {"echo-exit-5", MeshBooleanError::BackendFailed, exitMessageHead + "5" + exitMessageTail},
+        {"echo-exit-5", MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(5)},
         {"silent", MeshBooleanError::BackendFailed, "MCUT worker result missing or excessive."},
         {"oversized", MeshBooleanError::BackendFailed, "MCUT worker result missing or excessive."},
         {"status-6", MeshBooleanError::BackendFailed, "Malformed MCUT worker result."},
@@ -157,9 +156,20 @@ TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.mode);
         McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QString::fromLatin1(testCase.mode)));
-        expectEarlyFailure(service.unite(cube(), shiftedCube()), testCase.error, testCase.message);
-        expectEarlyFailure(service.subtract(cube(), shiftedCube()), testCase.error, testCase.message);
+        expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error, testCase.message);
+        expectEarlyFailure(service.subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error, testCase.message);
     }
+}
+
+// What the worker prints (MCUT prints a notice at every dispatch) is not read, kept or
+// passed on: a worker that floods both streams still delivers within the deadline.
+TEST_F(Supervision, IgnoresWhatTheWorkerPrints)
+{
+    McutMeshBooleanService noisy = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("noisy-echo")), 10000);
+    const MeshBooleanResult result = noisy.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube());
+    EXPECT_EQ(result.error, MeshBooleanError::None) << result.message;
+    EXPECT_EQ(result.message, "Echoed by the stand-in: \xc3\xbc");
+    EXPECT_EQ(result.mesh, TestMeshes::unitCube());
 }
 
 TEST_F(Supervision, ReportsACrashedWorkerWithTheCodeThePlatformGives)
@@ -167,9 +177,9 @@ TEST_F(Supervision, ReportsACrashedWorkerWithTheCodeThePlatformGives)
     for (const char* mode : {"abort", "segfault"}) {
         SCOPED_TRACE(mode);
         McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QString::fromLatin1(mode)));
-        const MeshBooleanResult result = service.unite(cube(), shiftedCube());
+        const MeshBooleanResult result = service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube());
         EXPECT_EQ(result.error, MeshBooleanError::BackendFailed);
-        EXPECT_TRUE(reportedExitCode(result.message).has_value()) << result.message;
+        EXPECT_TRUE(ProcessSandbox::reportedExitCode(result.message).has_value()) << result.message;
         EXPECT_TRUE(result.mesh.triangles.empty());
     }
 }
@@ -179,8 +189,8 @@ TEST_F(Supervision, ContainsAMemoryBlowUpUnderTheCap)
     if (ProcessSandbox::addressSanitizerBuild())
         GTEST_SKIP() << "the address-space cap cannot coexist with AddressSanitizer's shadow memory";
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("blowup")));
-    expectEarlyFailure(service.unite(cube(), shiftedCube()), MeshBooleanError::BackendFailed,
-                       exitMessageHead + "8" + exitMessageTail);
+    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
+                       ProcessSandbox::failedWorkerMessage(8));
 }
 
 TEST_F(Supervision, KillsAWorkerPastItsDeadline)
@@ -188,7 +198,7 @@ TEST_F(Supervision, KillsAWorkerPastItsDeadline)
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("hang")), 300);
     QElapsedTimer clock;
     clock.start();
-    expectEarlyFailure(service.unite(cube(), shiftedCube()), MeshBooleanError::ResourceLimit,
+    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::ResourceLimit,
                        "MCUT worker exceeded its bounded deadline; terminated without a result.");
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 3000);
@@ -212,7 +222,7 @@ TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
         return clock.elapsed() >= 300;
     };
     clock.start();
-    expectEarlyFailure(McutMeshBooleanService(configuration).unite(cube(), shiftedCube()), MeshBooleanError::BackendFailed,
+    expectEarlyFailure(McutMeshBooleanService(configuration).unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
                        workerCancelledMessage);
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 5000);
@@ -223,7 +233,7 @@ TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
 
     int asked = 0;
     configuration.cancelled = [&] { return ++asked > 0; };
-    expectEarlyFailure(McutMeshBooleanService(configuration).subtract(cube(), shiftedCube()), MeshBooleanError::BackendFailed,
+    expectEarlyFailure(McutMeshBooleanService(configuration).subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
                        workerCancelledMessage);
     EXPECT_EQ(asked, 1);
 }
@@ -236,13 +246,13 @@ TEST_F(Supervision, ClampsTheDeadline)
         SCOPED_TRACE(deadline);
         QElapsedTimer clock;
         clock.start();
-        expectEarlyFailure(isolatedService(slow, deadline).unite(cube(), shiftedCube()),
+        expectEarlyFailure(isolatedService(slow, deadline).unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
                            MeshBooleanError::ResourceLimit,
                            "MCUT worker exceeded its bounded deadline; terminated without a result.");
         EXPECT_LT(clock.elapsed(), 390);
     }
     // Above 30,000 the wait is 30,000 ms, not a negative or wrapped-around one.
-    const MeshBooleanResult result = isolatedService(slow, 45000).unite(cube(), cube());
+    const MeshBooleanResult result = isolatedService(slow, 45000).unite(TestMeshes::unitCube(), TestMeshes::unitCube());
     EXPECT_EQ(result.error, MeshBooleanError::None) << result.message;
 }
 
@@ -253,12 +263,12 @@ TEST_F(Supervision, JudgesTheReceivedMeshAgainWithoutRepairingIt)
 
     // Accepted: exactly the mesh and the message of "output.bin", and all three analyses.
     const PrintMesh sphere = TestMeshes::icosphere(1);
-    const MeshBooleanResult accepted = echo.unite(sphere, cube());
+    const MeshBooleanResult accepted = echo.unite(sphere, TestMeshes::unitCube());
     EXPECT_EQ(accepted.error, MeshBooleanError::None);
     EXPECT_EQ(accepted.message, "Echoed by the stand-in: \xc3\xbc");
     EXPECT_EQ(accepted.mesh, sphere);
     EXPECT_EQ(accepted.sourceAnalysis, analyzeSource(sphere, options));
-    EXPECT_EQ(accepted.operandAnalysis, analyzeSource(cube(), options));
+    EXPECT_EQ(accepted.operandAnalysis, analyzeSource(TestMeshes::unitCube(), options));
     EXPECT_EQ(accepted.resultAnalysis, analyzeSource(sphere, options));
 
     const struct {
@@ -266,20 +276,20 @@ TEST_F(Supervision, JudgesTheReceivedMeshAgainWithoutRepairingIt)
         PrintMesh produced;
         std::string verdict;
     } cases[] = {
-        {"wound inwards", TestMeshes::reversed(cube()), "mesh volume must be positive"},
-        {"two shells", TestMeshes::combined(cube(), TestMeshes::translated(cube(), {3, 0, 0})),
+        {"wound inwards", TestMeshes::reversed(TestMeshes::unitCube()), "mesh volume must be positive"},
+        {"two shells", TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::translated(TestMeshes::unitCube(), {3, 0, 0})),
          "mesh must have exactly one component"},
         {"open", TestMeshes::openBox(), "mesh is open"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const MeshBooleanResult result = echo.subtract(testCase.produced, cube());
+        const MeshBooleanResult result = echo.subtract(testCase.produced, TestMeshes::unitCube());
         EXPECT_EQ(result.error, MeshBooleanError::ResultRejected);
         EXPECT_EQ(result.message, "Parent rejected MCUT result: " + testCase.verdict);
         EXPECT_TRUE(result.mesh.vertices.empty());
         EXPECT_TRUE(result.mesh.triangles.empty());
         EXPECT_EQ(result.sourceAnalysis, analyzeSource(testCase.produced, options));
-        EXPECT_EQ(result.operandAnalysis, analyzeSource(cube(), options));
+        EXPECT_EQ(result.operandAnalysis, analyzeSource(TestMeshes::unitCube(), options));
         EXPECT_EQ(result.resultAnalysis, analyzeSource(testCase.produced, options));
     }
 }
@@ -288,7 +298,7 @@ TEST_F(Supervision, ReportsAWorkerThatCannotStart)
 {
     const std::string prefix = "MCUT worker unavailable or memory supervision failed: ";
     McutMeshBooleanService missing = isolatedService(QStringLiteral("/nonexistent/MorvaneMeshBooleanWorker"));
-    const MeshBooleanResult result = missing.unite(cube(), shiftedCube());
+    const MeshBooleanResult result = missing.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube());
     EXPECT_EQ(result.error, MeshBooleanError::BackendFailed);
     EXPECT_TRUE(result.message.starts_with(prefix)) << result.message;
     EXPECT_GT(result.message.size(), prefix.size()) << "the process's own description follows the prefix";
@@ -299,8 +309,8 @@ TEST_F(Supervision, BoundsBothOperandsTogetherBeforeStartingAnything)
 {
     // The refusing stand-in answers only if it was started.
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("refuse")));
-    const PrintMesh source = triangleRow(25000);     // 25,000 triangles, 75,000 vertices
-    const PrintMesh operand = triangleRow(25000, 5); // the same again: exactly at both limits
+    const PrintMesh source = TestMeshes::triangleRow(25000);     // 25,000 triangles, 75,000 vertices
+    const PrintMesh operand = TestMeshes::triangleRow(25000, 5); // the same again: exactly at both limits
     EXPECT_EQ(service.unite(source, operand).error, MeshBooleanError::OperandInvalid);
 
     PrintMesh oneTriangleMore = operand;

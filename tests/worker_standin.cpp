@@ -13,8 +13,10 @@
 //   echo                      status 0 with the source operand as the produced mesh
 //   echo-exit-5               the echo, then end with 5
 //   slow-echo                 wait 400 ms, then the echo
+//   noisy-echo                8 MiB on standard output and on standard error, then the echo
 //   refuse                    status 2 with a non-ASCII message
 //   workspace                 status 2 with the workspace path as the message
+//   input-head                status 2 with the first six bytes of "input.bin" in hexadecimal
 #include "boolean/worker_protocol.h"
 #include "worker/bounded_geometry_worker.h"
 
@@ -27,9 +29,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,8 +151,25 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return echo(workspace);
     }
+    if (mode == QStringLiteral("noisy-echo")) {
+        // Far more than a pipe holds: a parent that captured and never read the streams
+        // would block the worker here until its deadline.
+        const std::string line(1023, 'x');
+        for (int i = 0; i < 8192; ++i) {
+            if (std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fprintf(stderr, "%s\n", line.c_str()) < 0)
+                return 7;
+        }
+        std::fflush(stdout);
+        return echo(workspace);
+    }
     if (mode == QStringLiteral("refuse"))
         return writeHead(output, 2, QStringLiteral("Boolean passage: r\u00e9fus\u00e9 \u2717")) ? 0 : 7;
+    if (mode == QStringLiteral("input-head")) {
+        QFile input(workspace.filePath(QStringLiteral("input.bin")));
+        if (!input.open(QIODevice::ReadOnly))
+            return 3;
+        return writeHead(output, 2, QString::fromLatin1(input.read(6).toHex(' '))) ? 0 : 7;
+    }
     if (mode == QStringLiteral("workspace"))
         return writeHead(output, 2, workspace.absolutePath()) ? 0 : 7;
     return unknownMode;

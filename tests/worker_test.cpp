@@ -1,9 +1,12 @@
 // The worker executable as a real process on real workspaces: every exit code, the
 // bytes of "output.bin", and the containment it puts on itself.
+#include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "support/byte_encoders.h"
 #include "support/process_sandbox.h"
+#include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "worker/bounded_geometry_worker.h"
 
@@ -59,21 +62,6 @@ WorkerRun runWorkerProcess(const QStringList& arguments, const QString& workingD
     return run;
 }
 
-// `count` separate right triangles in a row along x: valid to read, open to judge, and
-// cheap to analyse because no two of them come near each other.
-PrintMesh triangleRow(std::uint32_t count, double y = 0.0)
-{
-    PrintMesh mesh;
-    mesh.vertices.reserve(3 * count);
-    mesh.triangles.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const double x = 2.0 * i;
-        mesh.vertices.insert(mesh.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
-        mesh.triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
-    }
-    return mesh;
-}
-
 // A slab whose top is a row of `ridges` roof-shaped ridges running along x: a prism over
 // the zigzag profile z(y), extruded from x = 0 to x = length, closed and wound outwards.
 PrintMesh ridgedSlab(std::uint32_t ridges, double width, double length)
@@ -116,29 +104,10 @@ PrintMesh crossingSlab(std::uint32_t ridges, double width, double length, Point 
     return mesh;
 }
 
-QByteArray utf16BigEndian(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar unit : text) {
-        bytes.append(static_cast<char>(unit.unicode() >> 8));
-        bytes.append(static_cast<char>(unit.unicode() & 0xFF));
-    }
-    return bytes;
-}
-
-QByteArray bigEndian32(std::uint32_t value)
-{
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(static_cast<char>((value >> shift) & 0xFF));
-    return bytes;
-}
-
 // The head of "output.bin" as the worker must write it: format number, status, message.
 QByteArray expectedHead(std::uint32_t status, const QString& message)
 {
-    const QByteArray text = utf16BigEndian(message);
-    return bigEndian32(1) + bigEndian32(status) + bigEndian32(static_cast<std::uint32_t>(text.size())) + text;
+    return TestBytes::ExchangeBytes{}.u32(1).u32(status).text(message.toStdU16String()).data;
 }
 
 class WorkerProcess : public testing::Test {
@@ -169,12 +138,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Runs the worker on the workspace and expects it to end normally, silently, with `code`.
-    void expectExitCode(int code)
+    // The worker itself prints nothing; a real MCUT prints its notice at every dispatch
+    // (the parent never reads it), so a run that dispatches is held silent on the engine only.
+    void expectExitCode(int code, bool dispatches = false)
     {
         const WorkerRun run = runWorkerProcess({workspacePath()});
         EXPECT_TRUE(run.normalExit);
         EXPECT_EQ(run.exitCode, code);
-        EXPECT_TRUE(run.printed.isEmpty()) << run.printed.constData();
+        if (!dispatches || !TestBackend::realMcut) {
+            EXPECT_TRUE(run.printed.isEmpty()) << run.printed.constData();
+        }
     }
 
     void TearDown() override { EXPECT_TRUE(ProcessSandbox::childProcesses().empty()); }
@@ -215,7 +188,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
     const QByteArray valid = inputBytes();
 
     QByteArray badFormat = valid;
-    badFormat[3] = 2;
+    badFormat[3] = 3;
     QByteArray badIndex = valid;
     badIndex[valid.size() - 1] = 4; // the tetrahedron's last index, equal to its vertex count
 
@@ -223,7 +196,7 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"format number 2", badFormat},
+        {"format number 3", badFormat},
         {"index equal to the vertex count", badIndex},
         {"one byte cut off", valid.left(valid.size() - 1)},
         {"one byte after operand B", valid + QByteArray(1, '\0')},
@@ -240,13 +213,13 @@ TEST_F(WorkerProcess, EndsWith4OnAMalformedInput)
 TEST_F(WorkerProcess, LimitsTheTrianglesOfBothOperandsTogether)
 {
     // 25,000 and 25,001 triangles are each within their own limit, but not together.
-    writeInput(triangleRow(25000), triangleRow(25001, 5.0));
+    writeInput(TestMeshes::triangleRow(25000), TestMeshes::triangleRow(25001, 5.0));
     expectExitCode(4);
     EXPECT_FALSE(QFile::exists(outputPath()));
 
     // 25,000 and 25,000 (150,000 vertices together) are read; the open source is then refused
     // by the Boolean, which is no failure of the worker.
-    writeInput(triangleRow(25000), triangleRow(25000, 5.0));
+    writeInput(TestMeshes::triangleRow(25000), TestMeshes::triangleRow(25000, 5.0));
     expectExitCode(0);
     QDataStream stream(outputBytes());
     stream.setVersion(20);
@@ -257,8 +230,8 @@ TEST_F(WorkerProcess, LimitsTheTrianglesOfBothOperandsTogether)
     EXPECT_EQ(status, static_cast<std::int32_t>(MeshBooleanError::SourceInvalid));
 
     // Vertices are limited per operand only: 150,000 each pass the reading.
-    PrintMesh source = triangleRow(10);
-    PrintMesh operand = triangleRow(10, 5.0);
+    PrintMesh source = TestMeshes::triangleRow(10);
+    PrintMesh operand = TestMeshes::triangleRow(10, 5.0);
     source.vertices.resize(150000, Point{-1, -1, -1});
     operand.vertices.resize(150000, Point{-2, -2, -2});
     writeInput(source, operand);
@@ -283,15 +256,14 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
     const struct {
         bool subtract;
         const char* message;
-        double volume;
     } cases[] = {
-        {false, "MCUT Boolean union independently validated", 1.875},
-        {true, "MCUT Boolean difference independently validated", 0.875},
+        {false, "MCUT Boolean union independently validated"},
+        {true, "MCUT Boolean difference independently validated"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.message);
         writeInput(cube, shifted, testCase.subtract);
-        expectExitCode(0);
+        expectExitCode(0, true);
 
         const QByteArray bytes = outputBytes();
         const QByteArray head = expectedHead(0, QString::fromLatin1(testCase.message));
@@ -305,7 +277,84 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
                                     12 * qsizetype(mesh.triangles.size()));
         const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
         EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
+        // Exactly the mesh the pipeline gives in this process.
+        const MeshBooleanResult expected = testCase.subtract ? McutMeshBooleanService::subtractInWorker(cube, shifted)
+                                                             : McutMeshBooleanService::uniteInWorker(cube, shifted);
+        EXPECT_EQ(mesh, expected.mesh);
+    }
+}
+
+TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
+{
+    const PrintMesh outer = TestMeshes::box({0, 0, 0}, {4, 4, 4});
+    const PrintMesh inner = TestMeshes::box({1, 1, 1}, {3, 3, 3});
+    const struct {
+        const char* name;
+        BooleanRequest request;
+        PrintMesh a;
+        PrintMesh b;
+        const char* message;
+        double volume;
+        std::uint64_t components;
+    } cases[] = {
+        {"intersection", {BooleanOperationKind::Intersection, false}, outer, TestMeshes::box({3, 3, 3}, {5, 5, 5}),
+         "MCUT Boolean intersection independently validated", 1.0, 1},
+        {"hollowing with several shells", {BooleanOperationKind::Difference, true}, outer, inner,
+         "MCUT Boolean difference independently validated", 56.0, 2},
+        {"a hollowed source united", {BooleanOperationKind::Union, true}, TestMeshes::hollowed(outer, inner),
+         TestMeshes::box({3, 3, 3}, {5, 5, 5}), "MCUT Boolean union independently validated", 63.0, 2},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, testCase.a, testCase.b, testCase.request}),
+                  McutWorkerProtocol::WriteOutcome::Written);
+        expectExitCode(0);
+        const QByteArray bytes = outputBytes();
+        const QByteArray head = expectedHead(0, QString::fromLatin1(testCase.message));
+        ASSERT_EQ(bytes.left(head.size()), head);
+        QDataStream stream(bytes.mid(head.size()));
+        stream.setVersion(20);
+        PrintMesh mesh;
+        ASSERT_TRUE(McutWorkerProtocol::readMesh(stream, mesh, McutWorkerProtocol::resultFaceLimit));
+        EXPECT_TRUE(stream.atEnd());
+        const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
         EXPECT_NEAR(analysis.signedVolume, testCase.volume, 1e-9);
+        EXPECT_EQ(analysis.components, testCase.components);
+    }
+
+    // Without the flag, the same hollowing is refused by the single-shell rules.
+    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, outer, inner, BooleanRequest{BooleanOperationKind::Difference, false}}),
+              McutWorkerProtocol::WriteOutcome::Written);
+    expectExitCode(0);
+    EXPECT_EQ(outputBytes(), expectedHead(5, QStringLiteral("MCUT result: mesh must have exactly one component")));
+}
+
+TEST_F(WorkerProcess, EndsWith4OnABadFormatTwoHead)
+{
+    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, TestMeshes::unitCube(), TestMeshes::tetrahedron(),
+                                                              BooleanRequest{BooleanOperationKind::Intersection, true}}),
+              McutWorkerProtocol::WriteOutcome::Written);
+    const QByteArray valid = inputBytes();
+    ASSERT_EQ(valid.left(6), QByteArray::fromHex("000000020201"));
+    QByteArray badOperation = valid;
+    badOperation[4] = 3;
+    QByteArray badFlags = valid;
+    badFlags[5] = 3;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"operation code 3", badOperation},
+        {"flag bit 1", badFlags},
+        {"cut inside the head", valid.left(5)},
+        {"one byte cut off", valid.left(valid.size() - 1)},
+        {"one byte after operand B", valid + QByteArray(1, '\0')},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        replaceInput(testCase.bytes);
+        expectExitCode(4);
+        EXPECT_FALSE(QFile::exists(outputPath()));
     }
 }
 
@@ -315,12 +364,14 @@ TEST_F(WorkerProcess, WritesNoResultOverTheExchangeLimit)
     // other, so 2,376 triangles in come out as about 112,000.
     if (ProcessSandbox::addressSanitizerBuild())
         GTEST_SKIP() << "the crossing takes minutes under AddressSanitizer; the plain build runs it";
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "a real MCUT takes minutes for the crossing; the engine's build runs it";
     const PrintMesh first = ridgedSlab(74, 10.0, 10.0);
     const PrintMesh second = crossingSlab(74, 10.0, 10.0, {0.0137, 0.0291, 3.5031});
     ASSERT_EQ(validateBooleanOperand(analyzeSource(first, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
     ASSERT_EQ(validateBooleanOperand(analyzeSource(second, MeshAnalysisOptions{})).code, MeshValidationCode::Accepted);
     writeInput(first, second);
-    expectExitCode(5);
+    expectExitCode(5, true);
     EXPECT_FALSE(QFile::exists(outputPath()));
 }
 

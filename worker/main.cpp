@@ -31,6 +31,8 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
     case InputReadOutcome::CannotOpen:
         return WorkerExitCode::InputUnreadable;
     case InputReadOutcome::BadFormatNumber:
+    case InputReadOutcome::BadOperationCode:
+    case InputReadOutcome::BadFlags:
     case InputReadOutcome::BadSource:
     case InputReadOutcome::BadOperand:
     case InputReadOutcome::TrailingBytes:
@@ -38,6 +40,33 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
         break;
     }
     return WorkerExitCode::InputMalformed;
+}
+
+// Format 1: a union or a difference of single-shell solids, as the worker has always run it.
+MeshBooleanResult runPlain(const McutWorkerProtocol::WorkerInput& input)
+{
+    McutMeshBooleanService service(QString(), longestDeadlineMs, BoundedGeometryWorker::memoryCapBytes, false);
+    return input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
+}
+
+// Format 2: the operation code picks the Boolean, the flags whether several shells are accepted.
+MeshBooleanResult runExtended(const McutWorkerProtocol::WorkerInput& input)
+{
+    McutServiceConfiguration configuration;
+    configuration.deadlineMs = longestDeadlineMs;
+    configuration.memoryLimitBytes = BoundedGeometryWorker::memoryCapBytes;
+    configuration.isolated = false;
+    configuration.acceptShells = input.extended->acceptShells;
+    McutMeshBooleanService service(configuration);
+    switch (input.extended->operation) {
+    case BooleanOperationKind::Union:
+        return service.unite(input.source, input.operand);
+    case BooleanOperationKind::Difference:
+        return service.subtract(input.source, input.operand);
+    case BooleanOperationKind::Intersection:
+        break;
+    }
+    return service.intersect(input.source, input.operand);
 }
 
 // Everything between decoding the argument and writing "output.bin"; a standard
@@ -51,9 +80,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
 
-    McutMeshBooleanService service(QString(), longestDeadlineMs, BoundedGeometryWorker::memoryCapBytes, false);
-    const MeshBooleanResult result =
-        input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
+    const MeshBooleanResult result = input.extended ? runExtended(input) : runPlain(input);
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.
@@ -63,9 +90,12 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
     switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
     case McutWorkerProtocol::WriteOutcome::Written:
-        // The file holds exactly the fields of the result, and the result fits the exchange.
+        // The file holds exactly the fields of the result, and the parent's size bound
+        // admits it (the mesh fits, and the messages are short fixed texts).
         MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
                           McutWorkerProtocol::outputFileBytes(result));
+        MORVANE_INVARIANT(McutWorkerProtocol::outputFileBytes(result) <=
+                          static_cast<std::uint64_t>(McutWorkerProtocol::maximumFileBytes));
         return WorkerExitCode::Written;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
         return WorkerExitCode::OutputUnopenable;

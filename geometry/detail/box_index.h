@@ -8,6 +8,7 @@
 // 1e-9 on some axis, so touching boxes overlap.
 
 #include "geometry/analysis_tolerances.h"
+#include "geometry/invariant.h"
 #include "geometry/print_mesh.h"
 
 #if defined(__SSE2__)
@@ -129,6 +130,9 @@ struct KeyedTriangle {
 struct BoxIndex {
     // Leaves hold at most this many triangles; the range is scanned instead of split.
     static constexpr std::uint64_t leafSize = 16;
+    // The deepest tree a query walks; its stack holds one pending node per level and one
+    // more. Halving 2^32 triangles down to leaves takes 29 levels.
+    static constexpr int maximumDepth = 62;
 
     const std::vector<Box>& boxes;
     std::vector<std::uint32_t> order;
@@ -148,6 +152,10 @@ struct BoxIndex {
         scratch.resize(count);
         build(0, count);
         std::vector<KeyedTriangle>().swap(scratch);
+        // The count allocated up front is the count built; the halving split gives
+        // about log2(count / 8) levels, far below the query's stack of pending nodes.
+        MORVANE_INVARIANT(nodes.size() == nodeCount(count));
+        MORVANE_INVARIANT(depthOf(0) <= maximumDepth);
     }
 
     // The number of nodes over `count` triangles, so the node sequence is allocated once.
@@ -160,6 +168,13 @@ struct BoxIndex {
         const std::uint64_t upper = count - lower;
         const std::uint64_t lowerNodes = nodeCount(lower);
         return 1 + lowerNodes + (upper == lower ? lowerNodes : nodeCount(upper));
+    }
+
+    // The levels below `node`, itself included.
+    int depthOf(std::int32_t node) const
+    {
+        const BoxNode& current = nodes[static_cast<std::size_t>(node)];
+        return current.left < 0 ? 1 : 1 + std::max(depthOf(current.left), depthOf(current.right));
     }
 
     // Needs end - begin >= 1. Returns the number of the node it appended.
@@ -243,7 +258,7 @@ struct BoxIndex {
         auto overlaps = [&test](const Box& box) { return test.overlaps(box); };
         if (!overlaps(nodes[static_cast<std::size_t>(node)].bounds))
             return;
-        std::int32_t pending[64];
+        std::int32_t pending[maximumDepth + 2];
         int depth = 0;
         pending[depth++] = node;
         while (depth > 0) {
@@ -262,6 +277,8 @@ struct BoxIndex {
                 continue;
             }
             // The upper half waits below the lower one, so the lower half is walked first.
+            // At most one pending node per level above and the current one's two children.
+            MORVANE_INVARIANT(depth + 2 <= static_cast<int>(sizeof pending / sizeof pending[0]));
             pending[depth] = current.right;
             depth += overlaps(nodes[static_cast<std::size_t>(current.right)].bounds) ? 1 : 0;
             pending[depth] = current.left;

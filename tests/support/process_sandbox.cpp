@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -122,6 +123,39 @@ int openDescriptors()
 bool addressSanitizerBuild()
 {
     return !BoundedGeometryWorker::memoryCapSupported();
+}
+
+void LeavesNothingBehind::TearDown()
+{
+    EXPECT_TRUE(temporaryEntries().empty())
+        << "left behind: " << temporaryEntries().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(childProcesses().empty());
+}
+
+namespace {
+const std::string failedWorkerHead = "MCUT worker failed (exit ";
+const std::string failedWorkerTail = "); backend crash or resource limit contained; no result accepted.";
+} // namespace
+
+std::string failedWorkerMessage(long exitCode)
+{
+    return failedWorkerHead + std::to_string(exitCode) + failedWorkerTail;
+}
+
+std::optional<long> reportedExitCode(const std::string& message)
+{
+    const std::string& head = failedWorkerHead;
+    const std::string& tail = failedWorkerTail;
+    if (!message.starts_with(head) || !message.ends_with(tail) || message.size() == head.size() + tail.size())
+        return std::nullopt;
+    const std::string code = message.substr(head.size(), message.size() - head.size() - tail.size());
+    std::size_t used = 0;
+    try {
+        const long value = std::stol(code, &used);
+        return used == code.size() ? std::optional<long>(value) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace ZedirOruveved::ProcessSandbox

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ZedirOruveved::ProcessSandbox {
@@ -41,5 +45,18 @@ int openDescriptors();
 
 // Whether this build is instrumented by AddressSanitizer (the memory cap is skipped there).
 bool addressSanitizerBuild();
+
+// The fixture of tests that start worker processes: after each test, nothing may be left
+// in the private temporary directory and no child process may remain.
+class LeavesNothingBehind : public testing::Test {
+protected:
+    void TearDown() override;
+};
+
+// The supervision's message for a worker that ended with `exitCode`.
+std::string failedWorkerMessage(long exitCode);
+// The exit code inside the supervision's failed-worker message ("MCUT worker failed (exit
+// N); ..."), or nullopt when the message is another.
+std::optional<long> reportedExitCode(const std::string& message);
 
 } // namespace ZedirOruveved::ProcessSandbox

@@ -1,6 +1,7 @@
 #include "test_meshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -193,6 +194,44 @@ PrintMesh combined(const PrintMesh& a, const PrintMesh& b)
     mesh.vertices.insert(mesh.vertices.end(), b.vertices.begin(), b.vertices.end());
     for (const Triangle& t : b.triangles)
         mesh.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    return mesh;
+}
+
+PrintMesh hollowed(const PrintMesh& outer, const PrintMesh& inner)
+{
+    return combined(outer, reversed(inner));
+}
+
+PrintMesh welded(PrintMesh mesh)
+{
+    std::map<std::array<double, 3>, std::uint32_t> first;
+    std::vector<std::uint32_t> target(mesh.vertices.size());
+    for (std::uint32_t v = 0; v < mesh.vertices.size(); ++v) {
+        const Point& p = mesh.vertices[v];
+        target[v] = first.try_emplace({p.x, p.y, p.z}, v).first->second;
+    }
+    for (Triangle& triangle : mesh.triangles) {
+        for (std::uint32_t& corner : triangle)
+            corner = target[corner];
+    }
+    return mesh;
+}
+
+PrintMesh shiftedUnitCube()
+{
+    return translated(unitCube(), {0.5, 0.5, 0.5});
+}
+
+PrintMesh triangleRow(std::uint32_t count, double y)
+{
+    PrintMesh mesh;
+    mesh.vertices.reserve(3 * static_cast<std::size_t>(count));
+    mesh.triangles.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double x = 2.0 * i;
+        mesh.vertices.insert(mesh.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x, y + 1, 0}});
+        mesh.triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    }
     return mesh;
 }
 

@@ -24,6 +24,11 @@ PrintMesh uvSphere(int stacks, int slices, double radius);
 PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis = {});
 // The unit cube without its top face: 10 triangles, four boundary edges at z = 1.
 PrintMesh openBox();
+// The unit cube moved by (0.5, 0.5, 0.5): it overlaps unitCube() in an eighth of its volume.
+PrintMesh shiftedUnitCube();
+// `count` separate right triangles in a row along x at height y: valid to read, open to
+// judge, cheap to send and to analyse because no two of them come near each other.
+PrintMesh triangleRow(std::uint32_t count, double y = 0.0);
 
 // The same mesh with every triangle's second and third corner exchanged.
 PrintMesh reversed(PrintMesh mesh);
@@ -33,5 +38,9 @@ PrintMesh scaled(PrintMesh mesh, double factor);
 PrintMesh floatRounded(PrintMesh mesh);
 // Both meshes in one: b's vertices follow a's, its indices re-based.
 PrintMesh combined(const PrintMesh& a, const PrintMesh& b);
+// A solid with a cavity: `outer` and, wound inward, `inner` (which must lie inside it).
+PrintMesh hollowed(const PrintMesh& outer, const PrintMesh& inner);
+// Vertices with bit-identical coordinates merged into the earliest one, triangles kept.
+PrintMesh welded(PrintMesh mesh);
 
 } // namespace ZedirOruveved::TestMeshes

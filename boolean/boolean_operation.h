@@ -1,0 +1,33 @@
+#pragma once
+// The three Booleans the service offers, and whether a call accepts solids of several
+// shells. The numbers of BooleanOperationKind are fixed: they travel as the operation
+// code of the exchange file's format 2.
+// Notation: the first operand is the source A, the second B (the additive of a union,
+// the passage of a difference, the clip of an intersection).
+
+#include <cstdint>
+
+namespace ZedirOruveved {
+
+enum class BooleanOperationKind : std::uint8_t {
+    Union = 0,        // A + B
+    Difference = 1,   // A - B
+    Intersection = 2, // A * B, the volume the two share
+};
+
+// What a caller asks of one Boolean.
+struct BooleanRequest {
+    BooleanOperationKind operation = BooleanOperationKind::Union;
+    // Operands and result may be solids of several shells, judged by the multi-shell rule
+    // (shells/multi_shell_validation.h) instead of the single-shell rules.
+    bool acceptShells = false;
+};
+
+// True for the calls the single-shell service has always made: a union or a difference
+// of single-shell solids. Only they travel in the exchange file's format 1.
+constexpr bool isPlainRequest(const BooleanRequest& request)
+{
+    return !request.acceptShells && request.operation != BooleanOperationKind::Intersection;
+}
+
+} // namespace ZedirOruveved

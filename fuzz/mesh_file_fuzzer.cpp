@@ -1,0 +1,90 @@
+// Feeds any bytes to the command line's mesh file readers. The first byte picks the file
+// name's extension, ".stl", ".obj", ".off" or ".ply", and the format comes from that name
+// as the command line tells it; the rest is the file. Checked:
+//   - a refused file has a problem and nothing else, an accepted one no problem, and no
+//     more split faces than triangles;
+//   - an accepted mesh with triangles and valid indices written in the same format reads
+//     back: the very same mesh for OBJ, OFF and PLY (every double is kept); for STL,
+//     which keeps 32-bit floats, the same triangle count, and the mesh read back a second
+//     time equals the first read-back.
+#include "fuzz_check.h"
+#include "mesh_file_names.h"
+
+#include "mesh_files/mesh_file_format.h"
+#include "mesh_files/mesh_file_reading.h"
+#include "mesh_files/mesh_file_writing.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+using namespace ZedirOruveved;
+
+namespace {
+
+bool writable(const PrintMesh& mesh)
+{
+    if (mesh.triangles.empty())
+        return false;
+    for (const Point& p : mesh.vertices) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    }
+    for (const Triangle& t : mesh.triangles) {
+        for (const std::uint32_t corner : t) {
+            if (corner >= mesh.vertices.size())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Writes `mesh` in `format` (binary where the format has both) and reads it back.
+PrintMesh writtenAndRead(const PrintMesh& mesh, MeshFileFormat format)
+{
+    std::string problem;
+    const QByteArray bytes = meshFileBytes(mesh, format, MeshFileWriting{}, problem);
+    FUZZ_CHECK(problem.empty() && !bytes.isEmpty());
+    const MeshFileReading again =
+        readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), format);
+    FUZZ_CHECK(again.read && again.problem.empty() && again.splitFaces == 0);
+    return again.mesh;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QString name = QString::fromLatin1(FuzzMeshFiles::fileNames[data[0] % FuzzMeshFiles::fileNameCount]);
+    const std::optional<MeshFileFormat> format = meshFileFormatFromPath(name);
+    FUZZ_CHECK(format.has_value());
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const MeshFileReading reading = readMeshBytes(bytes, *format);
+    if (!reading.read) {
+        FUZZ_CHECK(!reading.problem.empty());
+        FUZZ_CHECK(reading.mesh.vertices.empty() && reading.mesh.triangles.empty() && reading.splitFaces == 0);
+        return 0;
+    }
+    FUZZ_CHECK(reading.problem.empty());
+    FUZZ_CHECK(reading.splitFaces <= reading.mesh.triangles.size());
+    if (!writable(reading.mesh))
+        return 0;
+
+    const PrintMesh readBack = writtenAndRead(reading.mesh, *format);
+    if (*format != MeshFileFormat::Stl) {
+        FUZZ_CHECK(readBack == reading.mesh);
+        return 0;
+    }
+    FUZZ_CHECK(readBack.triangles.size() == reading.mesh.triangles.size());
+    if (writable(readBack))
+        FUZZ_CHECK(writtenAndRead(readBack, *format) == readBack);
+    return 0;
+}

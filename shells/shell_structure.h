@@ -1,0 +1,52 @@
+#pragma once
+// The shells of a mesh and how they nest. A shell is one edge-connected component of the
+// triangles; shells are numbered from 1 in the order of their first triangle. A shell
+// that no other shell encloses is outermost (depth 0); a shell directly inside it is a
+// cavity (depth 1), a shell inside that cavity is at depth 2, and so on. A solid of
+// several shells winds its shells outward at even depth and inward at odd depth.
+// Nesting and touching are decided with exact predicates, never with a tolerance.
+
+#include "geometry/mesh_analysis.h"
+#include "geometry/print_mesh.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ZedirOruveved {
+
+struct MeshShell {
+    std::uint64_t triangleCount = 0;
+    std::uint32_t firstTriangle = 0;   // the shell's earliest triangle
+    double signedVolume = 0.0;         // positive when wound outward
+    bool orientationConsistent = true; // no edge of the shell traversed twice the same way
+    std::uint32_t depth = 0;           // how many shells enclose it
+    std::uint32_t parent = 0;          // number (from 1) of the shell directly around it; 0 when outermost
+};
+
+struct ShellStructure {
+    std::vector<MeshShell> shells;              // in shell order
+    std::vector<std::uint32_t> shellOfTriangle; // zero-based shell index of each triangle
+    // Nesting, touching and the second opinion need a mesh fit for them (see
+    // describeShells); for any other mesh they are left undecided. Touching shells have
+    // no nesting: their depth and parent stay 0.
+    bool nestingDecided = false;
+    // The first pair of shells (numbers from 1, smaller first) whose triangles touch or
+    // cross; 0 and 0 when none do.
+    std::uint32_t touchingFirst = 0;
+    std::uint32_t touchingSecond = 0;
+    // CGAL's does_bound_a_volume on the whole mesh: an independent judgement of the
+    // nesting and orientation, which takes a solid wound wholly inward as a volume too.
+    bool boundsVolume = false;
+};
+
+// Splits the mesh into shells with their volumes and orientation and, when the analysis
+// shows the mesh fit for it, decides how the shells nest and whether any two touch.
+// - Fit means finite, valid indices, no degenerate or duplicate face, closed, manifold and
+//   free of self-intersections.
+// - Needs the analysis of this very mesh.
+// - Shells touching at a shared vertex or edge are refused by the analysis already
+//   (non-manifold); this finds shells touching at coincident but distinct vertices,
+//   along an edge or inside a face.
+ShellStructure describeShells(const PrintMesh& mesh, const MeshAnalysisResult& analysis);
+
+} // namespace ZedirOruveved

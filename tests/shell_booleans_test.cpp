@@ -1,0 +1,217 @@
+// The jobs that need several shells or an intersection, end to end: hollowing, cutting
+// into pieces, joining parts that do not touch, keeping the common part. Each runs in
+// this process and in the real worker, and its result is judged by our own analysis and
+// the multi-shell rule, with exact known volumes.
+#include "boolean/mesh_boolean_service.h"
+#include "geometry/analyze_source.h"
+#include "shells/multi_shell_validation.h"
+#include "shells/shell_pieces.h"
+#include "shells/shell_structure.h"
+#include "support/process_sandbox.h"
+#include "support/test_meshes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace ZedirOruveved;
+using namespace ZedirOruveved::TestMeshes;
+
+namespace {
+
+PrintMesh cube(double from, double to)
+{
+    return box({from, from, from}, {to, to, to});
+}
+
+double volumeOf(const PrintMesh& mesh)
+{
+    return analyzeSource(mesh, MeshAnalysisOptions{}).signedVolume;
+}
+
+McutMeshBooleanService service(bool isolated, bool acceptShells)
+{
+    McutServiceConfiguration configuration;
+    configuration.workerProgram = ProcessSandbox::workerProgram();
+    configuration.deadlineMs = 30000;
+    configuration.isolated = isolated;
+    configuration.acceptShells = acceptShells;
+    return McutMeshBooleanService(configuration);
+}
+
+MeshBooleanResult run(McutMeshBooleanService& service, BooleanOperationKind operation, const PrintMesh& a,
+                      const PrintMesh& b)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        return service.unite(a, b);
+    case BooleanOperationKind::Difference:
+        return service.subtract(a, b);
+    case BooleanOperationKind::Intersection:
+        break;
+    }
+    return service.intersect(a, b);
+}
+
+struct Job {
+    const char* name;
+    BooleanOperationKind operation;
+    PrintMesh a;
+    PrintMesh b;
+    double volume;      // of the result, exactly
+    std::size_t shells; // of the result
+    std::size_t pieces; // outermost shells of the result
+    const char* successText;
+};
+
+const char* const unionText = "MCUT Boolean union independently validated";
+const char* const differenceText = "MCUT Boolean difference independently validated";
+const char* const intersectionText = "MCUT Boolean intersection independently validated";
+
+std::vector<Job> jobs()
+{
+    const PrintMesh bigSphere = icosphere(2, 2.0);
+    const PrintMesh smallSphere = icosphere(2, 1.0);
+    const PrintMesh sphere = icosphere(3, 1.0);
+    const PrintMesh twoSlabs = combined(box({1, -1, -1}, {2, 2, 2}), box({3, -1, -1}, {4, 2, 2}));
+    return {
+        {"hollowed cube", BooleanOperationKind::Difference, cube(0, 4), cube(1, 3), 56.0, 2, 1, differenceText},
+        {"hollowed sphere", BooleanOperationKind::Difference, bigSphere, smallSphere,
+         volumeOf(bigSphere) - volumeOf(smallSphere), 2, 1, differenceText},
+        {"box cut in two by a slab", BooleanOperationKind::Difference, box({0, 0, 0}, {3, 1, 1}),
+         box({1, -1, -1}, {2, 2, 2}), 2.0, 2, 2, differenceText},
+        {"box cut in three by two slabs", BooleanOperationKind::Difference, box({0, 0, 0}, {5, 1, 1}), twoSlabs, 3.0, 3,
+         3, differenceText},
+        {"two far cubes united", BooleanOperationKind::Union, unitCube(), translated(unitCube(), {5, 0, 0}), 2.0, 2, 2,
+         unionText},
+        {"hollowed cube united with a far cube", BooleanOperationKind::Union, hollowed(cube(0, 4), cube(1, 3)),
+         translated(unitCube(), {6, 0, 0}), 57.0, 3, 2, unionText},
+        {"overlapping cubes", BooleanOperationKind::Intersection, cube(0, 2), cube(1, 3), 1.0, 1, 1, intersectionText},
+        // The icosphere is symmetric in the three coordinate planes: one octant is an eighth.
+        {"sphere and cube", BooleanOperationKind::Intersection, sphere, box({0, 0, 0}, {2, 2, 2}),
+         volumeOf(sphere) / 8.0, 1, 1, intersectionText},
+        {"nested: the inner solid", BooleanOperationKind::Intersection, cube(0, 4), box({1, 1, 1}, {2, 3, 2}), 2.0, 1,
+         1, intersectionText},
+        {"hollowed cube and a box through its cavity", BooleanOperationKind::Intersection,
+         hollowed(cube(0, 4), cube(1, 3)), box({-1, 1.5, 1.5}, {5, 2.5, 2.5}), 2.0, 2, 2, intersectionText},
+    };
+}
+
+// The result as production judges it, then the volume, the shells and the pieces.
+void expectJob(const MeshBooleanResult& result, const Job& job)
+{
+    ASSERT_EQ(result.error, MeshBooleanError::None) << result.message;
+    EXPECT_EQ(result.message, job.successText);
+    const MeshAnalysisResult analysis = analyzeSource(result.mesh, MeshAnalysisOptions{});
+    EXPECT_EQ(validateSolid(result.mesh, analysis, true).code, MeshValidationCode::Accepted);
+    EXPECT_NEAR(analysis.signedVolume, job.volume, 1e-9 * job.volume);
+    EXPECT_EQ(result.resultAnalysis, analysis);
+    const ShellStructure structure = describeShells(result.mesh, analysis);
+    EXPECT_EQ(structure.shells.size(), job.shells);
+    const std::vector<PrintMesh> pieces = splitIntoPieces(result.mesh, structure);
+    ASSERT_EQ(pieces.size(), job.pieces);
+    double piecesVolume = 0.0;
+    for (const PrintMesh& piece : pieces) {
+        const MeshAnalysisResult pieceAnalysis = analyzeSource(piece, MeshAnalysisOptions{});
+        EXPECT_EQ(validateSolid(piece, pieceAnalysis, true).code, MeshValidationCode::Accepted);
+        piecesVolume += pieceAnalysis.signedVolume;
+    }
+    EXPECT_NEAR(piecesVolume, job.volume, 1e-9 * job.volume);
+}
+
+} // namespace
+
+TEST(ShellBooleans, HollowCutJoinAndIntersectWithExactVolumes)
+{
+    for (const bool isolated : {false, true}) {
+        McutMeshBooleanService shells = service(isolated, true);
+        for (const Job& job : jobs()) {
+            SCOPED_TRACE(std::string(job.name) + (isolated ? ", isolated" : ", in process"));
+            expectJob(run(shells, job.operation, job.a, job.b), job);
+        }
+    }
+}
+
+TEST(ShellBooleans, WithoutTheFlagSeveralShellsAreRefusedAsEver)
+{
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in process");
+        McutMeshBooleanService plain = service(isolated, false);
+        const MeshBooleanResult hollowing = plain.subtract(cube(0, 4), cube(1, 3));
+        EXPECT_EQ(hollowing.error, MeshBooleanError::ResultRejected);
+        // The worker's own pipeline refuses it, and the parent passes its message on.
+        EXPECT_EQ(hollowing.message, "MCUT result: mesh must have exactly one component");
+        const MeshBooleanResult hollowSource = plain.unite(hollowed(cube(0, 4), cube(1, 3)), unitCube());
+        EXPECT_EQ(hollowSource.error, MeshBooleanError::SourceInvalid);
+        EXPECT_EQ(hollowSource.message, "Boolean source: mesh must have exactly one component");
+        // An intersection of single shells needs no flag.
+        const MeshBooleanResult common = plain.intersect(cube(0, 2), cube(1, 3));
+        EXPECT_EQ(common.error, MeshBooleanError::None) << common.message;
+        EXPECT_NEAR(common.resultAnalysis.signedVolume, 1.0, 1e-12);
+    }
+}
+
+TEST(ShellBooleans, RefusesWhatTheRuleRefusesWithItsMessage)
+{
+    struct Refusal {
+        const char* name;
+        BooleanOperationKind operation;
+        PrintMesh a;
+        PrintMesh b;
+        MeshBooleanError error;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"disjoint intersection is empty", BooleanOperationKind::Intersection, unitCube(), cube(5, 6),
+         MeshBooleanError::ResultRejected, "MCUT result: intersection is empty; the operands share no volume"},
+        {"an open clip", BooleanOperationKind::Intersection, cube(0, 2), openBox(), MeshBooleanError::OperandInvalid,
+         "Boolean clip: mesh is open"},
+        {"a cavity wound outward", BooleanOperationKind::Union, combined(cube(0, 4), cube(1, 3)), unitCube(),
+         MeshBooleanError::SourceInvalid, "Boolean source: shell 2 of 2 is inside out"},
+        {"a passage of two touching boxes", BooleanOperationKind::Difference, cube(-1, 5),
+         combined(unitCube(), cube(1, 2)), MeshBooleanError::OperandInvalid,
+         "Boolean passage: shells 1 and 2 of 2 touch or cross"},
+    };
+    for (const bool isolated : {false, true}) {
+        McutMeshBooleanService shells = service(isolated, true);
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(refusal.name) + (isolated ? ", isolated" : ", in process"));
+            const MeshBooleanResult result = run(shells, refusal.operation, refusal.a, refusal.b);
+            EXPECT_EQ(result.error, refusal.error);
+            EXPECT_EQ(result.message, refusal.message);
+            EXPECT_TRUE(result.mesh.triangles.empty());
+        }
+    }
+}
+
+TEST(ShellBooleans, ThePlainCallsStillWriteFormatOne)
+{
+    // The stand-in answers with the first six bytes of the "input.bin" it was given.
+    struct HeadCase {
+        const char* name;
+        bool acceptShells;
+        BooleanOperationKind operation;
+        const char* head;
+    };
+    const HeadCase cases[] = {
+        {"union", false, BooleanOperationKind::Union, "00 00 00 01 00 00"},
+        {"difference", false, BooleanOperationKind::Difference, "00 00 00 01 01 00"},
+        {"intersection", false, BooleanOperationKind::Intersection, "00 00 00 02 02 00"},
+        {"union of shells", true, BooleanOperationKind::Union, "00 00 00 02 00 01"},
+        {"difference of shells", true, BooleanOperationKind::Difference, "00 00 00 02 01 01"},
+        {"intersection of shells", true, BooleanOperationKind::Intersection, "00 00 00 02 02 01"},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        McutServiceConfiguration configuration;
+        configuration.workerProgram = ProcessSandbox::standInProgram(QStringLiteral("input-head"));
+        configuration.isolated = true;
+        configuration.acceptShells = c.acceptShells;
+        McutMeshBooleanService standIn(configuration);
+        const MeshBooleanResult result = run(standIn, c.operation, unitCube(), tetrahedron());
+        EXPECT_EQ(result.error, MeshBooleanError::OperandInvalid);
+        EXPECT_EQ(result.message, c.head);
+    }
+}
