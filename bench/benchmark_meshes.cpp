@@ -20,8 +20,8 @@ PrintMesh unitGeodesicSphere(int frequency)
 {
     const double t = (1.0 + std::sqrt(5.0)) / 2.0;
     PrintMesh mesh;
-    mesh.vertices = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                     {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    mesh.vertices = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                     {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (Point& p : mesh.vertices)
         p = normalised(p);
     const std::vector<Triangle> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
@@ -30,7 +30,8 @@ PrintMesh unitGeodesicSphere(int frequency)
                                          {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     const int n = frequency;
     auto along = [&](const Point& a, const Point& b, const Point& c, int i, int j) {
-        return normalised({a.x + (b.x - a.x) * i / n + (c.x - a.x) * j / n, a.y + (b.y - a.y) * i / n + (c.y - a.y) * j / n,
+        return normalised({a.x + (b.x - a.x) * i / n + (c.x - a.x) * j / n,
+                           a.y + (b.y - a.y) * i / n + (c.y - a.y) * j / n,
                            a.z + (b.z - a.z) * i / n + (c.z - a.z) * j / n});
     };
     // The n - 1 inner points of each icosahedron edge, stored from its smaller corner.

@@ -28,8 +28,7 @@ struct Counter {
     using pointer = void;
     using reference = void;
     std::uint64_t* count;
-    template <typename Item>
-    Counter& operator=(const Item&)
+    template <typename Item> Counter& operator=(const Item&)
     {
         ++*count;
         return *this;

@@ -28,11 +28,12 @@ using namespace ZedirOruveved::TestMeshes;
 
 namespace {
 
-constexpr McFlags unionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE
-    | MC_DISPATCH_VERTEX_ARRAY_DOUBLE | MC_DISPATCH_ENFORCE_GENERAL_POSITION;
-constexpr McFlags differenceFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE
-    | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE
-    | MC_DISPATCH_ENFORCE_GENERAL_POSITION;
+constexpr McFlags unionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
+                               MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
+                               MC_DISPATCH_ENFORCE_GENERAL_POSITION;
+constexpr McFlags differenceFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
+                                    MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
+                                    MC_DISPATCH_ENFORCE_GENERAL_POSITION;
 
 struct FlatMesh {
     std::vector<double> coordinates;
@@ -61,8 +62,8 @@ std::size_t engineBoolean(const FlatMesh& a, const FlatMesh& b, McFlags flags)
     const auto count = [](const FlatMesh& m) { return static_cast<std::uint32_t>(m.sizes.size()); };
     if (mcDispatch(context, flags, a.coordinates.data(), a.indices.data(), a.sizes.data(),
                    static_cast<std::uint32_t>(a.coordinates.size() / 3), count(a), b.coordinates.data(),
-                   b.indices.data(), b.sizes.data(), static_cast<std::uint32_t>(b.coordinates.size() / 3), count(b))
-        == MC_NO_ERROR) {
+                   b.indices.data(), b.sizes.data(), static_cast<std::uint32_t>(b.coordinates.size() / 3),
+                   count(b)) == MC_NO_ERROR) {
         std::uint32_t fragments = 0;
         mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 0, nullptr, &fragments);
         std::vector<McConnectedComponent> handles(fragments);
@@ -158,7 +159,8 @@ void corefinement(benchmark::State& state, const Operands& (*operands)(), bool d
 {
     const ExactMesh a = exactMesh(operands().a);
     const ExactMesh b = exactMesh(operands().b);
-    state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(corefinementBoolean(a, b, difference, nullptr)); });
+    state.counters["peak_MiB"] =
+        peakMiB([&] { benchmark::DoNotOptimize(corefinementBoolean(a, b, difference, nullptr)); });
     std::size_t triangles = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(triangles = corefinementBoolean(a, b, difference, &state));

@@ -50,4 +50,9 @@ void tetrahedra(benchmark::State& state)
 
 // Argument 0: in this process; 1: through a worker process.
 BENCHMARK(spheres)->Name("Isolation/SphereUnion")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(tetrahedra)->Name("Isolation/TetrahedronRoundTrip")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(tetrahedra)
+    ->Name("Isolation/TetrahedronRoundTrip")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

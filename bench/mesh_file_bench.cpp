@@ -31,8 +31,8 @@ PrintMesh torus(std::uint32_t around, std::uint32_t across, double major, double
         const double u = 2.0 * std::numbers::pi * i / around;
         for (std::uint32_t j = 0; j < across; ++j) {
             const double v = 2.0 * std::numbers::pi * j / across;
-            mesh.vertices.push_back({(major + minor * std::cos(v)) * std::cos(u), (major + minor * std::cos(v)) * std::sin(u),
-                                     minor * std::sin(v)});
+            mesh.vertices.push_back({(major + minor * std::cos(v)) * std::cos(u),
+                                     (major + minor * std::cos(v)) * std::sin(u), minor * std::sin(v)});
         }
     }
     mesh.triangles.reserve(std::size_t{around} * across * 2);
@@ -141,7 +141,8 @@ void BM_InflateThreeMfModel1M(benchmark::State& state)
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     for (auto _ : state) {
-        const ZipArchive archive = openZipArchive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const ZipArchive archive =
+            openZipArchive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         std::uint64_t inflated = 0;
         const std::string problem = streamZipEntry(archive, "3D/3dmodel.model", [&](std::string_view chunk) {
             inflated += chunk.size();

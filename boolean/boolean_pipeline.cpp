@@ -22,22 +22,25 @@ namespace {
 
 struct BooleanOperation {
     std::string_view operandPrefix; // put before the verdict on a rejected second operand
-    std::uint32_t filterFlags; // MCUT's fragment filter
-    const char* operationName; // named in the adapter's failure messages
+    std::uint32_t filterFlags;      // MCUT's fragment filter
+    const char* operationName;      // named in the adapter's failure messages
     const char* successText;
 };
 
 // Fragments above the cut mesh, sealed from outside (544).
 constexpr BooleanOperation unionOperation{
-    BooleanMessages::additivePrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
+    BooleanMessages::additivePrefix,
+    MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
     BooleanMessages::unionOperation.data(), "MCUT Boolean union independently validated"};
 // Fragments above the cut mesh, sealed from inside (288).
 constexpr BooleanOperation differenceOperation{
-    BooleanMessages::passagePrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    BooleanMessages::passagePrefix,
+    MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
     BooleanMessages::differenceOperation.data(), "MCUT Boolean difference independently validated"};
 // Fragments below the cut mesh, sealed from inside (320).
 constexpr BooleanOperation intersectionOperation{
-    BooleanMessages::clipPrefix, MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
+    BooleanMessages::clipPrefix,
+    MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
     BooleanMessages::intersectionOperation.data(), "MCUT Boolean intersection independently validated"};
 
 const BooleanOperation& operationOf(BooleanOperationKind kind)
@@ -76,8 +79,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     tell(observer, BooleanStep::AnalysingOperands);
     // Both analyses run whatever they find, so every way out reports both operands. They
     // share nothing and run at the same time, each on one thread.
-    runSideBySide([&] { result.sourceAnalysis = analyse(source); },
-                  [&] { result.operandAnalysis = analyse(operand); });
+    runSideBySide([&] { result.sourceAnalysis = analyse(source); }, [&] { result.operandAnalysis = analyse(operand); });
 
     // Size comes before validity: oversized operands report the limit even when invalid.
     const BooleanProfile profile;

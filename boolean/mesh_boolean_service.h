@@ -20,7 +20,7 @@
 namespace ZedirOruveved {
 
 class MeshBooleanService {
-public:
+  public:
     virtual ~MeshBooleanService() = default;
     // Union of two solids; source is the first operand.
     virtual MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) = 0;
@@ -38,11 +38,11 @@ constexpr std::int32_t longestDeadlineMs = 30000;
 
 // The values a McutMeshBooleanService is made with; no operation changes them.
 struct McutServiceConfiguration {
-    QString workerProgram;                     // empty: the worker beside the application
+    QString workerProgram;                       // empty: the worker beside the application
     std::int32_t deadlineMs = longestDeadlineMs; // clamped to the two bounds above by the supervision
-    std::uint64_t memoryLimitBytes = 536870912; // read by no operation: the worker caps itself
-    bool isolated = false;                     // true: each Boolean runs in a worker process
-    BooleanStepObserver stepObserver;          // told as each step begins; may be empty
+    std::uint64_t memoryLimitBytes = 536870912;  // read by no operation: the worker caps itself
+    bool isolated = false;                       // true: each Boolean runs in a worker process
+    BooleanStepObserver stepObserver;            // told as each step begins; may be empty
     // Isolated runs only: asked on the calling thread before the worker starts and every
     // cancellationPollMs while it runs; when it answers true the worker is killed, the
     // workspace removed and the run fails with workerCancelledMessage. Empty: never asked.
@@ -60,10 +60,13 @@ inline constexpr int cancellationPollMs = 50;
 inline constexpr const char* workerCancelledMessage = "MCUT worker cancelled; terminated without a result.";
 
 class McutMeshBooleanService final : public MeshBooleanService {
-public:
+  public:
     McutMeshBooleanService() = default;
-    explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration)) {}
-    McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes, bool isolated)
+    explicit McutMeshBooleanService(McutServiceConfiguration configuration) : configuration_(std::move(configuration))
+    {
+    }
+    McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes,
+                           bool isolated)
         : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, {}, false}
     {
     }
@@ -106,10 +109,10 @@ public:
                                                const BooleanStepObserver& observer = {});
     // Any request in the calling process; with acceptShells every operand and the result
     // are judged by the multi-shell rule.
-    static MeshBooleanResult runInWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
-                                         const BooleanStepObserver& observer = {});
+    static MeshBooleanResult runInWorker(const PrintMesh& source, const PrintMesh& operand,
+                                         const BooleanRequest& request, const BooleanStepObserver& observer = {});
 
-private:
+  private:
     // The extended calls (intersection, or any call with acceptShells): the request made
     // from the configuration, in the worker or in this process.
     MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation) const;

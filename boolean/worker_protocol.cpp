@@ -224,12 +224,14 @@ WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
         // The specified calls keep format 1; only extended calls name format 2.
         if (input.extended) {
             const std::uint8_t flags = input.extended->acceptShells ? acceptShellsFlag : 0;
-            stream << extendedFormatNumber << static_cast<quint8>(input.extended->operation) << static_cast<quint8>(flags);
+            stream << extendedFormatNumber << static_cast<quint8>(input.extended->operation)
+                   << static_cast<quint8>(flags);
         } else {
             stream << formatNumber << input.subtract;
         }
     });
-    bytes.reserve(bytes.size() + static_cast<qsizetype>(meshRecordBytes(input.source) + meshRecordBytes(input.operand)));
+    bytes.reserve(bytes.size() +
+                  static_cast<qsizetype>(meshRecordBytes(input.source) + meshRecordBytes(input.operand)));
     appendMesh(bytes, input.source);
     appendMesh(bytes, input.operand);
     return writeFile(path, bytes);

@@ -31,11 +31,11 @@ constexpr QLatin1StringView inputFileName("input.bin");
 constexpr QLatin1StringView outputFileName("output.bin");
 
 constexpr std::int32_t formatNumber = 1;
-constexpr std::int32_t extendedFormatNumber = 2; // "input.bin" of an extended call
-constexpr std::uint8_t acceptShellsFlag = 0x01;   // bit 0 of format 2's flags byte
-constexpr std::uint8_t highestOperationCode = 2;  // format 2: 0 union, 1 difference, 2 intersection
-constexpr qint64 maximumFileBytes = 16777216;  // a larger file is refused before opening
-constexpr std::uint64_t operandFaceLimit = 50000; // per operand, and both together
+constexpr std::int32_t extendedFormatNumber = 2;                   // "input.bin" of an extended call
+constexpr std::uint8_t acceptShellsFlag = 0x01;                    // bit 0 of format 2's flags byte
+constexpr std::uint8_t highestOperationCode = 2;                   // format 2: 0 union, 1 difference, 2 intersection
+constexpr qint64 maximumFileBytes = 16777216;                      // a larger file is refused before opening
+constexpr std::uint64_t operandFaceLimit = 50000;                  // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
@@ -114,15 +114,15 @@ BooleanRequest requestOf(const WorkerInput& input);
 // Why "input.bin" was refused, in the order the checks are made.
 enum class InputReadOutcome {
     Read,
-    TooLarge,          // more than maximumFileBytes; not opened
-    CannotOpen,        // missing or unreadable
-    BadFormatNumber,   // the format number is neither 1 nor 2
-    BadOperationCode,  // format 2: the operation code is above 2
-    BadFlags,          // format 2: a flag bit other than bit 0 is set
-    BadSource,         // operand A's mesh record was refused
-    BadOperand,        // operand B's mesh record was refused
-    TrailingBytes,     // bytes follow operand B
-    TooManyTriangles,  // the two operands hold more than 50,000 triangles together
+    TooLarge,         // more than maximumFileBytes; not opened
+    CannotOpen,       // missing or unreadable
+    BadFormatNumber,  // the format number is neither 1 nor 2
+    BadOperationCode, // format 2: the operation code is above 2
+    BadFlags,         // format 2: a flag bit other than bit 0 is set
+    BadSource,        // operand A's mesh record was refused
+    BadOperand,       // operand B's mesh record was refused
+    TrailingBytes,    // bytes follow operand B
+    TooManyTriangles, // the two operands hold more than 50,000 triangles together
 };
 
 // Writes "input.bin". Checks no limits: the parent bounds the operands first.

@@ -152,8 +152,7 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
         break;
     case WorkerWait::DeadlinePassed:
         killAndWait(worker);
-        return StepFailure{MeshBooleanError::ResourceLimit,
-                           messageText(BooleanMessages::workerDeadlineExceeded)};
+        return StepFailure{MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerDeadlineExceeded)};
     case WorkerWait::Cancelled:
         killAndWait(worker);
         return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
@@ -222,8 +221,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     MeshBooleanResult working;
 
     if (!McutWorkerProtocol::operandsFitExchange(source, operand))
-        return fail(working, MeshBooleanError::ResourceLimit,
-                    messageText(BooleanMessages::workerInputTooLarge));
+        return fail(working, MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerInputTooLarge));
 
     if (cancelRequested(configuration))
         return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));

@@ -91,7 +91,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
         phase.restart();
         progress.step(QStringLiteral("writing the marked mesh"));
         const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
-        report.unmarkedFaces = static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
+        report.unmarkedFaces =
+            static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
         const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
         report.timings.write = elapsedMs(phase);
         report.marked = problem.empty();
@@ -106,7 +107,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
         const bool accepted = report.validation.code == MeshValidationCode::Accepted;
         const MeshPictureLegend legend{QFileInfo(report.input.path).fileName(), unitText(reading.unit),
                                        accepted ? QStringLiteral("accepted")
-                                                : QStringLiteral("rejected: ") + QString::fromStdString(report.validation.message),
+                                                : QStringLiteral("rejected: ") +
+                                                      QString::fromStdString(report.validation.message),
                                        accepted};
         const MeshPicture picture = drawMeshPicture(reading.mesh, report.analysis, legend);
         progress.step(QStringLiteral("writing the picture"));

@@ -43,18 +43,21 @@ void noteAnalysesComputed(BooleanReport& report)
     const MeshBooleanResult& result = report.result;
     if (!report.isolated) {
         report.operandsAnalysed = true;
-        report.resultAnalysed = result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
+        report.resultAnalysed =
+            result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
         return;
     }
-    const bool received = result.error == MeshBooleanError::None ||
-                          BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
+    const bool received =
+        result.error == MeshBooleanError::None ||
+        BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
     report.operandsAnalysed = received;
     report.resultAnalysed = received;
 }
 
 // The operand's analysis as the service returned it, or the command's own when the
 // service stopped before filling it (a refusal reported by the worker carries none).
-MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned, const PrintMesh& mesh)
+MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned,
+                                  const PrintMesh& mesh)
 {
     if (report.operandsAnalysed)
         return returned;
@@ -135,20 +138,21 @@ struct PictureSubject {
 };
 
 // The result keeps the source's numbers, hence the source's unit.
-PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading& source, const MeshFileReading& operand)
+PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading& source,
+                              const MeshFileReading& operand)
 {
     const MeshBooleanResult& result = report.result;
     PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), QFileInfo(report.outputPath).fileName(),
-                   source.unit};
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"),
+                   QFileInfo(report.outputPath).fileName(), source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
         subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),
                    QFileInfo(report.source.path).fileName(), source.unit};
     } else if (result.error == MeshBooleanError::OperandInvalid) {
-        subject = {&operand.mesh, analysisToShow(report, result.operandAnalysis, operand.mesh), QStringLiteral("operand"),
-                   QFileInfo(report.operand.path).fileName(), operand.unit};
+        subject = {&operand.mesh, analysisToShow(report, result.operandAnalysis, operand.mesh),
+                   QStringLiteral("operand"), QFileInfo(report.operand.path).fileName(), operand.unit};
     }
     return subject;
 }
@@ -243,10 +247,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         progress.step(QStringLiteral("writing"));
         // A 3MF result declares the source's unit: its coordinates are the source's numbers.
         const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
-        const std::string problem =
-            request.split ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
-                                        report.piecePaths, failedPath)
-                          : writeMeshFile(request.outputPath, report.result.mesh, writing);
+        const std::string problem = request.split
+                                        ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
+                                                      writing, report.piecePaths, failedPath)
+                                        : writeMeshFile(request.outputPath, report.result.mesh, writing);
         report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
         if (!report.written) {
@@ -263,8 +267,8 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         report.picture.shows = subject.shows;
         if (subject.mesh != nullptr) {
             const bool accepted = report.result.error == MeshBooleanError::None;
-            const QString verdict = (accepted ? QString() : QStringLiteral("refused: ")) +
-                                    QString::fromStdString(report.result.message);
+            const QString verdict =
+                (accepted ? QString() : QStringLiteral("refused: ")) + QString::fromStdString(report.result.message);
             const MeshPicture picture =
                 drawMeshPicture(*subject.mesh, subject.analysis,
                                 MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});

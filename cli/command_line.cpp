@@ -75,10 +75,11 @@ struct CommandLineOptions {
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
                               QStringLiteral("Booleans: the result file (its extension names the format)."),
                               QStringLiteral("OUT")};
-    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Prints one JSON document instead of the text report.")};
-    QCommandLineOption allIssues{QStringLiteral("all-issues"),
-                                 QStringLiteral("Lists every finding, not only the first %1 of each kind.")
-                                     .arg(defaultListedIssuesPerKind)};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("Prints one JSON document instead of the text report.")};
+    QCommandLineOption allIssues{
+        QStringLiteral("all-issues"),
+        QStringLiteral("Lists every finding, not only the first %1 of each kind.").arg(defaultListedIssuesPerKind)};
     QCommandLineOption inProcess{QStringLiteral("in-process"),
                                  QStringLiteral("Booleans: runs the Boolean in this process, not in the worker.")};
     QCommandLineOption deadline{QStringLiteral("deadline"),
@@ -90,36 +91,42 @@ struct CommandLineOptions {
                               QStringLiteral("PATH")};
     QCommandLineOption text{QStringLiteral("ascii"),
                             QStringLiteral("Booleans: writes an STL or PLY result as text, not binary.")};
-    QCommandLineOption mark{QStringLiteral("mark"),
-                            QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
-                            QStringLiteral("OUT.ply")};
+    QCommandLineOption mark{
+        QStringLiteral("mark"),
+        QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
+        QStringLiteral("OUT.ply")};
     QCommandLineOption picture{QStringLiteral("picture"),
                                QStringLiteral("Draws the mesh (analyze), the result or the refused operand (Booleans) "
                                               "in four views with the findings marked, as PNG."),
                                QStringLiteral("OUT.png")};
-    QCommandLineOption noBoxIndex{QStringLiteral("no-box-index"),
-                                  QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index.")};
+    QCommandLineOption noBoxIndex{
+        QStringLiteral("no-box-index"),
+        QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index.")};
     QCommandLineOption maxTests{QStringLiteral("max-tests"),
                                 QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
                                 QStringLiteral("N")};
-    QCommandLineOption shells{QStringLiteral("shells"),
-                              QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
-    QCommandLineOption split{QStringLiteral("split"),
-                             QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as\n"
-                                            "its own file: OUT-1, OUT-2, ... before the extension.")};
+    QCommandLineOption shells{
+        QStringLiteral("shells"),
+        QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
+    QCommandLineOption split{
+        QStringLiteral("split"),
+        QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as\n"
+                       "its own file: OUT-1, OUT-2, ... before the extension.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
 {
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption* option : {&options.help, &options.version, &options.output, &options.json, &options.allIssues,
-                                             &options.inProcess, &options.deadline, &options.worker, &options.text,
-                                             &options.mark, &options.picture, &options.noBoxIndex, &options.maxTests,
-                                             &options.shells, &options.split})
+    for (const QCommandLineOption* option :
+         {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
+          &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
+          &options.maxTests, &options.shells, &options.split})
         parser.addOption(*option);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("union, difference, intersection or analyze."));
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."), QStringLiteral("FILE..."));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("union, difference, intersection or analyze."));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."),
+                                 QStringLiteral("FILE..."));
 }
 
 QString helpText(const QCommandLineParser& parser)
@@ -165,12 +172,13 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
         return usageError(QStringLiteral("%1 needs an output file: -o OUT").arg(command));
     for (const QCommandLineOption* option : {&options.mark, &options.noBoxIndex, &options.maxTests}) {
         if (parser.isSet(*option))
-            return usageError(QStringLiteral("--%1 belongs to analyze, not to %2").arg(option->names().first(), command));
+            return usageError(
+                QStringLiteral("--%1 belongs to analyze, not to %2").arg(option->names().first(), command));
     }
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
-        return usageError(
-            QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf").arg(request.outputPath));
+        return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
+                              .arg(request.outputPath));
     request.text = parser.isSet(options.text);
     request.inProcess = parser.isSet(options.inProcess);
     request.workerProgram = parser.value(options.worker);
@@ -212,7 +220,8 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
         bool valid = false;
         const qulonglong value = parser.value(options.maxTests).toULongLong(&valid);
         if (!valid || parser.value(options.maxTests).startsWith(QLatin1Char('-')))
-            return usageError(QStringLiteral("--max-tests needs a count, got '%1'").arg(parser.value(options.maxTests)));
+            return usageError(
+                QStringLiteral("--max-tests needs a count, got '%1'").arg(parser.value(options.maxTests)));
         request.maximumIntersectionTests = value;
     }
     return runRequest(std::move(request));
@@ -254,7 +263,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))
         return analyzeRequest(parser, options, std::move(request));
-    return usageError(QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
+    return usageError(
+        QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
 }
 
 } // namespace ZedirOruveved

@@ -22,16 +22,16 @@ enum class CommandKind { Union, Difference, Analyze, Intersection };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
-    QStringList inputs;  // two for a Boolean, one for analyze
-    QString outputPath;  // the Boolean's result file
+    QStringList inputs; // two for a Boolean, one for analyze
+    QString outputPath; // the Boolean's result file
     bool json = false;
     bool allIssues = false; // list every finding, not the first few of each kind
-    bool text = false;   // write STL and PLY results as ASCII
+    bool text = false;      // write STL and PLY results as ASCII
     bool inProcess = false;
     std::int32_t deadlineMs = longestDeadlineMs;
     QString workerProgram; // empty: the worker beside mesh-boolean
     QString markPath;
-    QString picturePath; // empty: no picture
+    QString picturePath;       // empty: no picture
     bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;

@@ -23,9 +23,9 @@ enum class FaceMark : std::uint8_t {
     Clean,            // nothing found
 };
 
-constexpr std::array<FaceMark, 8> allFaceMarks = {FaceMark::InvalidIndex, FaceMark::Degenerate, FaceMark::Duplicate,
-                                                  FaceMark::SelfIntersecting, FaceMark::NonManifold,
-                                                  FaceMark::OpenEdge, FaceMark::Flipped, FaceMark::Clean};
+constexpr std::array<FaceMark, 8> allFaceMarks = {
+    FaceMark::InvalidIndex, FaceMark::Degenerate, FaceMark::Duplicate, FaceMark::SelfIntersecting,
+    FaceMark::NonManifold,  FaceMark::OpenEdge,   FaceMark::Flipped,   FaceMark::Clean};
 
 struct Colour {
     std::uint8_t red = 0;

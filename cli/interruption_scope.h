@@ -16,7 +16,7 @@ namespace ZedirOruveved {
 // nohup) stays ignored.
 // - One scope at a time; it records the first signal that arrives.
 class InterruptionScope {
-public:
+  public:
     InterruptionScope();
     ~InterruptionScope();
     InterruptionScope(const InterruptionScope&) = delete;
@@ -25,7 +25,7 @@ public:
     // The number of the first signal received within the scope, or 0.
     static int receivedSignal();
 
-private:
+  private:
     struct sigaction former_[3] = {};
     bool installed_[3] = {};
 };

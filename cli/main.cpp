@@ -78,8 +78,8 @@ int main(int argc, char* argv[])
             return ExitCodes::success;
         case CommandLineParsing::Outcome::ShowVersion:
             print(reportFile, QStringLiteral("mesh-boolean %1, backend %2\n%3\n")
-                              .arg(QCoreApplication::applicationVersion(), McutMeshBooleanService().versionIdentity(),
-                                   linkedBackendDescription()));
+                                  .arg(QCoreApplication::applicationVersion(),
+                                       McutMeshBooleanService().versionIdentity(), linkedBackendDescription()));
             return ExitCodes::success;
         case CommandLineParsing::Outcome::UsageError:
             print(stderr, QStringLiteral("mesh-boolean: %1\n").arg(parsing.text));
@@ -99,7 +99,8 @@ int main(int argc, char* argv[])
     } catch (const std::bad_alloc&) {
         print(stderr, QStringLiteral("mesh-boolean: out of memory\n"));
     } catch (const std::exception& exception) {
-        print(stderr, QStringLiteral("mesh-boolean: unexpected failure: %1\n").arg(QString::fromLocal8Bit(exception.what())));
+        print(stderr,
+              QStringLiteral("mesh-boolean: unexpected failure: %1\n").arg(QString::fromLocal8Bit(exception.what())));
     }
     return ExitCodes::internal;
 }

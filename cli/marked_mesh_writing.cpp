@@ -17,7 +17,6 @@ void appendNumber(std::string& text, double value)
     text.append(buffer, error == std::errc() ? end : buffer);
 }
 
-
 void appendVertex(std::string& text, const Point& p, Colour colour)
 {
     appendNumber(text, p.x);
@@ -25,7 +24,8 @@ void appendVertex(std::string& text, const Point& p, Colour colour)
     appendNumber(text, p.y);
     text += ' ';
     appendNumber(text, p.z);
-    text += ' ' + std::to_string(colour.red) + ' ' + std::to_string(colour.green) + ' ' + std::to_string(colour.blue) + '\n';
+    text += ' ' + std::to_string(colour.red) + ' ' + std::to_string(colour.green) + ' ' + std::to_string(colour.blue) +
+            '\n';
 }
 
 } // namespace
@@ -49,9 +49,12 @@ QByteArray markedMeshBytes(const PrintMesh& mesh, const std::vector<FaceMark>& m
     }
     text += "\ncomment the first " + std::to_string(mesh.vertices.size()) +
             " vertices are the mesh's own; every marked face has three more of its own after them, in its colour"
-            "\nelement vertex " + std::to_string(mesh.vertices.size() + 3 * unshared) +
-            "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
-            "element face " + std::to_string(drawn) +
+            "\nelement vertex " +
+            std::to_string(mesh.vertices.size() + 3 * unshared) +
+            "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar "
+            "green\nproperty uchar blue\n"
+            "element face " +
+            std::to_string(drawn) +
             "\nproperty list uchar uint vertex_indices\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
             "end_header\n";
     const Colour clean = faceMarkColour(FaceMark::Clean);
@@ -75,9 +78,9 @@ QByteArray markedMeshBytes(const PrintMesh& mesh, const std::vector<FaceMark>& m
                 corner = static_cast<std::uint32_t>(next++);
         }
         const Colour colour = faceMarkColour(marks[face]);
-        text += "3 " + std::to_string(corners[0]) + ' ' + std::to_string(corners[1]) + ' ' + std::to_string(corners[2]) +
-                ' ' + std::to_string(colour.red) + ' ' + std::to_string(colour.green) + ' ' +
-                std::to_string(colour.blue) + '\n';
+        text += "3 " + std::to_string(corners[0]) + ' ' + std::to_string(corners[1]) + ' ' +
+                std::to_string(corners[2]) + ' ' + std::to_string(colour.red) + ' ' + std::to_string(colour.green) +
+                ' ' + std::to_string(colour.blue) + '\n';
     }
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

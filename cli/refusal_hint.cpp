@@ -66,17 +66,21 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
         return {};
     case MeshValidationCode::ComponentCount:
         if (report.operation != BooleanOperationKind::Union)
-            return severalShells(report, QStringLiteral("the %1 leaves several shells (a hollow inside, or pieces cut apart); "
-                                                        "Booleans here must leave one shell")
-                                             .arg(QLatin1String(operationCommandName(report.operation))));
+            return severalShells(report,
+                                 QStringLiteral("the %1 leaves several shells (a hollow inside, or pieces cut apart); "
+                                                "Booleans here must leave one shell")
+                                     .arg(QLatin1String(operationCommandName(report.operation))));
         if (boxesApart(report.sourceAnalysisShown.bounds, report.operandAnalysisShown.bounds))
-            return severalShells(report, QStringLiteral("the operands do not touch (their boxes are apart), so the union "
-                                                        "is two shells; Booleans here must leave one shell: move them to overlap"));
+            return severalShells(
+                report, QStringLiteral("the operands do not touch (their boxes are apart), so the union "
+                                       "is two shells; Booleans here must leave one shell: move them to overlap"));
         if (volumesAddUp(report))
-            return severalShells(report, QStringLiteral("the operands do not touch (the result's volume is the sum of theirs), "
-                                                        "so the union is several shells; Booleans here must leave one shell: "
-                                                        "move them to overlap"));
-        return severalShells(report, QStringLiteral("the union leaves several shells; Booleans here must leave one shell"));
+            return severalShells(report,
+                                 QStringLiteral("the operands do not touch (the result's volume is the sum of theirs), "
+                                                "so the union is several shells; Booleans here must leave one shell: "
+                                                "move them to overlap"));
+        return severalShells(report,
+                             QStringLiteral("the union leaves several shells; Booleans here must leave one shell"));
     case MeshValidationCode::NonManifoldEdges:
     case MeshValidationCode::NonManifoldVertices:
         return touchingHint();
@@ -89,7 +93,8 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
 
 QString shellsHint()
 {
-    return QStringLiteral("--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
+    return QStringLiteral(
+        "--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
 }
 
 // A 3MF operand refused for holding several solids often just holds several build items.

@@ -52,7 +52,8 @@ QString table(const std::vector<QStringList>& rows, const std::vector<bool>& rig
         for (qsizetype column = 0; column < row.size(); ++column) {
             const bool right = static_cast<std::size_t>(column) < rightAligned.size() && rightAligned[column];
             const bool last = column + 1 == row.size();
-            line += right ? row[column].rightJustified(widths[column]) : (last ? row[column] : row[column].leftJustified(widths[column]));
+            line += right ? row[column].rightJustified(widths[column])
+                          : (last ? row[column] : row[column].leftJustified(widths[column]));
             if (!last)
                 line += QStringLiteral("  ");
         }
@@ -65,8 +66,8 @@ QString timingsText(const CommandTimings& timings)
 {
     QStringList parts;
     const std::pair<const char*, const std::optional<double>*> entries[] = {
-        {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"picture", &timings.picture}, {"write", &timings.write}, {"total", &timings.total},
+        {"read", &timings.read},       {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
+        {"picture", &timings.picture}, {"write", &timings.write},       {"total", &timings.total},
     };
     for (const auto& [name, value] : entries) {
         if (value->has_value())
@@ -91,13 +92,18 @@ QString fileLabel(const InputFileReport& input)
 QString verdictText(const MeshAnalysisResult& analysis, const std::optional<MeshValidationResult>& shown = std::nullopt)
 {
     const MeshValidationResult verdict = shown ? *shown : validateBooleanOperand(analysis);
-    return verdict.code == MeshValidationCode::Accepted ? QStringLiteral("accepted") : QString::fromStdString(verdict.message);
+    return verdict.code == MeshValidationCode::Accepted ? QStringLiteral("accepted")
+                                                        : QString::fromStdString(verdict.message);
 }
 
 QStringList operandRow(const QString& role, const QString& file, const MeshAnalysisResult& analysis,
                        const std::optional<MeshValidationResult>& verdict = std::nullopt)
 {
-    return {role, file, count(analysis.vertexCount), count(analysis.triangleCount), number(analysis.volume),
+    return {role,
+            file,
+            count(analysis.vertexCount),
+            count(analysis.triangleCount),
+            number(analysis.volume),
             verdictText(analysis, verdict)};
 }
 
@@ -130,18 +136,21 @@ std::vector<QStringList> shellRows(const ShellStructure& structure)
             place = QStringLiteral("cavity in shell %1").arg(s.parent);
         else
             place = QStringLiteral("inside shell %1").arg(s.parent);
-        rows.push_back({QString(), QStringLiteral("shell %1 of %2: %3 triangles, volume %4 (%5), %6")
-                                       .arg(shell + 1)
-                                       .arg(total)
-                                       .arg(s.triangleCount)
-                                       .arg(number(s.signedVolume),
-                                            s.signedVolume > 0 ? QStringLiteral("wound outward") : QStringLiteral("wound inward"),
-                                            place)});
+        rows.push_back(
+            {QString(),
+             QStringLiteral("shell %1 of %2: %3 triangles, volume %4 (%5), %6")
+                 .arg(shell + 1)
+                 .arg(total)
+                 .arg(s.triangleCount)
+                 .arg(number(s.signedVolume),
+                      s.signedVolume > 0 ? QStringLiteral("wound outward") : QStringLiteral("wound inward"), place)});
         if (!s.orientationConsistent)
             rows.back()[1] += QStringLiteral(", orientation inconsistent");
     }
     if (structure.touchingFirst != 0)
-        rows.push_back({QString(), QStringLiteral("shells %1 and %2 touch or cross").arg(structure.touchingFirst).arg(structure.touchingSecond)});
+        rows.push_back({QString(), QStringLiteral("shells %1 and %2 touch or cross")
+                                       .arg(structure.touchingFirst)
+                                       .arg(structure.touchingSecond)});
     else if (structure.nestingDecided && !structure.boundsVolume)
         rows.push_back({QString(), QStringLiteral("the independent check finds no volume bounded by these shells")});
     if (!rows.empty())
@@ -211,11 +220,13 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
         {MeshIssueKind::NonFiniteVertex, analysis.nonFiniteVertices, "non-finite vertex", "non-finite vertices"},
         {MeshIssueKind::InvalidIndex, analysis.invalidTriangles, "triangle with a corner past the vertices",
          "triangles with a corner past the vertices"},
-        {MeshIssueKind::DegenerateTriangle, analysis.degenerateTriangles, "degenerate triangle", "degenerate triangles"},
+        {MeshIssueKind::DegenerateTriangle, analysis.degenerateTriangles, "degenerate triangle",
+         "degenerate triangles"},
         {MeshIssueKind::DuplicateTriangle, analysis.duplicateTriangles, "duplicate triangle", "duplicate triangles"},
         {MeshIssueKind::BoundaryEdge, analysis.boundaryEdges, "open edge", "open edges"},
         {MeshIssueKind::NonManifoldEdge, analysis.nonManifoldEdges, "non-manifold edge", "non-manifold edges"},
-        {MeshIssueKind::NonManifoldVertex, analysis.nonManifoldVertices, "non-manifold vertex", "non-manifold vertices"},
+        {MeshIssueKind::NonManifoldVertex, analysis.nonManifoldVertices, "non-manifold vertex",
+         "non-manifold vertices"},
         {MeshIssueKind::SelfIntersection, analysis.selfIntersections, "self-intersecting triangle pair",
          "self-intersecting triangle pairs"},
     }};
@@ -227,7 +238,8 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     for (const Kind& kind : kinds) {
         if (kind.counted == 0)
             continue;
-        appendKindRows(rows, count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.counted == 1 ? kind.one : kind.many),
+        appendKindRows(rows,
+                       count(kind.counted) + QLatin1Char(' ') + QLatin1String(kind.counted == 1 ? kind.one : kind.many),
                        examples[static_cast<std::size_t>(kind.kind)], kind.counted);
     }
     if (analysis.resourceLimitExceeded)
@@ -277,33 +289,38 @@ std::vector<QStringList> orientationRows(const AnalyzeReport& report)
 QString booleanReportText(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
-    QString text = QStringLiteral("%1 of %2 and %3, %4\n\n")
-                       .arg(QLatin1String(operationCommandName(report.operation)), report.source.path,
-                            report.operand.path,
-                            report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
+    QString text =
+        QStringLiteral("%1 of %2 and %3, %4\n\n")
+            .arg(QLatin1String(operationCommandName(report.operation)), report.source.path, report.operand.path,
+                 report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
     std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
-                                       QStringLiteral("triangles"), QStringLiteral("volume"), QStringLiteral("verdict")}};
-    operands.push_back(
-        operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown, report.sourceVerdictShown));
+                                       QStringLiteral("triangles"), QStringLiteral("volume"),
+                                       QStringLiteral("verdict")}};
+    operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown,
+                                  report.sourceVerdictShown));
     operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand), report.operandAnalysisShown,
                                   report.operandVerdictShown));
     // A result the service did not analyse has no row: an analysis in its initial state
     // would read as an empty mesh.
     if (report.resultAnalysed)
-        operands.push_back(operandRow(QStringLiteral("result"), report.written ? report.outputPath : QStringLiteral("-"),
-                                      result.resultAnalysis, report.resultVerdictShown));
+        operands.push_back(operandRow(QStringLiteral("result"),
+                                      report.written ? report.outputPath : QStringLiteral("-"), result.resultAnalysis,
+                                      report.resultVerdictShown));
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;
     if (result.error == MeshBooleanError::None) {
-        lines.push_back({QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
+        lines.push_back(
+            {QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
         if (report.written && !report.piecePaths.empty()) {
             QStringList paths;
             for (const QString& path : report.piecePaths)
                 paths << path;
             lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
         } else {
-            lines.push_back({QStringLiteral("written"), report.written ? report.outputPath : QStringLiteral("nothing (the file could not be written)")});
+            lines.push_back(
+                {QStringLiteral("written"),
+                 report.written ? report.outputPath : QStringLiteral("nothing (the file could not be written)")});
         }
         if (report.resultShells) {
             for (QStringList& row : shellRows(*report.resultShells))
@@ -333,7 +350,8 @@ QString analyzeReportText(const AnalyzeReport& report)
         {QStringLiteral("vertices"), count(analysis.vertexCount)},
         {QStringLiteral("triangles"), count(analysis.triangleCount)},
         {QStringLiteral("components"), count(analysis.components)},
-        {QStringLiteral("volume"), QStringLiteral("%1 (signed %2)").arg(number(analysis.volume), number(analysis.signedVolume))},
+        {QStringLiteral("volume"),
+         QStringLiteral("%1 (signed %2)").arg(number(analysis.volume), number(analysis.signedVolume))},
         {QStringLiteral("bounds"), analysis.bounds.valid ? pointText(analysis.bounds.minimum) + QStringLiteral(" to ") +
                                                                pointText(analysis.bounds.maximum)
                                                          : QStringLiteral("none (no finite vertex)")},
@@ -347,10 +365,11 @@ QString analyzeReportText(const AnalyzeReport& report)
     for (QStringList& row : findingRows(analysis, report.mesh, report.issuesPerKind))
         lines.push_back(std::move(row));
     const bool accepted = report.validation.code == MeshValidationCode::Accepted;
-    lines.push_back({QStringLiteral("verdict"), accepted ? QStringLiteral("accepted")
-                                                         : QStringLiteral("rejected (%1): %2")
-                                                               .arg(QLatin1String(meshValidationCodeName(report.validation.code)),
-                                                                    QString::fromStdString(report.validation.message))});
+    lines.push_back(
+        {QStringLiteral("verdict"), accepted ? QStringLiteral("accepted")
+                                             : QStringLiteral("rejected (%1): %2")
+                                                   .arg(QLatin1String(meshValidationCodeName(report.validation.code)),
+                                                        QString::fromStdString(report.validation.message))});
     if (!report.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
         lines.push_back({QStringLiteral("try"), shellsHint()});
     if (!report.markPath.isEmpty()) {
@@ -362,7 +381,9 @@ QString analyzeReportText(const AnalyzeReport& report)
                                                     QLatin1String(faceMarkMeaning(mark))});
             }
             if (report.unmarkedFaces > 0)
-                lines.push_back({QString(), QStringLiteral("%1 faces with a corner past the vertices left out").arg(report.unmarkedFaces)});
+                lines.push_back(
+                    {QString(),
+                     QStringLiteral("%1 faces with a corner past the vertices left out").arg(report.unmarkedFaces)});
         } else {
             lines.push_back({QStringLiteral("marked"), QStringLiteral("nothing (the file could not be written)")});
         }

@@ -13,7 +13,7 @@
 namespace ZedirOruveved::Engine {
 
 enum class BooleanStatus {
-    Done, // fragments hold the result; none when it is empty
+    Done,        // fragments hold the result; none when it is empty
     NotCuttable, // an operand does not bound a volume, or the result would not be a manifold
 };
 

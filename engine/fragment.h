@@ -10,7 +10,7 @@
 namespace ZedirOruveved::Engine {
 
 struct Fragment {
-    std::vector<double> coordinates; // x, y, z of each vertex
+    std::vector<double> coordinates;      // x, y, z of each vertex
     std::vector<std::uint32_t> triangles; // a, b, c of each triangle
 
     std::size_t vertexCount() const { return coordinates.size() / 3; }

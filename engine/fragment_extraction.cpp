@@ -83,8 +83,7 @@ std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap&
         const auto h = result.halfedge(v);
         if (h == RoundedMesh::null_halfedge())
             continue; // an isolated vertex belongs to no fragment
-        const Face f = result.face(h) != RoundedMesh::null_face() ? result.face(h)
-                                                                 : result.face(result.opposite(h));
+        const Face f = result.face(h) != RoundedMesh::null_face() ? result.face(h) : result.face(result.opposite(h));
         Fragment& fragment = fragments[faceComponent[f]];
         localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
         const std::array<double, 3> point = nearestPoint(exact[v]);

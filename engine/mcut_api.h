@@ -79,16 +79,14 @@ McResult mcCreateContext(McContext* pContext, McFlags flags);
  * filter bits of flags select. Vertex arrays hold three coordinates per vertex; face
  * sizes give the corner count of each face. */
 McResult mcDispatch(McContext context, McFlags flags, const McVoid* pSrcMeshVertices,
-                    const uint32_t* pSrcMeshFaceIndices, const uint32_t* pSrcMeshFaceSizes,
-                    uint32_t numSrcMeshVertices, uint32_t numSrcMeshFaces, const McVoid* pCutMeshVertices,
-                    const uint32_t* pCutMeshFaceIndices, const uint32_t* pCutMeshFaceSizes,
-                    uint32_t numCutMeshVertices, uint32_t numCutMeshFaces);
+                    const uint32_t* pSrcMeshFaceIndices, const uint32_t* pSrcMeshFaceSizes, uint32_t numSrcMeshVertices,
+                    uint32_t numSrcMeshFaces, const McVoid* pCutMeshVertices, const uint32_t* pCutMeshFaceIndices,
+                    const uint32_t* pCutMeshFaceSizes, uint32_t numCutMeshVertices, uint32_t numCutMeshFaces);
 
 /* With pConnComps null, writes the number of components of the type to *numConnComps;
  * otherwise fills numEntries handles into pConnComps. */
 McResult mcGetConnectedComponents(const McContext context, const McConnectedComponentType connectedComponentType,
-                                  const uint32_t numEntries, McConnectedComponent* pConnComps,
-                                  uint32_t* numConnComps);
+                                  const uint32_t numEntries, McConnectedComponent* pConnComps, uint32_t* numConnComps);
 
 /* With pMem null, writes the size in bytes of the selected data to *pNumBytes;
  * otherwise copies exactly `bytes` bytes of it into pMem. */

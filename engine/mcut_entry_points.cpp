@@ -18,11 +18,9 @@ using namespace ZedirOruveved::Engine;
 
 namespace {
 
-static_assert(sizeof(McFragmentLocation) == 4 && sizeof(McPatchLocation) == 4,
-              "location answers are 32-bit values");
+static_assert(sizeof(McFragmentLocation) == 4 && sizeof(McPatchLocation) == 4, "location answers are 32-bit values");
 
-template <typename Work>
-McResult guarded(Work&& work) noexcept
+template <typename Work> McResult guarded(Work&& work) noexcept
 {
     try {
         return work();
@@ -64,10 +62,9 @@ McResult mcCreateContext(McContext* pContext, McFlags /*flags: the engine has no
 }
 
 McResult mcDispatch(McContext context, McFlags flags, const McVoid* pSrcMeshVertices,
-                    const uint32_t* pSrcMeshFaceIndices, const uint32_t* pSrcMeshFaceSizes,
-                    uint32_t numSrcMeshVertices, uint32_t numSrcMeshFaces, const McVoid* pCutMeshVertices,
-                    const uint32_t* pCutMeshFaceIndices, const uint32_t* pCutMeshFaceSizes,
-                    uint32_t numCutMeshVertices, uint32_t numCutMeshFaces)
+                    const uint32_t* pSrcMeshFaceIndices, const uint32_t* pSrcMeshFaceSizes, uint32_t numSrcMeshVertices,
+                    uint32_t numSrcMeshFaces, const McVoid* pCutMeshVertices, const uint32_t* pCutMeshFaceIndices,
+                    const uint32_t* pCutMeshFaceSizes, uint32_t numCutMeshVertices, uint32_t numCutMeshFaces)
 {
     if (context == nullptr)
         return MC_INVALID_VALUE;
@@ -79,10 +76,12 @@ McResult mcDispatch(McContext context, McFlags flags, const McVoid* pSrcMeshVert
             return MC_INVALID_VALUE;
         OperandMesh source;
         OperandMesh cut;
-        if (!readOperand({pSrcMeshVertices, pSrcMeshFaceIndices, pSrcMeshFaceSizes, numSrcMeshVertices, numSrcMeshFaces},
-                         request->floatVertices, source)
-            || !readOperand({pCutMeshVertices, pCutMeshFaceIndices, pCutMeshFaceSizes, numCutMeshVertices, numCutMeshFaces},
-                            request->floatVertices, cut))
+        if (!readOperand(
+                {pSrcMeshVertices, pSrcMeshFaceIndices, pSrcMeshFaceSizes, numSrcMeshVertices, numSrcMeshFaces},
+                request->floatVertices, source) ||
+            !readOperand(
+                {pCutMeshVertices, pCutMeshFaceIndices, pCutMeshFaceSizes, numCutMeshVertices, numCutMeshFaces},
+                request->floatVertices, cut))
             return MC_INVALID_VALUE;
 
         std::vector<Fragment> fragments;
@@ -105,8 +104,8 @@ McResult mcGetConnectedComponents(const McContext context, const McConnectedComp
     if (context == nullptr)
         return MC_INVALID_VALUE;
     // The context holds fragments only; patches, seams and input copies are never made.
-    if (connectedComponentType != MC_CONNECTED_COMPONENT_TYPE_FRAGMENT
-        && connectedComponentType != MC_CONNECTED_COMPONENT_TYPE_ALL)
+    if (connectedComponentType != MC_CONNECTED_COMPONENT_TYPE_FRAGMENT &&
+        connectedComponentType != MC_CONNECTED_COMPONENT_TYPE_ALL)
         return MC_INVALID_VALUE;
     const auto available = static_cast<uint32_t>(context->fragments.size());
     if (pConnComps == nullptr) {

@@ -13,9 +13,9 @@
 namespace ZedirOruveved::Engine {
 
 struct OperandArrays {
-    const McVoid* vertices = nullptr; // 3 * vertexCount floats or doubles
+    const McVoid* vertices = nullptr;           // 3 * vertexCount floats or doubles
     const std::uint32_t* faceIndices = nullptr; // the sum of faceSizes entries
-    const std::uint32_t* faceSizes = nullptr; // faceCount entries
+    const std::uint32_t* faceSizes = nullptr;   // faceCount entries
     std::uint32_t vertexCount = 0;
     std::uint32_t faceCount = 0;
 };

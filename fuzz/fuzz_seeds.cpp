@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::McutWorkerProtocol;
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
     ok &= writeInputFile(in("format2-intersection"),
                          {false, cube, tetra, BooleanRequest{BooleanOperationKind::Intersection, false}}) ==
           WriteOutcome::Written;
-    ok &= writeInputFile(in("format2-hollowing"),
-                         {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}), BooleanRequest{BooleanOperationKind::Difference, true}}) ==
+    ok &= writeInputFile(in("format2-hollowing"), {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}),
+                                                   BooleanRequest{BooleanOperationKind::Difference, true}}) ==
           WriteOutcome::Written;
 
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
             continue;
         const std::string extension = fileName.section(QLatin1Char('.'), -1).toStdString();
         for (const bool text : {false, true}) {
-            for (const auto& [name, m] : {std::pair{"tetrahedron", tetra}, std::pair{"cube", cube},
-                                          std::pair{"open-box", openBox()}}) {
+            for (const auto& [name, m] :
+                 {std::pair{"tetrahedron", tetra}, std::pair{"cube", cube}, std::pair{"open-box", openBox()}}) {
                 std::string problem;
                 const QByteArray bytes = meshFileBytes(m, *format, MeshFileWriting{text}, problem);
                 ok &= problem.empty();

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         FUZZ_CHECK(body.isEmpty());
     if (head == original.left(headSize))
-        FUZZ_CHECK(output.status != static_cast<std::int32_t>(MeshBooleanError::None) ? original.startsWith(written) : original == written);
+        FUZZ_CHECK(output.status != static_cast<std::int32_t>(MeshBooleanError::None) ? original.startsWith(written)
+                                                                                      : original == written);
 
     WorkerOutput reread;
     FUZZ_CHECK(readOutputFile(again, reread) == OutputReadOutcome::Read);

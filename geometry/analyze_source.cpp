@@ -52,8 +52,7 @@ struct PhaseClock {
 
 // A table of items grouped by vertex: the items of vertex v are entries[start[v]] up to
 // entries[start[v + 1]], in the order they were placed.
-template <typename Entry>
-struct VertexBuckets {
+template <typename Entry> struct VertexBuckets {
     std::vector<Index> start;
     std::vector<Entry> entries;
 
@@ -220,7 +219,7 @@ bool edgeRising(EdgeEntry entry)
 
 // The tables that the triangle scan leaves for the topology phases.
 struct TopologyTables {
-    VertexBuckets<EdgeEntry> edges;     // bucketed by the smaller vertex of each edge
+    VertexBuckets<EdgeEntry> edges;       // bucketed by the smaller vertex of each edge
     VertexBuckets<Index> vertexTriangles; // valid, non-degenerate triangles per vertex
 };
 
@@ -303,8 +302,7 @@ void scanTriangles(const PrintMesh& mesh, const MeshAnalysisOptions& options, Me
 
 // Calls visit(smaller, larger, first entry, entry count) for every edge in ascending
 // (smaller, larger) order.
-template <typename Visit>
-void forEachEdge(const VertexBuckets<EdgeEntry>& edges, Visit visit)
+template <typename Visit> void forEachEdge(const VertexBuckets<EdgeEntry>& edges, Visit visit)
 {
     const std::size_t vertexCount = edges.start.empty() ? 0 : edges.start.size() - 1;
     for (std::size_t v = 0; v < vertexCount; ++v) {

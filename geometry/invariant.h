@@ -17,9 +17,8 @@ namespace ZedirOruveved::detail {
 }
 } // namespace ZedirOruveved::detail
 
-#define MORVANE_INVARIANT(condition)                                                          \
-    ((condition) ? static_cast<void>(0)                                                       \
-                 : ::ZedirOruveved::detail::invariantFailed(#condition, __FILE__, __LINE__))
+#define MORVANE_INVARIANT(condition)                                                                                   \
+    ((condition) ? static_cast<void>(0) : ::ZedirOruveved::detail::invariantFailed(#condition, __FILE__, __LINE__))
 #else
 #define MORVANE_INVARIANT(condition) static_cast<void>(sizeof(!(condition)))
 #endif

@@ -44,7 +44,8 @@ Point boundaryAttachmentDirection(const PrintMesh& mesh, const std::vector<std::
     }
     const double vertexCount = static_cast<double>(mesh.vertices.size());
     const double loopCount = static_cast<double>(n);
-    const Point towardsLoop{sum.x / loopCount - meshCentre.x / vertexCount, sum.y / loopCount - meshCentre.y / vertexCount,
+    const Point towardsLoop{sum.x / loopCount - meshCentre.x / vertexCount,
+                            sum.y / loopCount - meshCentre.y / vertexCount,
                             sum.z / loopCount - meshCentre.z / vertexCount};
     const double along = towardsLoop.x * u.x + towardsLoop.y * u.y + towardsLoop.z * u.z;
     if (along < 0.0)

@@ -317,8 +317,7 @@ bool allBoxesFinite(const PrintMesh& mesh)
 bool searchSelfIntersections(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
                              std::int64_t& exactTestNanoseconds)
 {
-    if (!options.disableBoxIndex && allBoxesFinite(mesh) &&
-        joinedSearch(mesh, options, result, exactTestNanoseconds))
+    if (!options.disableBoxIndex && allBoxesFinite(mesh) && joinedSearch(mesh, options, result, exactTestNanoseconds))
         return true;
     const std::vector<Index> order = sweepOrderOf(mesh);
     std::vector<Box> sweptBoxes(order.size());

@@ -12,7 +12,7 @@ enum class MeshFileFormat {
     Stl, // binary or ASCII; binary when written unless text is asked for
     Obj,
     Off,
-    Ply, // ASCII or binary little/big endian; binary little endian when written unless text is asked for
+    Ply,     // ASCII or binary little/big endian; binary little endian when written unless text is asked for
     ThreeMf, // a zip package of XML parts; the mesh is the model's whole build
 };
 

@@ -20,12 +20,12 @@
 namespace ZedirOruveved {
 
 struct MeshFileReading {
-    bool read = false;            // the file was parsed; mesh holds it
+    bool read = false; // the file was parsed; mesh holds it
     PrintMesh mesh;
-    std::uint64_t splitFaces = 0; // faces of more than three corners split into triangles
+    std::uint64_t splitFaces = 0;   // faces of more than three corners split into triangles
     std::optional<LengthUnit> unit; // the unit the file declares (3MF); none for formats without one
     std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
-    std::string problem;          // why the file was refused, when read is false (no file name in it)
+    std::string problem;            // why the file was refused, when read is false (no file name in it)
 };
 
 // Reads the file at `path`, its format told by its extension.

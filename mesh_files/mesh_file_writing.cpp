@@ -20,7 +20,8 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
 } // namespace
 
-QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing, std::string& problem)
+QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing,
+                         std::string& problem)
 {
     if (format == MeshFileFormat::ThreeMf)
         return threeMfBytes(mesh, writing.unit, problem);

@@ -16,14 +16,15 @@
 namespace ZedirOruveved {
 
 struct MeshFileWriting {
-    bool text = false; // STL and PLY: ASCII instead of binary (OBJ and OFF are always text)
+    bool text = false;                        // STL and PLY: ASCII instead of binary (OBJ and OFF are always text)
     LengthUnit unit = LengthUnit::Millimeter; // 3MF: the unit the file declares
 };
 
 // The file's bytes for `mesh` in `format`; empty with `problem` set when the mesh has a
 // corner index past its vertices (no format can hold that), or, for 3MF, a coordinate
 // that is not finite.
-QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing, std::string& problem);
+QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing,
+                         std::string& problem);
 
 // Writes `mesh` to `path` in the format its extension names; returns the problem, or an
 // empty text on success.

@@ -45,10 +45,12 @@ std::string readObj(std::string_view bytes, PolygonSoup& soup)
                  corner = TextScanning::nextToken(cursor)) {
                 std::int64_t index = 0;
                 if (!TextScanning::parseInteger(corner.substr(0, corner.find('/')), index))
-                    return atLine(cursor) + "face corner '" + std::string(corner.substr(0, 40)) + "' is not a vertex number";
+                    return atLine(cursor) + "face corner '" + std::string(corner.substr(0, 40)) +
+                           "' is not a vertex number";
                 if (index == 0)
                     return atLine(cursor) + "face corner 0 names no vertex (OBJ counts from 1)";
-                const std::int64_t zeroBased = index > 0 ? index - 1 : static_cast<std::int64_t>(soup.vertices.size()) + index;
+                const std::int64_t zeroBased =
+                    index > 0 ? index - 1 : static_cast<std::int64_t>(soup.vertices.size()) + index;
                 if (zeroBased < 0)
                     return atLine(cursor) + "face corner " + std::to_string(index) + " points before the first vertex";
                 if (zeroBased > 0xFFFFFFFFll)

@@ -266,8 +266,11 @@ void reserveFor(const PlyElement& element, const ElementRole& role, const PlyBod
         return;
     std::size_t itemBytes = 0;
     for (const PlyProperty& property : element.properties)
-        itemBytes += body.encoding == PlyEncoding::Ascii ? 2 : byteSize(property.isList ? property.countType : property.valueType);
-    const std::size_t plausible = std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
+        itemBytes += body.encoding == PlyEncoding::Ascii
+                         ? 2
+                         : byteSize(property.isList ? property.countType : property.valueType);
+    const std::size_t plausible =
+        std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
     if (role.isVertex)
         soup.vertices.reserve(plausible);
     if (role.isFace) {

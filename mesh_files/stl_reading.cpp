@@ -97,7 +97,8 @@ struct CornerMerger {
 bool startsWithSolid(std::string_view bytes)
 {
     std::size_t start = 0;
-    while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
+    while (start < bytes.size() &&
+           (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
         ++start;
     return TextScanning::sameWordAnyCase(bytes.substr(start, 5), "solid");
 }
@@ -161,7 +162,8 @@ bool expectWord(TextCursor& cursor, std::string_view expected, std::string& prob
     if (word.empty())
         problem = "ASCII STL ends inside a facet (truncated?)";
     else
-        problem = lineText(cursor) + "expected '" + std::string(expected) + "', found '" + std::string(word.substr(0, 40)) + "'";
+        problem = lineText(cursor) + "expected '" + std::string(expected) + "', found '" +
+                  std::string(word.substr(0, 40)) + "'";
     return false;
 }
 
@@ -212,18 +214,20 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
             if (!TextScanning::sameWordAnyCase(corner, "vertex")) {
                 if (corner.empty())
                     return "ASCII STL ends inside a facet (truncated?)";
-                return lineText(cursor) + "expected 'vertex' or 'endloop', found '" + std::string(corner.substr(0, 40)) + "'";
+                return lineText(cursor) + "expected 'vertex' or 'endloop', found '" +
+                       std::string(corner.substr(0, 40)) + "'";
             }
             Point point;
-            if (!TextScanning::parseDouble(nextWord(cursor), point.x) || !TextScanning::parseDouble(nextWord(cursor), point.y) ||
+            if (!TextScanning::parseDouble(nextWord(cursor), point.x) ||
+                !TextScanning::parseDouble(nextWord(cursor), point.y) ||
                 !TextScanning::parseDouble(nextWord(cursor), point.z))
                 return lineText(cursor) + "vertex needs three numbers";
             if (soup.vertices.size() == 0xFFFFFFFFull)
                 return "ASCII STL holds too many distinct corners";
-            soup.corners.push_back(merger.add(CornerKey{{std::bit_cast<std::uint64_t>(point.x),
-                                                         std::bit_cast<std::uint64_t>(point.y),
-                                                         std::bit_cast<std::uint64_t>(point.z)}},
-                                              point));
+            soup.corners.push_back(
+                merger.add(CornerKey{{std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.y),
+                                      std::bit_cast<std::uint64_t>(point.z)}},
+                           point));
             ++cornerCount;
         }
         if (cornerCount == 0)

@@ -142,12 +142,13 @@ std::vector<MeshCase> smallMeshCases()
         {"three triangles on one edge",
          {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}},
          {.boundary = 6, .nonManifoldEdges = 1, .components = 3}},
-        {"duplicate with opposite winding", withTriangle(singleTriangle, {2, 1, 0}),
-         {.duplicate = 1, .components = 1}},
+        {"duplicate with opposite winding", withTriangle(singleTriangle, {2, 1, 0}), {.duplicate = 1, .components = 1}},
         {"repeated index", withTriangle(eightVertices, {4, 4, 7}), {.nonFinite = 1, .degenerate = 1, .components = 1}},
-        {"area at the threshold", {{{0, 0, 0}, {1e-12, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+        {"area at the threshold",
+         {{{0, 0, 0}, {1e-12, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
          {.degenerate = 1, .components = 1}},
-        {"area just above the threshold", {{{0, 0, 0}, {justAbove, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+        {"area just above the threshold",
+         {{{0, 0, 0}, {justAbove, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
          {.boundary = 3, .components = 1}},
         {"index equal to the vertex count", {singleTriangle.vertices, {{0, 1, 3}}}, {.invalid = 1, .components = 1}},
         {"closed mesh with an invalid and a degenerate triangle",
@@ -199,9 +200,8 @@ TEST(Analysis, EmptyMeshGivesTheDefaultResult)
 TEST(Analysis, SingleTriangleListsItsEdgesInKeyOrder)
 {
     const MeshAnalysisResult result = analyzeBoth({singleTriangle.vertices, {{2, 0, 1}}});
-    const std::vector<MeshIssue> expected = {{MeshIssueKind::BoundaryEdge, 0, 1},
-                                             {MeshIssueKind::BoundaryEdge, 0, 2},
-                                             {MeshIssueKind::BoundaryEdge, 1, 2}};
+    const std::vector<MeshIssue> expected = {
+        {MeshIssueKind::BoundaryEdge, 0, 1}, {MeshIssueKind::BoundaryEdge, 0, 2}, {MeshIssueKind::BoundaryEdge, 1, 2}};
     EXPECT_EQ(result.issues, expected);
 }
 
@@ -215,7 +215,7 @@ TEST(Analysis, IssuesComeInPhaseOrder)
     const MeshAnalysisResult result = analyzeBoth(mesh);
     using K = MeshIssueKind;
     const std::vector<MeshIssue> expected = {
-        {K::NonFiniteVertex, 3, 0},    {K::InvalidIndex, 1, 0},     {K::DuplicateTriangle, 0, 2},
+        {K::NonFiniteVertex, 3, 0},    {K::InvalidIndex, 1, 0},      {K::DuplicateTriangle, 0, 2},
         {K::DegenerateTriangle, 3, 0}, {K::DuplicateTriangle, 0, 4}, {K::DuplicateTriangle, 3, 5},
         {K::DegenerateTriangle, 5, 0}, {K::NonManifoldEdge, 0, 1},   {K::NonManifoldEdge, 0, 2},
         {K::BoundaryEdge, 0, 4},       {K::BoundaryEdge, 0, 5},      {K::NonManifoldEdge, 1, 2},
@@ -286,11 +286,12 @@ TEST(Analysis, FloatRoundedUvSpheresHaveNoSelfIntersections)
     const struct {
         int stacks, slices;
         double radius;
-    } spheres[] = {{30, 60, 50}, {16, 32, 50}, {20, 40, 50}, {24, 48, 50}, {40, 80, 50}, {45, 90, 50}, {60, 120, 50},
-                   {30, 60, 100}, {30, 60, 1}};
+    } spheres[] = {{30, 60, 50}, {16, 32, 50},  {20, 40, 50},  {24, 48, 50}, {40, 80, 50},
+                   {45, 90, 50}, {60, 120, 50}, {30, 60, 100}, {30, 60, 1}};
     for (const auto& sphere : spheres) {
         SCOPED_TRACE(testing::Message() << sphere.stacks << " x " << sphere.slices << ", radius " << sphere.radius);
-        const PrintMesh mesh = TestMeshes::floatRounded(TestMeshes::uvSphere(sphere.stacks, sphere.slices, sphere.radius));
+        const PrintMesh mesh =
+            TestMeshes::floatRounded(TestMeshes::uvSphere(sphere.stacks, sphere.slices, sphere.radius));
         const MeshAnalysisResult result = analyzeBoth(mesh);
         EXPECT_EQ(result.selfIntersections, 0u);
         EXPECT_GT(result.intersectionTests, 0u);
@@ -427,7 +428,8 @@ TEST(Analysis, BudgetStopsAtTheSamePairOnLargeMeshes)
     const MeshAnalysisResult full = analyzeBoth(mesh);
     ASSERT_GT(full.selfIntersections, 10u);
     const std::uint64_t candidates = full.intersectionCandidates;
-    for (const std::uint64_t budget : {std::uint64_t{0}, candidates / 3, candidates / 2 + 7, candidates - 1, candidates}) {
+    for (const std::uint64_t budget :
+         {std::uint64_t{0}, candidates / 3, candidates / 2 + 7, candidates - 1, candidates}) {
         SCOPED_TRACE(budget);
         const MeshAnalysisResult limited = analyzeBoth(mesh, budget);
         EXPECT_EQ(limited.resourceLimitExceeded, budget < candidates);
@@ -485,9 +487,12 @@ TEST(Analysis, HostileMeshesGetCompleteResults)
         const char* name;
         const PrintMesh& mesh;
         bool crossingFree;
-    } cases[] = {{"all NaN", allNan, true},          {"some NaN", someNan, true},
-                 {"indices past the end", pastTheEnd, true}, {"infinite", infinite, false},
-                 {"identical", identicalFans, true}, {"no triangles", noTriangles, true},
+    } cases[] = {{"all NaN", allNan, true},
+                 {"some NaN", someNan, true},
+                 {"indices past the end", pastTheEnd, true},
+                 {"infinite", infinite, false},
+                 {"identical", identicalFans, true},
+                 {"no triangles", noTriangles, true},
                  {"no vertices", noVertices, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,8 +526,8 @@ PrintMesh randomMesh(std::mt19937& random, bool onGrid)
     const int vertexCount = vertexCountOf(random);
     for (int i = 0; i < vertexCount; ++i) {
         if (onGrid)
-            mesh.vertices.push_back({double(gridCoordinate(random)), double(gridCoordinate(random)),
-                                     double(gridCoordinate(random))});
+            mesh.vertices.push_back(
+                {double(gridCoordinate(random)), double(gridCoordinate(random)), double(gridCoordinate(random))});
         else
             mesh.vertices.push_back({coordinate(random), coordinate(random), coordinate(random)});
     }
@@ -550,9 +555,9 @@ TEST(Analysis, BothModesMatchTheReferenceOnRandomMeshes)
         }
     }
     // Closed shells too, crossing each other and touching at grid points.
-    const PrintMesh shells = TestMeshes::combined(
-        TestMeshes::combined(TestMeshes::icosphere(3), TestMeshes::icosphere(3, 0.5, {0.9, 0, 0})),
-        TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({1, 1, 0}, {2, 2, 1})));
+    const PrintMesh shells =
+        TestMeshes::combined(TestMeshes::combined(TestMeshes::icosphere(3), TestMeshes::icosphere(3, 0.5, {0.9, 0, 0})),
+                             TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({1, 1, 0}, {2, 2, 1})));
     const MeshAnalysisResult expected = TestReference::referenceAnalysis(shells, optionsWith(true));
     EXPECT_GT(expected.selfIntersections, 0u);
     EXPECT_EQ(analyzeSource(shells, optionsWith(false)), expected);
@@ -605,7 +610,8 @@ PrintMesh scatteredMesh(std::mt19937& random, bool onGrid)
             const auto vertexCount = static_cast<std::uint32_t>(mesh.vertices.size());
             // Reuse one of the last few vertices now and then.
             if (vertexCount > 0 && unit(random) < 0.4) {
-                corner = vertexCount - 1 - std::min<std::uint32_t>(vertexCount - 1, static_cast<std::uint32_t>(unit(random) * 6));
+                corner = vertexCount - 1 -
+                         std::min<std::uint32_t>(vertexCount - 1, static_cast<std::uint32_t>(unit(random) * 6));
                 continue;
             }
             if (unit(random) < 0.02) // a sliver reaching across the whole box
@@ -631,7 +637,8 @@ TEST(Analysis, IndexModeEqualsSweepModeOnRandomMeshesAndBudgets)
     int stoppedByBudget = 0;
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
-        const PrintMesh mesh = round % 3 == 2 ? randomMesh(random, round % 2 == 1) : scatteredMesh(random, round % 2 == 1);
+        const PrintMesh mesh =
+            round % 3 == 2 ? randomMesh(random, round % 2 == 1) : scatteredMesh(random, round % 2 == 1);
         const std::uint64_t candidates = analyzeSource(mesh, optionsWith(true)).intersectionCandidates;
         std::vector<std::uint64_t> budgets{20000000};
         if (round % 4 == 0)

@@ -110,7 +110,10 @@ TEST(BoxIndex, SeventeenBoxesSplitEightNineOnTheRightAxis)
         {"y wider than x, tie with z goes to y", [](int i) { return boxAt(i, 2 * (16 - i), 2 * i); }, numbers(9, 16)},
         {"z widest", [](int i) { return boxAt(i, 2 * i, 3 * (16 - i)); }, numbers(9, 16)},
         {"no extent at all, equal keys", [](int) { return boxAt(1, 1, 1, 0); }, numbers(0, 7)},
-        {"equal keys on x, spread elsewhere", [](int i) { return Box{{-double(i), 0, 0}, {double(i), 0, 0}}; },
+        {"equal keys on x, spread elsewhere",
+         [](int i) {
+             return Box{{-double(i), 0, 0}, {double(i), 0, 0}};
+         },
          numbers(0, 7)},
     };
     for (const auto& c : cases) {
@@ -132,11 +135,11 @@ TEST(BoxIndex, SeventeenBoxesSplitEightNineOnTheRightAxis)
 TEST(BoxIndex, OverlapAllowsGapsUpTo1e9)
 {
     const Box unit{{0, 0, 0}, {1, 1, 1}};
-    EXPECT_TRUE(boxesOverlap(unit, Box{{1, 0, 0}, {2, 1, 1}}));              // touching
-    EXPECT_TRUE(boxesOverlap(unit, Box{{0, 0, 1 + toleranceBand}, {1, 1, 2}}));       // gap exactly the tolerance
-    EXPECT_TRUE(boxesOverlap(Box{{0, -2, 0}, {1, -5e-10, 1}}, unit));    // within it, other side
-    EXPECT_FALSE(boxesOverlap(unit, Box{{0, 1 + 1e-8, 0}, {1, 2, 1}}));      // clearly apart on y
-    EXPECT_FALSE(boxesOverlap(Box{{-2, 0, 0}, {-1e-8, 1, 1}}, unit));        // clearly apart on x
+    EXPECT_TRUE(boxesOverlap(unit, Box{{1, 0, 0}, {2, 1, 1}}));                 // touching
+    EXPECT_TRUE(boxesOverlap(unit, Box{{0, 0, 1 + toleranceBand}, {1, 1, 2}})); // gap exactly the tolerance
+    EXPECT_TRUE(boxesOverlap(Box{{0, -2, 0}, {1, -5e-10, 1}}, unit));           // within it, other side
+    EXPECT_FALSE(boxesOverlap(unit, Box{{0, 1 + 1e-8, 0}, {1, 2, 1}}));         // clearly apart on y
+    EXPECT_FALSE(boxesOverlap(Box{{-2, 0, 0}, {-1e-8, 1, 1}}, unit));           // clearly apart on x
 }
 
 // Queries report exactly the overlapping boxes, each once, in position order (depth

@@ -89,8 +89,8 @@ QJsonObject parseJson(const CliRun& run)
 
 const char* issueKindName(MeshIssueKind kind)
 {
-    static const char* const names[] = {"NonFiniteVertex", "InvalidIndex",      "DegenerateTriangle", "DuplicateTriangle",
-                                        "BoundaryEdge",    "NonManifoldEdge",   "NonManifoldVertex",  "SelfIntersection"};
+    static const char* const names[] = {"NonFiniteVertex", "InvalidIndex",    "DegenerateTriangle", "DuplicateTriangle",
+                                        "BoundaryEdge",    "NonManifoldEdge", "NonManifoldVertex",  "SelfIntersection"};
     return names[static_cast<int>(kind)];
 }
 
@@ -161,7 +161,8 @@ void expectAnalysis(const QJsonObject& json, const MeshAnalysisResult& expected)
     ASSERT_EQ(static_cast<std::size_t>(issues.size()), expected.issues.size());
     for (qsizetype i = 0; i < issues.size(); ++i) {
         const QJsonObject issue = issues[i].toObject();
-        EXPECT_EQ(issue.value("kind").toString().toStdString(), issueKindName(expected.issues[i].kind)) << "issue " << i;
+        EXPECT_EQ(issue.value("kind").toString().toStdString(), issueKindName(expected.issues[i].kind))
+            << "issue " << i;
         EXPECT_EQ(issue.value("first").toInteger(-1), static_cast<qint64>(expected.issues[i].first)) << "issue " << i;
         EXPECT_EQ(issue.value("second").toInteger(-1), static_cast<qint64>(expected.issues[i].second)) << "issue " << i;
     }
@@ -296,12 +297,12 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
 {
     const CliRun help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong",
-                             "3  an input file", "4  an output file", "5  unexpected failure", "128 + N", "--in-process",
-                             "--mark",
-                             // what a Boolean accepts, the units, the roles and examples
-                             "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
-                             "millimetres", "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
+    for (const char* text :
+         {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong", "3  an input file",
+          "4  an output file", "5  unexpected failure", "128 + N", "--in-process", "--mark",
+          // what a Boolean accepts, the units, the roles and examples
+          "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s", "millimetres",
+          "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -421,7 +422,8 @@ TEST(CommandLine, MarkColoursTheOpenEdgeAndTheSelfIntersection)
     EXPECT_TRUE(std::equal(mesh.vertices.begin(), mesh.vertices.end(), reading.mesh.vertices.begin()));
     for (std::size_t face = 0; face < mesh.triangles.size(); ++face) {
         for (int corner = 0; corner < 3; ++corner) {
-            EXPECT_EQ(reading.mesh.vertices[reading.mesh.triangles[face][corner]], mesh.vertices[mesh.triangles[face][corner]])
+            EXPECT_EQ(reading.mesh.vertices[reading.mesh.triangles[face][corner]],
+                      mesh.vertices[mesh.triangles[face][corner]])
                 << "face " << face;
         }
     }
@@ -438,7 +440,8 @@ TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
         const char* output;
         bool inProcess;
     };
-    for (const Case& c : {Case{"union", "/sphere.ply", "union.off", false}, Case{"difference", "/cylinder.obj", "difference.ply", false},
+    for (const Case& c : {Case{"union", "/sphere.ply", "union.off", false},
+                          Case{"difference", "/cylinder.obj", "difference.ply", false},
                           Case{"difference", "/cylinder.obj", "difference-in-process.off", true}}) {
         SCOPED_TRACE(std::string(c.command) + " " + c.output);
         const QString operandPath = examples + c.operand;
@@ -456,8 +459,9 @@ TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
         const MeshFileReading source = readMeshFile(cube);
         const MeshFileReading operand = readMeshFile(operandPath);
         const bool subtract = std::string(c.command) == "difference";
-        const MeshBooleanResult expected = subtract ? McutMeshBooleanService::subtractInWorker(source.mesh, operand.mesh)
-                                                    : McutMeshBooleanService::uniteInWorker(source.mesh, operand.mesh);
+        const MeshBooleanResult expected = subtract
+                                               ? McutMeshBooleanService::subtractInWorker(source.mesh, operand.mesh)
+                                               : McutMeshBooleanService::uniteInWorker(source.mesh, operand.mesh);
         ASSERT_EQ(expected.error, MeshBooleanError::None) << expected.message;
 
         const QJsonObject report = parseJson(run);
@@ -493,7 +497,8 @@ TEST(CommandLine, BooleanTextReportsOperandsOutcomeAndResult)
     EXPECT_TRUE(text.startsWith("difference of ")) << text.toStdString();
     EXPECT_TRUE(text.contains("in the isolated worker"));
     EXPECT_TRUE(text.contains(QRegularExpression("source +\\S*cube.off +8 +12 +8 +accepted")));
-    EXPECT_TRUE(text.contains(QRegularExpression("passage +\\S*cylinder.obj \\(34 faces split into triangles\\) +64 +")));
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("passage +\\S*cylinder.obj \\(34 faces split into triangles\\) +64 +")));
     EXPECT_TRUE(text.contains(QRegularExpression("outcome +succeeded")));
     EXPECT_TRUE(text.contains(QRegularExpression("written +" + QRegularExpression::escape(output))));
     EXPECT_TRUE(QFile::exists(output));
@@ -515,7 +520,8 @@ TEST(CommandLine, DrilledModelWrittenAsStlIsAcceptedAndUnitedWithAPlate)
     const QString printed = dir.filePath("printed.stl");
 
     const CliRun difference = runCli({"difference", ball, drill, "-o", drilled});
-    ASSERT_EQ(difference.exitCode, 0) << difference.standardError.toStdString() << difference.standardOutput.toStdString();
+    ASSERT_EQ(difference.exitCode, 0) << difference.standardError.toStdString()
+                                      << difference.standardOutput.toStdString();
     QFile stl(drilled);
     ASSERT_TRUE(stl.open(QIODevice::ReadOnly));
     EXPECT_FALSE(stl.read(80).startsWith("solid")); // binary STL
@@ -553,8 +559,9 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
     // Inside the tetrahedron's box but beyond its slanted face: the boxes overlap, the solids do not.
     const QString tetrahedron = writeMesh(folder, "tetrahedron.off", TestMeshes::tetrahedron());
     const QString corner = writeMesh(folder, "corner.off", TestMeshes::box({0.6, 0.6, 0.6}, {0.9, 0.9, 0.9}));
-    const QString hollow = writeMesh(folder, "hollow.off",
-                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString hollow =
+        writeMesh(folder, "hollow.off",
+                  TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
     const QString inner = writeMesh(folder, "inner.off", TestMeshes::box({-1, -1, -1}, {0.5, 0.5, 0.5}));
     const QString farCorner = writeMesh(folder, "far-corner.off", TestMeshes::box({3, 3, 3}, {4, 4, 4}));
     struct Case {
@@ -568,14 +575,37 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         {{"union", open, cube}, "SourceInvalid", "mesh is open", "analyze", false},
         {{"difference", cube, open}, "OperandInvalid", "mesh is open", "analyze", false},
         {{"union", cube, large}, "ResourceLimit", "50,000 faces", "--in-process", false},
-        {{"union", cube, cube, "--worker", dir.filePath("no-such-worker")}, "BackendFailed", "unavailable", "--worker PATH", false},
+        {{"union", cube, cube, "--worker", dir.filePath("no-such-worker")},
+         "BackendFailed",
+         "unavailable",
+         "--worker PATH",
+         false},
         {{"difference", unit, covering}, "BackendFailed", "no fragments", "the passage covers the whole source", false},
-        {{"difference", unit, covering, "--in-process"}, "BackendFailed", "no fragments", "the passage covers the whole source", false},
-        {{"union", unit, far}, "ResultRejected", "exactly one component", "do not touch (their boxes are apart)", false},
-        {{"union", unit, far, "--in-process"}, "ResultRejected", "exactly one component", "do not touch (their boxes are apart)", true},
-        {{"union", tetrahedron, corner, "--in-process"}, "ResultRejected", "exactly one component",
-         "do not touch (the result's volume is the sum of theirs)", true},
-        {{"difference", unit, slab}, "ResultRejected", "exactly one component", "Booleans here must leave one shell", false},
+        {{"difference", unit, covering, "--in-process"},
+         "BackendFailed",
+         "no fragments",
+         "the passage covers the whole source",
+         false},
+        {{"union", unit, far},
+         "ResultRejected",
+         "exactly one component",
+         "do not touch (their boxes are apart)",
+         false},
+        {{"union", unit, far, "--in-process"},
+         "ResultRejected",
+         "exactly one component",
+         "do not touch (their boxes are apart)",
+         true},
+        {{"union", tetrahedron, corner, "--in-process"},
+         "ResultRejected",
+         "exactly one component",
+         "do not touch (the result's volume is the sum of theirs)",
+         true},
+        {{"difference", unit, slab},
+         "ResultRejected",
+         "exactly one component",
+         "Booleans here must leave one shell",
+         false},
         {{"union", unit, alongAnEdge}, "BackendFailed", "dispatch failed", "touch along an edge", false},
         // Refused for several shells alone: the hint names the option that accepts them.
         {{"union", hollow, inner}, "SourceInvalid", "exactly one component", "--shells", false},
@@ -586,8 +616,8 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         // How the backend answers touching, covering and disjoint solids is the engine's own;
         // a real MCUT answers them its own way.
         const std::string message = c.message;
-        if (TestBackend::realMcut && (std::string(c.error) == "ResultRejected" || message == "no fragments" ||
-                                      message == "dispatch failed"))
+        if (TestBackend::realMcut &&
+            (std::string(c.error) == "ResultRejected" || message == "no fragments" || message == "dispatch failed"))
             continue;
         const bool inProcess = c.arguments.contains("--in-process");
         const QString output = dir.filePath("out.stl");
@@ -608,7 +638,8 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         }
         const CliRun text = runCli(c.arguments + QStringList{"-o", output});
         EXPECT_EQ(text.exitCode, 1);
-        EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.error) + "\\)")));
+        EXPECT_TRUE(
+            text.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.error) + "\\)")));
         EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("try +.*" + QRegularExpression::escape(c.hint))))
             << text.standardOutput.toStdString();
         EXPECT_EQ(text.standardOutput.contains(QRegularExpression("\n  result ")), c.resultAnalysed)
@@ -638,7 +669,8 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
         garbage[i] = static_cast<char>((i * 131 + 7) % 256);
     const QString missing = dir.filePath("missing.stl");
     const QString empty = makeFile("empty.stl", {});
-    const QString truncated = makeFile("truncated.stl", QByteArray(80, ' ') + QByteArray("\x10\0\0\0", 4) + QByteArray(60, '\0'));
+    const QString truncated =
+        makeFile("truncated.stl", QByteArray(80, ' ') + QByteArray("\x10\0\0\0", 4) + QByteArray(60, '\0'));
     const QString noise = makeFile("noise.obj", garbage);
     const QString wrongFormat = makeFile("sphere.off", [] {
         QFile file(examples + "/sphere.ply");
@@ -661,7 +693,9 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
         {{"analyze", wrongFormat}, 3, wrongFormat},
         {{"union", cube, missing, "-o", output}, 3, missing},
         {{"difference", truncated, cube, "-o", output, "--json"}, 3, truncated},
-        {{"union", cube, cube, "-o", dir.filePath("no/such/folder/out.off")}, 4, dir.filePath("no/such/folder/out.off")},
+        {{"union", cube, cube, "-o", dir.filePath("no/such/folder/out.off")},
+         4,
+         dir.filePath("no/such/folder/out.off")},
         {{"union", cube, cube, "-o", folderOutput}, 4, folderOutput},
         {{"analyze", cube, "--mark", folderOutput + "/x/marked.ply"}, 4, folderOutput + "/x/marked.ply"},
         {{}, 2, {}},
@@ -702,8 +736,9 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     const QString inner = writeMesh(folder, "inner.obj", TestMeshes::box({1, 1, 1}, {3, 3, 3}));
     const QString bar = writeMesh(folder, "bar.off", TestMeshes::box({0, 0, 0}, {3, 1, 1}));
     const QString slab = writeMesh(folder, "slab.off", TestMeshes::box({1, -1, -1}, {2, 2, 2}));
-    const QString hollow = writeMesh(folder, "hollow.ply",
-                                     TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString hollow =
+        writeMesh(folder, "hollow.ply",
+                  TestMeshes::hollowed(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
 
     // Hollowing with --shells and --split: one piece, the skin with its cavity.
     const CliRun hollowing =
@@ -724,7 +759,8 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     // A bar cut in two by a slab, isolated: one file per piece, each a unit cube.
     const CliRun cut = runCli({"difference", bar, slab, "-o", dir.filePath("piece.off"), "--shells", "--split"});
     ASSERT_EQ(cut.exitCode, 0) << cut.standardOutput.toStdString();
-    EXPECT_TRUE(cut.standardOutput.contains(QRegularExpression("shell 2 of 2: \\d+ triangles, volume 1 \\(wound outward\\), outermost")))
+    EXPECT_TRUE(cut.standardOutput.contains(
+        QRegularExpression("shell 2 of 2: \\d+ triangles, volume 1 \\(wound outward\\), outermost")))
         << cut.standardOutput.toStdString();
     for (const char* piece : {"piece-1.off", "piece-2.off"})
         EXPECT_NEAR(libraryAnalysis(dir.filePath(piece)).signedVolume, 1.0, 1e-12) << piece;
@@ -741,8 +777,10 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     // analyze judges by the multi-shell rule with --shells, and lists the shells either way.
     const CliRun single = runCli({"analyze", hollow});
     EXPECT_EQ(single.exitCode, 1);
-    EXPECT_TRUE(single.standardOutput.contains(QRegularExpression("try +--shells"))) << single.standardOutput.toStdString();
-    EXPECT_TRUE(single.standardOutput.contains("shell 2 of 2: 12 triangles, volume -8 (wound inward), cavity in shell 1"))
+    EXPECT_TRUE(single.standardOutput.contains(QRegularExpression("try +--shells")))
+        << single.standardOutput.toStdString();
+    EXPECT_TRUE(
+        single.standardOutput.contains("shell 2 of 2: 12 triangles, volume -8 (wound inward), cavity in shell 1"))
         << single.standardOutput.toStdString();
     const CliRun multi = runCli({"analyze", hollow, "--shells", "--json"});
     EXPECT_EQ(multi.exitCode, 0);
@@ -750,10 +788,11 @@ TEST(CommandLine, ShellsSplitAndIntersection)
     EXPECT_EQ(analysis.value("validation").toObject().value("code").toString(), "Accepted");
     EXPECT_EQ(analysis.value("shells").toObject().value("shells").toArray().size(), 2);
     EXPECT_TRUE(analysis.value("shells").toObject().value("boundsVolume").toBool());
-    const CliRun inside = runCli({"analyze", writeMesh(folder, "inside-out.off",
-                                                       TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}),
-                                                                            TestMeshes::box({1, 1, 1}, {3, 3, 3}))),
-                                  "--shells"});
+    const CliRun inside = runCli(
+        {"analyze",
+         writeMesh(folder, "inside-out.off",
+                   TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3}))),
+         "--shells"});
     EXPECT_EQ(inside.exitCode, 1);
     EXPECT_TRUE(inside.standardOutput.contains("rejected (ShellInsideOut): shell 2 of 2 is inside out"))
         << inside.standardOutput.toStdString();
@@ -783,8 +822,7 @@ std::string readToEnd(int descriptor)
 
 // Runs `body` in a child process whose standard output and error are pipes, and
 // collects both; the child's return value is its exit code.
-template <typename Body>
-ChildStreams inChild(Body body)
+template <typename Body> ChildStreams inChild(Body body)
 {
     int out[2];
     int err[2];
@@ -857,13 +895,15 @@ TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
         file.write(bytes);
         return file.fileName();
     };
-    const QString source = makeFile("source.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
-    const QString operand = makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
-    const QString twoItems = makeFile(
-        "two-items.3mf",
-        ThreeMfPackages::package(ThreeMfPackages::model("<resources>" + ThreeMfPackages::meshObject(1, TestMeshes::unitCube()) +
-                                                        "</resources><build><item objectid=\"1\"/>"
-                                                        "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 5 0 0\"/></build>")));
+    const QString source =
+        makeFile("source.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
+    const QString operand =
+        makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+    const QString twoItems =
+        makeFile("two-items.3mf", ThreeMfPackages::package(ThreeMfPackages::model(
+                                      "<resources>" + ThreeMfPackages::meshObject(1, TestMeshes::unitCube()) +
+                                      "</resources><build><item objectid=\"1\"/>"
+                                      "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 5 0 0\"/></build>")));
 
     const QString output = dir.filePath("union.3mf");
     const CliRun run = runCli({"union", source, operand, "-o", output, "--in-process", "--json"});
@@ -878,13 +918,17 @@ TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
     EXPECT_EQ(written.unit, LengthUnit::Inch);
     McutServiceConfiguration configuration;
     configuration.isolated = false;
-    const MeshBooleanResult expected = McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, readMeshFile(operand).mesh);
+    const MeshBooleanResult expected =
+        McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, readMeshFile(operand).mesh);
     EXPECT_EQ(written.mesh, expected.mesh);
 
     const CliRun text = runCli({"analyze", source});
-    EXPECT_TRUE(text.standardOutput.contains("source.3mf (unit inch, 1 build item)")) << text.standardOutput.toStdString();
-    EXPECT_EQ(parseJson(runCli({"analyze", source, "--json"})).value("input").toObject().value("unit").toString(), "inch");
-    EXPECT_FALSE(parseJson(runCli({"analyze", examples + "/cube.off", "--json"})).value("input").toObject().contains("unit"));
+    EXPECT_TRUE(text.standardOutput.contains("source.3mf (unit inch, 1 build item)"))
+        << text.standardOutput.toStdString();
+    EXPECT_EQ(parseJson(runCli({"analyze", source, "--json"})).value("input").toObject().value("unit").toString(),
+              "inch");
+    EXPECT_FALSE(
+        parseJson(runCli({"analyze", examples + "/cube.off", "--json"})).value("input").toObject().contains("unit"));
 
     // Two items are two shells: the Boolean refuses them and says where they come from.
     const CliRun refused = runCli({"union", twoItems, operand, "-o", dir.filePath("refused.3mf"), "--in-process"});
@@ -892,7 +936,9 @@ TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
     EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("outcome +refused \\(SourceInvalid\\)")));
     EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("try +\\S*two-items.3mf holds 2 build items")))
         << refused.standardOutput.toStdString();
-    EXPECT_EQ(parseJson(runCli({"analyze", twoItems, "--json"})).value("analysis").toObject().value("components").toInteger(), 2);
+    EXPECT_EQ(
+        parseJson(runCli({"analyze", twoItems, "--json"})).value("analysis").toObject().value("components").toInteger(),
+        2);
 }
 
 TEST(CommandLine, HostileThreeMfFilesGetOneLineAndExitCodeThree)
@@ -912,7 +958,8 @@ TEST(CommandLine, HostileThreeMfFilesGetOneLineAndExitCodeThree)
         const CliRun run = runCli({"analyze", path, "--json"});
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.standardOutput, "");
-        EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: cannot read '" + path + "': ")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.startsWith("mesh-boolean: cannot read '" + path + "': "))
+            << run.standardError.toStdString();
         EXPECT_TRUE(run.standardError.contains(QString::fromStdString(c.problem))) << run.standardError.toStdString();
         EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
     }
@@ -997,8 +1044,8 @@ TEST(JsonReport, StreamedDocumentsParse)
     QJsonParseError error;
     const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(stream.collected()), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << stream.collected();
-    EXPECT_EQ(read.value("text \"quoted\"\\").toString(), QString::fromUtf8("tab\t line\n nul", 14) + QChar(0) +
-                                                               QString::fromUtf8(" bell\a \u00e9"));
+    EXPECT_EQ(read.value("text \"quoted\"\\").toString(),
+              QString::fromUtf8("tab\t line\n nul", 14) + QChar(0) + QString::fromUtf8(" bell\a \u00e9"));
     EXPECT_EQ(read.value("empty").toArray().size(), 0);
     const QJsonArray nested = read.value("nested").toArray();
     ASSERT_EQ(nested.size(), 2);

@@ -5,8 +5,8 @@
 // rules, and with exact volumes.
 #include "engine/mcut_api.h"
 
-#include "geometry/analyze_source.h"
 #include "geometry/analysis_tolerances.h"
+#include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 
 #include "support/test_meshes.h"
@@ -100,9 +100,9 @@ std::vector<Fragment> readFragments(McContext context)
     for (McConnectedComponent handle : handles) {
         Fragment fragment;
         McSize bytes = 0;
-        EXPECT_EQ(mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr,
-                                              &bytes),
-                  MC_NO_ERROR);
+        EXPECT_EQ(
+            mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &bytes),
+            MC_NO_ERROR);
         EXPECT_EQ(bytes % 24, 0u);
         std::vector<double> coordinates(bytes / 8);
         EXPECT_EQ(mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes,
@@ -345,8 +345,8 @@ TEST(Engine, RoundingSliversNearACubeDiagonalAreRemoved)
         double zMinimum;
         McFlags filter;
     } cases[] = {
-        {"through hole", -0.5, differenceFlags}, {"hole from the bottom face", 0.0, differenceFlags},
-        {"blind hole", 0.5, differenceFlags},    {"peg through", -0.5, unionFlags},
+        {"through hole", -0.5, differenceFlags},     {"hole from the bottom face", 0.0, differenceFlags},
+        {"blind hole", 0.5, differenceFlags},        {"peg through", -0.5, unionFlags},
         {"peg on the bottom face", 0.0, unionFlags},
     };
     for (const auto& c : cases) {
@@ -444,8 +444,7 @@ TEST(Engine, FragmentOrderDependsOnGeometryOnly)
     const PrintMesh nearCube = unitCube();
     const PrintMesh farCube = translated(unitCube(), {3, 0, 0});
     for (const bool nearFirst : {true, false}) {
-        const Outcome outcome =
-            nearFirst ? run(nearCube, farCube, unionFlags) : run(farCube, nearCube, unionFlags);
+        const Outcome outcome = nearFirst ? run(nearCube, farCube, unionFlags) : run(farCube, nearCube, unionFlags);
         ASSERT_EQ(outcome.fragments.size(), 2u);
         for (const Point& p : outcome.fragments[0].mesh.vertices)
             EXPECT_LE(p.x, 1.0);
@@ -501,17 +500,10 @@ TEST(Engine, BadDispatchArgumentsAreInvalidValues)
         std::uint32_t cutVertexCount;
         std::uint32_t cutFaceCount;
     };
-    const Arguments good{unionFlags | adapterBits,
-                         cube.coordinates.data(),
-                         cube.indices.data(),
-                         cube.sizes.data(),
-                         cube.vertexCount(),
-                         cube.faceCount(),
-                         other.coordinates.data(),
-                         other.indices.data(),
-                         other.sizes.data(),
-                         other.vertexCount(),
-                         other.faceCount()};
+    const Arguments good{unionFlags | adapterBits, cube.coordinates.data(), cube.indices.data(),
+                         cube.sizes.data(),        cube.vertexCount(),      cube.faceCount(),
+                         other.coordinates.data(), other.indices.data(),    other.sizes.data(),
+                         other.vertexCount(),      other.faceCount()};
 
     FlatMesh quad = cube;
     quad.sizes[5] = 4;
@@ -541,22 +533,23 @@ TEST(Engine, BadDispatchArgumentsAreInvalidValues)
         {"no cut faces", [](Arguments& a, const FlatMesh&) { a.cutFaceCount = 0; }, nullptr},
         {"fewer vertices than indexed", [](Arguments& a, const FlatMesh&) { a.cutVertexCount = 7; }, nullptr},
         {"no vertex precision", [](Arguments& a, const FlatMesh&) { a.flags = unionFlags; }, nullptr},
-        {"both vertex precisions",
-         [](Arguments& a, const FlatMesh&) { a.flags |= MC_DISPATCH_VERTEX_ARRAY_FLOAT; }, nullptr},
+        {"both vertex precisions", [](Arguments& a, const FlatMesh&) { a.flags |= MC_DISPATCH_VERTEX_ARRAY_FLOAT; },
+         nullptr},
         {"no filter", [](Arguments& a, const FlatMesh&) { a.flags = adapterBits; }, nullptr},
         {"location alone",
          [](Arguments& a, const FlatMesh&) { a.flags = adapterBits | MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE; },
          nullptr},
         {"unsealed fragments",
          [](Arguments& a, const FlatMesh&) {
-             a.flags = adapterBits | MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_NONE;
+             a.flags =
+                 adapterBits | MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_NONE;
          },
          nullptr},
         {"two presets at once", [](Arguments& a, const FlatMesh&) { a.flags |= intersectionFlags; }, nullptr},
         {"undefined location",
          [](Arguments& a, const FlatMesh&) {
-             a.flags = adapterBits | MC_DISPATCH_FILTER_FRAGMENT_LOCATION_UNDEFINED
-                 | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE;
+             a.flags = adapterBits | MC_DISPATCH_FILTER_FRAGMENT_LOCATION_UNDEFINED |
+                       MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE;
          },
          nullptr},
         {"unknown flag", [](Arguments& a, const FlatMesh&) { a.flags |= 1u << 20; }, nullptr},
@@ -600,13 +593,13 @@ TEST(Engine, BadDispatchArgumentsAreInvalidValues)
     }
     // The same context still works with good arguments.
     EXPECT_EQ(mcDispatch(context, good.flags, good.sourceVertices, good.sourceIndices, good.sourceSizes,
-                         good.sourceVertexCount, good.sourceFaceCount, good.cutVertices, good.cutIndices,
-                         good.cutSizes, good.cutVertexCount, good.cutFaceCount),
+                         good.sourceVertexCount, good.sourceFaceCount, good.cutVertices, good.cutIndices, good.cutSizes,
+                         good.cutVertexCount, good.cutFaceCount),
               MC_NO_ERROR);
     EXPECT_EQ(readFragments(context).size(), 1u);
     EXPECT_EQ(mcDispatch(nullptr, good.flags, good.sourceVertices, good.sourceIndices, good.sourceSizes,
-                         good.sourceVertexCount, good.sourceFaceCount, good.cutVertices, good.cutIndices,
-                         good.cutSizes, good.cutVertexCount, good.cutFaceCount),
+                         good.sourceVertexCount, good.sourceFaceCount, good.cutVertices, good.cutIndices, good.cutSizes,
+                         good.cutVertexCount, good.cutFaceCount),
               MC_INVALID_VALUE);
     EXPECT_EQ(mcReleaseContext(context), MC_NO_ERROR);
 }
@@ -625,8 +618,7 @@ TEST(Engine, BadQueriesAreInvalidValues)
     McConnectedComponent foreign = nullptr;
     ASSERT_EQ(mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 1, &fragment, nullptr),
               MC_NO_ERROR);
-    ASSERT_EQ(mcGetConnectedComponents(other, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 1, &foreign, nullptr),
-              MC_NO_ERROR);
+    ASSERT_EQ(mcGetConnectedComponents(other, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 1, &foreign, nullptr), MC_NO_ERROR);
 
     std::uint32_t count = 0;
     McConnectedComponent handles[2] = {};
@@ -644,9 +636,9 @@ TEST(Engine, BadQueriesAreInvalidValues)
 
     McSize bytes = 0;
     double coordinates[3 * 64] = {};
-    EXPECT_EQ(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr,
-                                          &bytes),
-              MC_NO_ERROR);
+    EXPECT_EQ(
+        mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &bytes),
+        MC_NO_ERROR);
     ASSERT_GT(bytes, 24u);
     ASSERT_LE(bytes, sizeof coordinates);
     const struct {
@@ -660,14 +652,13 @@ TEST(Engine, BadQueriesAreInvalidValues)
     } cases[] = {
         {"null context", nullptr, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes, coordinates, nullptr},
         {"null component", context, nullptr, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes, coordinates, nullptr},
-        {"another context's component", context, foreign, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes,
-         coordinates, nullptr},
+        {"another context's component", context, foreign, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes, coordinates,
+         nullptr},
         {"unknown selector", context, fragment, 1u << 3, 0, nullptr, &bytes},
         {"neither buffer nor size", context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, nullptr},
         {"short buffer", context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes - 24, coordinates,
          nullptr},
-        {"long buffer", context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes + 8, coordinates,
-         nullptr},
+        {"long buffer", context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes + 8, coordinates, nullptr},
         {"location in 8 bytes", context, fragment, MC_CONNECTED_COMPONENT_DATA_FRAGMENT_LOCATION, 8, coordinates,
          nullptr},
     };
@@ -678,9 +669,9 @@ TEST(Engine, BadQueriesAreInvalidValues)
     }
     // A new dispatch on the context invalidates the handles of the last one.
     ASSERT_EQ(dispatch(context, differenceFlags | adapterBits, a, b), MC_NO_ERROR);
-    EXPECT_EQ(mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr,
-                                          &bytes),
-              MC_INVALID_VALUE);
+    EXPECT_EQ(
+        mcGetConnectedComponentData(context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &bytes),
+        MC_INVALID_VALUE);
     EXPECT_EQ(mcReleaseContext(nullptr), MC_INVALID_VALUE);
     EXPECT_EQ(mcReleaseContext(context), MC_NO_ERROR);
     EXPECT_EQ(mcReleaseContext(other), MC_NO_ERROR);

@@ -52,8 +52,11 @@ TEST(Inside, StrictlyInsideEitherWinding)
         P2 point;
         bool isInside;
     } cases[] = {
-        {"centroid", {1.0 / 3, 1.0 / 3}, true}, {"corner", {0, 0}, false},         {"on an edge", {0.5, 0}, false},
-        {"on the hypotenuse", {0.5, 0.5}, false}, {"within the band of an edge", {0.3, 1e-10}, false},
+        {"centroid", {1.0 / 3, 1.0 / 3}, true},
+        {"corner", {0, 0}, false},
+        {"on an edge", {0.5, 0}, false},
+        {"on the hypotenuse", {0.5, 0.5}, false},
+        {"within the band of an edge", {0.3, 1e-10}, false},
         {"outside", {1, 1}, false},
     };
     for (const auto& t : cases) {
@@ -91,7 +94,9 @@ TEST(TrianglePairTest, CrossingAndTouchingConfigurations)
         {"coplanar, one within the other", {{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}}}, flat, true},
         {"coplanar, touching along part of an edge", flat, {{{0.2, 0, 0}, {0.6, 0, 0}, {0.4, -1, 0}}}, false},
         {"parallel planes 1e-6 apart", flat, {{{0, 0, 1e-6}, {1, 0, 1e-6}, {0, 1, 1e-6}}}, false},
-        {"plane x = 0, edges cross", {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{0, 0.5, 0.5}, {0, -0.5, 0.2}, {0, 0.2, -0.5}}},
+        {"plane x = 0, edges cross",
+         {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+         {{{0, 0.5, 0.5}, {0, -0.5, 0.2}, {0, 0.2, -0.5}}},
          true},
     };
     for (const auto& t : cases) {

@@ -45,10 +45,12 @@ PrintMesh asStlReadsIt(const PrintMesh& mesh, bool binary)
     for (const Triangle& triangle : mesh.triangles) {
         Triangle corners{};
         for (int k = 0; k < 3; ++k) {
-            const auto [found, inserted] = renumbered.try_emplace(triangle[k], static_cast<std::uint32_t>(expected.vertices.size()));
+            const auto [found, inserted] =
+                renumbered.try_emplace(triangle[k], static_cast<std::uint32_t>(expected.vertices.size()));
             if (inserted) {
                 const Point& p = mesh.vertices[triangle[k]];
-                expected.vertices.push_back(binary ? Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)} : p);
+                expected.vertices.push_back(
+                    binary ? Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)} : p);
             }
             corners[k] = found->second;
         }
@@ -88,8 +90,8 @@ TEST(MeshFiles, EveryFormatRoundTripsInFileOrder)
         const char* name;
         bool text;
     };
-    for (const Case& c : {Case{"mesh.stl", false}, Case{"ascii.stl", true}, Case{"mesh.obj", false}, Case{"mesh.off", false},
-                          Case{"mesh.ply", false}, Case{"ascii.ply", true}}) {
+    for (const Case& c : {Case{"mesh.stl", false}, Case{"ascii.stl", true}, Case{"mesh.obj", false},
+                          Case{"mesh.off", false}, Case{"mesh.ply", false}, Case{"ascii.ply", true}}) {
         SCOPED_TRACE(std::string(c.name) + (c.text ? " (text)" : ""));
         const QString path = QDir(folder.path()).filePath(QLatin1String(c.name));
         ASSERT_EQ(writeMeshFile(path, mesh, MeshFileWriting{c.text}), "");
@@ -110,7 +112,8 @@ TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)
 {
     // Two facets sharing the corners (1,0,0) and (0,1,0); the third corners are 0.0 and
     // -0.0, equal as numbers but not as bits, so they stay two vertices.
-    const std::string bytes = binaryStl({{0.0f, 0.0f, 0.0f, 1, 0, 0, 0, 1, 0}, {1, 0, 0, -0.0f, 0.0f, 0.0f, 0, 1, 0}}, 2);
+    const std::string bytes =
+        binaryStl({{0.0f, 0.0f, 0.0f, 1, 0, 0, 0, 1, 0}, {1, 0, 0, -0.0f, 0.0f, 0.0f, 0, 1, 0}}, 2);
     const MeshFileReading reading = readMeshBytes(bytes, MeshFileFormat::Stl);
     ASSERT_TRUE(reading.read) << reading.problem;
     ASSERT_EQ(reading.mesh.vertices.size(), 4u);
@@ -167,7 +170,8 @@ TEST(MeshFiles, FacesWithoutAPlaneOrOutlineAreStillKept)
     // a repeated corner, all corners on one line, a corner past the vertices, a NaN
     // corner. Each still becomes corners - 2 triangles over its own corners, so nothing
     // of the file is lost and the analysis sees what is wrong.
-    const std::vector<Point> vertices = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {std::nan(""), 0, 0}};
+    const std::vector<Point> vertices = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0},           {0, 1, 0},
+                                         {2, 0, 0}, {3, 0, 0}, {std::nan(""), 0, 0}};
     const std::vector<std::vector<std::uint32_t>> faces = {
         {0, 1, 2, 3}, {0, 2, 2, 1, 3}, {0, 2, 4, 5}, {0, 2, 1, 99}, {0, 2, 1, 6}};
     for (const auto& corners : faces) {
@@ -185,8 +189,9 @@ TEST(MeshFiles, PolygonFacesOfEveryFormatAreSplitAndCounted)
 {
     // A cube of six quads written by hand in each text format: every quad is split in its
     // place, the split count is reported, and the cube keeps its outward volume.
-    const std::string offCube = "OFF\n# a cube of quads\n8 6 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
-                                "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
+    const std::string offCube =
+        "OFF\n# a cube of quads\n8 6 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
+        "4 0 3 2 1\n4 4 5 6 7\n4 0 1 5 4\n4 1 2 6 5\n4 2 3 7 6\n4 3 0 4 7\n";
     const std::string objCube = "# quads with texture and normal references, and negative corners\n"
                                 "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvn 0 0 1\n"
                                 "f 1/1/1 4/1/1 3/1/1 2/1/1\nf 5//1 6//1 7//1 8//1\nf -8 -7 -3 -4\nf 2 3 7 6\n"
@@ -212,15 +217,17 @@ TEST(MeshFiles, PolygonFacesOfEveryFormatAreSplitAndCounted)
             const Point& a = reading.mesh.vertices[t[0]];
             const Point& b = reading.mesh.vertices[t[1]];
             const Point& c = reading.mesh.vertices[t[2]];
-            volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+            volume +=
+                (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
         }
         EXPECT_NEAR(volume, 1.0, 1e-12);
         const std::set<std::uint32_t> faces[6] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
-                                                   {1, 2, 5, 6}, {2, 3, 6, 7}, {0, 3, 4, 7}};
+                                                  {1, 2, 5, 6}, {2, 3, 6, 7}, {0, 3, 4, 7}};
         for (int face = 0; face < 6; ++face) {
             std::set<std::uint32_t> used;
             for (int half = 0; half < 2; ++half)
-                used.insert(reading.mesh.triangles[2 * face + half].begin(), reading.mesh.triangles[2 * face + half].end());
+                used.insert(reading.mesh.triangles[2 * face + half].begin(),
+                            reading.mesh.triangles[2 * face + half].end());
             EXPECT_EQ(used, faces[face]) << "face " << face;
         }
     }
@@ -247,7 +254,8 @@ TEST(MeshFiles, TextFilesReadWhateverTheirLayout)
         {"PLY after a byte-order mark", MeshFileFormat::Ply, bom + ply},
         {"ASCII STL after a byte-order mark", MeshFileFormat::Stl, bom + stl},
         {"ASCII STL in upper case", MeshFileFormat::Stl,
-         "SOLID T\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\nENDFACET\nENDSOLID T\n"},
+         "SOLID T\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 "
+         "0\nENDLOOP\nENDFACET\nENDSOLID T\n"},
         {"ASCII STL in mixed case", MeshFileFormat::Stl,
          "Solid t\n Facet Normal 0 0 1\n  Outer Loop\n   Vertex 0 0 0\n   Vertex 1 0 0\n   Vertex 0 1 0\n  EndLoop\n"
          " EndFacet\nEndSolid t\n"},
@@ -306,8 +314,9 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
     std::string garbage(300, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<char>((i * 7919 + 13) % 256);
-    std::string hostilePly = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                             "property float z\nelement face 1\nproperty list uint uint vertex_indices\nend_header\n";
+    std::string hostilePly =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 1\nproperty list uint uint vertex_indices\nend_header\n";
     hostilePly.append(36, '\0');
     hostilePly.append("\xff\xff\xff\x7f", 4); // a list of 2^31 - 1 corners in a file of a few bytes
     struct Case {
@@ -320,9 +329,11 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
         {"empty STL", MeshFileFormat::Stl, "", "file is empty"},
         {"empty OBJ", MeshFileFormat::Obj, "", "file is empty"},
         {"truncated binary STL", MeshFileFormat::Stl, binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 3), "truncated"},
-        {"binary STL with trailing bytes", MeshFileFormat::Stl, binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 1) + "xx", "bytes after"},
+        {"binary STL with trailing bytes", MeshFileFormat::Stl, binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 1) + "xx",
+         "bytes after"},
         {"short STL", MeshFileFormat::Stl, "hello", "too short"},
-        {"ASCII STL cut in a facet", MeshFileFormat::Stl, "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", "truncated"},
+        {"ASCII STL cut in a facet", MeshFileFormat::Stl, "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n",
+         "truncated"},
         {"ASCII STL without endsolid", MeshFileFormat::Stl, "solid a\n", "endsolid"},
         {"garbage as STL", MeshFileFormat::Stl, garbage, "binary STL"},
         {"garbage as OBJ", MeshFileFormat::Obj, garbage, "binary data"},
@@ -331,26 +342,31 @@ TEST(MeshFiles, BrokenFilesAreRefusedWithTheirProblem)
         {"PLY given an OFF", MeshFileFormat::Ply, validOff, "not a PLY file"},
         {"OFF given a PLY header", MeshFileFormat::Off, "ply\nformat ascii 1.0\n", "OFF header"},
         {"text without statements as OBJ", MeshFileFormat::Obj, "hello world\n", "no vertex or face"},
-        {"OFF with a lying vertex count", MeshFileFormat::Off, "OFF\n4000000000 1 0\n0 0 0\n", "1 of 4000000000 vertices"},
+        {"OFF with a lying vertex count", MeshFileFormat::Off, "OFF\n4000000000 1 0\n0 0 0\n",
+         "1 of 4000000000 vertices"},
         {"OFF with missing faces", MeshFileFormat::Off, "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "1 of 2 faces"},
         {"OFF with a short face", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1\n", "lists 2"},
-        {"OFF with a negative corner", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "not a 32-bit"},
+        {"OFF with a negative corner", MeshFileFormat::Off, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
+         "not a 32-bit"},
         {"OFF with a word for a coordinate", MeshFileFormat::Off, "OFF\n3 1 0\n0 zero 0\n", "three coordinates"},
         {"binary OFF", MeshFileFormat::Off, "OFF BINARY\n", "binary OFF"},
         {"OFF on one line, cut short", MeshFileFormat::Off, "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1\n", "0 of 3 vertices"},
-        {"OFF on one line, numbers after the last face", MeshFileFormat::Off,
-         "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1 2 7\n", "0 of 3 vertices"},
-        {"upper-case STL cut in a facet", MeshFileFormat::Stl, "SOLID A\nFACET NORMAL 0 0 1\nOUTER LOOP\n", "truncated"},
+        {"OFF on one line, numbers after the last face", MeshFileFormat::Off, "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1 2 7\n",
+         "0 of 3 vertices"},
+        {"upper-case STL cut in a facet", MeshFileFormat::Stl, "SOLID A\nFACET NORMAL 0 0 1\nOUTER LOOP\n",
+         "truncated"},
         {"OBJ corner 0", MeshFileFormat::Obj, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "counts from 1"},
         {"OBJ corner before the first vertex", MeshFileFormat::Obj, "v 0 0 0\nf -1 -2 -3\n", "before the first"},
         {"PLY without end_header", MeshFileFormat::Ply, "ply\nformat ascii 1.0\nelement vertex 1\n", "end_header"},
         {"PLY with a hostile list length", MeshFileFormat::Ply, hostilePly, "truncated"},
         {"PLY with a lying vertex count", MeshFileFormat::Ply,
          "ply\nformat binary_big_endian 1.0\nelement vertex 4000000000\nproperty float x\nproperty float y\n"
-         "property float z\nend_header\n" + std::string(12, '\0'),
+         "property float z\nend_header\n" +
+             std::string(12, '\0'),
          "vertex 1 of 4000000000"},
         {"PLY vertex without z", MeshFileFormat::Ply,
-         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n", "lacks x, y or z"},
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n",
+         "lacks x, y or z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,8 +63,7 @@ TEST(OperandSelfIntersection, AnswersAsCgalOnNamedConfigurations)
         vertices.insert(vertices.end(), more);
         return vertices;
     };
-    const PrintMesh touchingCubes =
-        TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({1, 0, 0}, {2, 1, 1}));
+    const PrintMesh touchingCubes = TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({1, 0, 0}, {2, 1, 1}));
     const PrintMesh crossingCubes =
         TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({0.5, 0.2, 0.3}, {1.5, 1.2, 1.3}));
     const PrintMesh degenerate{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 3, 1}}};

@@ -510,8 +510,10 @@ TEST_F(ExchangeFiles, WritesFormatTwoOnlyForExtendedRequests)
     const WriteCase cases[] = {
         {"plain union", false, std::nullopt, inputBytes(false, a, b)},
         {"plain difference", true, std::nullopt, inputBytes(true, a, b)},
-        {"intersection", false, BooleanRequest{BooleanOperationKind::Intersection, false}, extendedInputBytes(2, 0, a, b)},
-        {"difference of shells", false, BooleanRequest{BooleanOperationKind::Difference, true}, extendedInputBytes(1, 1, a, b)},
+        {"intersection", false, BooleanRequest{BooleanOperationKind::Intersection, false},
+         extendedInputBytes(2, 0, a, b)},
+        {"difference of shells", false, BooleanRequest{BooleanOperationKind::Difference, true},
+         extendedInputBytes(1, 1, a, b)},
         {"union of shells", true, BooleanRequest{BooleanOperationKind::Union, true}, extendedInputBytes(0, 1, a, b)},
     };
     for (const WriteCase& c : cases) {
@@ -542,7 +544,8 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
     for (int operation = 0; operation < 256; ++operation) {
         WorkerInput input;
         input.subtract = true; // the reader must clear it
-        const InputReadOutcome outcome = readInput(extendedInputBytes(static_cast<std::uint8_t>(operation), 1, a, a), input);
+        const InputReadOutcome outcome =
+            readInput(extendedInputBytes(static_cast<std::uint8_t>(operation), 1, a, a), input);
         if (operation > 2) {
             EXPECT_EQ(outcome, InputReadOutcome::BadOperationCode) << "operation code " << operation;
             continue;
@@ -555,7 +558,8 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
     }
     for (int flags = 0; flags < 256; ++flags) {
         WorkerInput input;
-        const InputReadOutcome outcome = readInput(extendedInputBytes(2, static_cast<std::uint8_t>(flags), a, a), input);
+        const InputReadOutcome outcome =
+            readInput(extendedInputBytes(2, static_cast<std::uint8_t>(flags), a, a), input);
         if (flags > 1) {
             EXPECT_EQ(outcome, InputReadOutcome::BadFlags) << "flags " << flags;
             continue;

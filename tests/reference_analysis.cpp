@@ -106,12 +106,18 @@ MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOp
         }
         Point& lo = result.bounds.minimum;
         Point& hi = result.bounds.maximum;
-        if (v.x < lo.x) lo.x = v.x;
-        if (v.y < lo.y) lo.y = v.y;
-        if (v.z < lo.z) lo.z = v.z;
-        if (v.x > hi.x) hi.x = v.x;
-        if (v.y > hi.y) hi.y = v.y;
-        if (v.z > hi.z) hi.z = v.z;
+        if (v.x < lo.x)
+            lo.x = v.x;
+        if (v.y < lo.y)
+            lo.y = v.y;
+        if (v.z < lo.z)
+            lo.z = v.z;
+        if (v.x > hi.x)
+            hi.x = v.x;
+        if (v.y > hi.y)
+            hi.y = v.y;
+        if (v.z > hi.z)
+            hi.z = v.z;
     }
 
     std::vector<std::vector<std::uint64_t>> vertexTriangles(vertexCount);
@@ -252,8 +258,8 @@ MeshAnalysisResult referenceAnalysis(const PrintMesh& mesh, const MeshAnalysisOp
                 ++result.intersectionTests;
                 const Triangle& s = mesh.triangles[current];
                 const Triangle& t = mesh.triangles[other];
-                if (plainPairTest(mesh.vertices[s[0]], mesh.vertices[s[1]], mesh.vertices[s[2]],
-                                       mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]])) {
+                if (plainPairTest(mesh.vertices[s[0]], mesh.vertices[s[1]], mesh.vertices[s[2]], mesh.vertices[t[0]],
+                                  mesh.vertices[t[1]], mesh.vertices[t[2]])) {
                     ++result.selfIntersections;
                     note(result, options, MeshIssueKind::SelfIntersection, current, other);
                 }

@@ -45,9 +45,7 @@ std::function<bool(const std::string&)> exactly(std::string expected)
 
 std::function<bool(const std::string&)> failedExit()
 {
-    return [](const std::string& message) {
-        return ProcessSandbox::reportedExitCode(message).has_value();
-    };
+    return [](const std::string& message) { return ProcessSandbox::reportedExitCode(message).has_value(); };
 }
 
 TEST_F(Reliability, SoakOfRealAndMisbehavingWorkersLeavesNothingBehind)
@@ -57,8 +55,7 @@ TEST_F(Reliability, SoakOfRealAndMisbehavingWorkersLeavesNothingBehind)
         {"real worker", QString(), 20000, MeshBooleanError::None,
          exactly("MCUT Boolean union independently validated")},
         {"abort", standInProgram(QStringLiteral("abort")), 20000, MeshBooleanError::BackendFailed, failedExit()},
-        {"segfault", standInProgram(QStringLiteral("segfault")), 20000, MeshBooleanError::BackendFailed,
-         failedExit()},
+        {"segfault", standInProgram(QStringLiteral("segfault")), 20000, MeshBooleanError::BackendFailed, failedExit()},
         {"hang", standInProgram(QStringLiteral("hang")), 100, MeshBooleanError::ResourceLimit,
          exactly("MCUT worker exceeded its bounded deadline; terminated without a result.")},
         {"garbage head", standInProgram(QStringLiteral("status-negative")), 20000, MeshBooleanError::BackendFailed,
@@ -171,8 +168,8 @@ TEST_F(Reliability, ThreadsGetTheSameResultsAsSequentialCalls)
 TEST_F(Reliability, ConcurrentRunsNeverShareAWorkspace)
 {
     // The stand-in answers with the path of the workspace it was given.
-    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000,
-                                         536870912, true);
+    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000, 536870912,
+                                         true);
     constexpr int threadCount = 4;
     constexpr int callsPerThread = 5;
     std::vector<std::vector<std::string>> workspaces(threadCount);
@@ -181,7 +178,9 @@ TEST_F(Reliability, ConcurrentRunsNeverShareAWorkspace)
         for (int thread = 0; thread < threadCount; ++thread)
             threads.emplace_back([&, thread] {
                 for (int call = 0; call < callsPerThread; ++call)
-                    workspaces[thread].push_back(service.runWorker(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube(), call % 2 == 1).message);
+                    workspaces[thread].push_back(
+                        service.runWorker(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube(), call % 2 == 1)
+                            .message);
             });
     }
     QSet<QString> distinct;

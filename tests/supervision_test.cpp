@@ -88,7 +88,10 @@ TEST_F(Supervision, TellsTheStepObserverOfTheWorkersSteps)
         {"union", BooleanOperationKind::Union, false, TestMeshes::unitCube(), workerSteps},
         {"intersection", BooleanOperationKind::Intersection, false, TestMeshes::unitCube(), workerSteps},
         {"difference with shells", BooleanOperationKind::Difference, true, TestMeshes::unitCube(), workerSteps},
-        {"source refused by the worker", BooleanOperationKind::Union, false, TestMeshes::openBox(),
+        {"source refused by the worker",
+         BooleanOperationKind::Union,
+         false,
+         TestMeshes::openBox(),
          {BooleanStep::Boolean}},
     };
     for (const auto& testCase : cases) {
@@ -125,8 +128,10 @@ TEST_F(Supervision, PassesAWorkerRefusalThroughWithItsMessage)
 
     // A message beyond ASCII arrives as the same UTF-8 text.
     McutMeshBooleanService refusing = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("refuse")));
-    expectEarlyFailure(refusing.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::OperandInvalid,
-                       "Boolean passage: r\xc3\xa9" "fus\xc3\xa9 \xe2\x9c\x97");
+    expectEarlyFailure(refusing.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+                       MeshBooleanError::OperandInvalid,
+                       "Boolean passage: r\xc3\xa9"
+                       "fus\xc3\xa9 \xe2\x9c\x97");
 }
 
 TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
@@ -155,9 +160,12 @@ TEST_F(Supervision, MapsEachMisbehavingWorkerToItsOutcome)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.mode);
-        McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QString::fromLatin1(testCase.mode)));
-        expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error, testCase.message);
-        expectEarlyFailure(service.subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error, testCase.message);
+        McutMeshBooleanService service =
+            isolatedService(ProcessSandbox::standInProgram(QString::fromLatin1(testCase.mode)));
+        expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error,
+                           testCase.message);
+        expectEarlyFailure(service.subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), testCase.error,
+                           testCase.message);
     }
 }
 
@@ -189,8 +197,8 @@ TEST_F(Supervision, ContainsAMemoryBlowUpUnderTheCap)
     if (ProcessSandbox::addressSanitizerBuild())
         GTEST_SKIP() << "the address-space cap cannot coexist with AddressSanitizer's shadow memory";
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("blowup")));
-    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
-                       ProcessSandbox::failedWorkerMessage(8));
+    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+                       MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(8));
 }
 
 TEST_F(Supervision, KillsAWorkerPastItsDeadline)
@@ -198,7 +206,8 @@ TEST_F(Supervision, KillsAWorkerPastItsDeadline)
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("hang")), 300);
     QElapsedTimer clock;
     clock.start();
-    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::ResourceLimit,
+    expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+                       MeshBooleanError::ResourceLimit,
                        "MCUT worker exceeded its bounded deadline; terminated without a result.");
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 3000);
@@ -222,19 +231,22 @@ TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
         return clock.elapsed() >= 300;
     };
     clock.start();
-    expectEarlyFailure(McutMeshBooleanService(configuration).unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
-                       workerCancelledMessage);
+    expectEarlyFailure(
+        McutMeshBooleanService(configuration).unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+        MeshBooleanError::BackendFailed, workerCancelledMessage);
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(workerSeen);
     ASSERT_EQ(workspacesSeen.size(), 1);
-    EXPECT_TRUE(workspacesSeen.front().startsWith(QStringLiteral("morvane-boolean-%1-").arg(QCoreApplication::applicationPid())))
+    EXPECT_TRUE(workspacesSeen.front().startsWith(
+        QStringLiteral("morvane-boolean-%1-").arg(QCoreApplication::applicationPid())))
         << workspacesSeen.front().toStdString();
 
     int asked = 0;
     configuration.cancelled = [&] { return ++asked > 0; };
-    expectEarlyFailure(McutMeshBooleanService(configuration).subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()), MeshBooleanError::BackendFailed,
-                       workerCancelledMessage);
+    expectEarlyFailure(
+        McutMeshBooleanService(configuration).subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+        MeshBooleanError::BackendFailed, workerCancelledMessage);
     EXPECT_EQ(asked, 1);
 }
 
@@ -277,7 +289,8 @@ TEST_F(Supervision, JudgesTheReceivedMeshAgainWithoutRepairingIt)
         std::string verdict;
     } cases[] = {
         {"wound inwards", TestMeshes::reversed(TestMeshes::unitCube()), "mesh volume must be positive"},
-        {"two shells", TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::translated(TestMeshes::unitCube(), {3, 0, 0})),
+        {"two shells",
+         TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::translated(TestMeshes::unitCube(), {3, 0, 0})),
          "mesh must have exactly one component"},
         {"open", TestMeshes::openBox(), "mesh is open"},
     };

@@ -50,8 +50,7 @@ const RuleCase ruleCases[] = {
          a.verticesFinite = false;
      },
      MeshValidationCode::Empty, "mesh is empty"},
-    {"non-finite before invalid",
-     [](MeshAnalysisResult& a) { a.verticesFinite = a.indicesValid = false; },
+    {"non-finite before invalid", [](MeshAnalysisResult& a) { a.verticesFinite = a.indicesValid = false; },
      MeshValidationCode::NonFiniteVertices, "mesh has non-finite vertices"},
     {"invalid before degenerate",
      [](MeshAnalysisResult& a) {
@@ -59,8 +58,7 @@ const RuleCase ruleCases[] = {
          a.degenerateTriangles = 1;
      },
      MeshValidationCode::InvalidIndices, "mesh has invalid indices"},
-    {"degenerate before duplicate",
-     [](MeshAnalysisResult& a) { a.degenerateTriangles = a.duplicateTriangles = 1; },
+    {"degenerate before duplicate", [](MeshAnalysisResult& a) { a.degenerateTriangles = a.duplicateTriangles = 1; },
      MeshValidationCode::DegenerateFaces, "mesh has degenerate faces"},
     {"duplicate before open", [](MeshAnalysisResult& a) { a.duplicateTriangles = a.boundaryEdges = 2; },
      MeshValidationCode::DuplicateFaces, "mesh has duplicate faces"},
@@ -95,8 +93,7 @@ const RuleCase ruleCases[] = {
      "mesh volume must be positive"},
     {"zero volume", [](MeshAnalysisResult& a) { a.signedVolume = 0.0; }, MeshValidationCode::NonPositiveVolume,
      "mesh volume must be positive"},
-    {"NaN volume passes",
-     [](MeshAnalysisResult& a) { a.signedVolume = std::numeric_limits<double>::quiet_NaN(); },
+    {"NaN volume passes", [](MeshAnalysisResult& a) { a.signedVolume = std::numeric_limits<double>::quiet_NaN(); },
      MeshValidationCode::Accepted, ""},
 };
 

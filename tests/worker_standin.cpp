@@ -76,7 +76,7 @@ int echo(const QDir& workspace, int exitCode = 0)
     result.message = "Echoed by the stand-in: \xc3\xbc";
     const QString output = McutWorkerProtocol::outputFilePath(workspace);
     return McutWorkerProtocol::writeOutputFile(output, result) == McutWorkerProtocol::WriteOutcome::Written ? exitCode
-                                                                                                          : 7;
+                                                                                                            : 7;
 }
 
 int blowUp()

@@ -71,7 +71,7 @@ PrintMesh ridgedSlab(std::uint32_t ridges, double width, double length)
     for (const double x : {0.0, length})
         for (std::uint32_t i = 0; i < columns; ++i) {
             const double y = width * i / (columns - 1);
-            mesh.vertices.push_back({x, y, 0.0});                     // bottom
+            mesh.vertices.push_back({x, y, 0.0});                    // bottom
             mesh.vertices.push_back({x, y, i % 2 == 1 ? 2.0 : 1.0}); // top
         }
     const auto bottom = [&](std::uint32_t end, std::uint32_t i) { return 2 * (end * columns + i); };
@@ -111,7 +111,7 @@ QByteArray expectedHead(std::uint32_t status, const QString& message)
 }
 
 class WorkerProcess : public testing::Test {
-protected:
+  protected:
     QString workspacePath() const { return workspace.path(); }
     QString inputPath() const { return QDir(workspace.path()).filePath(QStringLiteral("input.bin")); }
     QString outputPath() const { return QDir(workspace.path()).filePath(QStringLiteral("output.bin")); }
@@ -273,8 +273,8 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
         PrintMesh mesh;
         ASSERT_TRUE(McutWorkerProtocol::readMesh(stream, mesh, McutWorkerProtocol::resultFaceLimit));
         EXPECT_TRUE(stream.atEnd());
-        EXPECT_EQ(bytes.size(), head.size() + 8 + 24 * qsizetype(mesh.vertices.size()) +
-                                    12 * qsizetype(mesh.triangles.size()));
+        EXPECT_EQ(bytes.size(),
+                  head.size() + 8 + 24 * qsizetype(mesh.vertices.size()) + 12 * qsizetype(mesh.triangles.size()));
         const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
         EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
         // Exactly the mesh the pipeline gives in this process.
@@ -297,12 +297,27 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
         double volume;
         std::uint64_t components;
     } cases[] = {
-        {"intersection", {BooleanOperationKind::Intersection, false}, outer, TestMeshes::box({3, 3, 3}, {5, 5, 5}),
-         "MCUT Boolean intersection independently validated", 1.0, 1},
-        {"hollowing with several shells", {BooleanOperationKind::Difference, true}, outer, inner,
-         "MCUT Boolean difference independently validated", 56.0, 2},
-        {"a hollowed source united", {BooleanOperationKind::Union, true}, TestMeshes::hollowed(outer, inner),
-         TestMeshes::box({3, 3, 3}, {5, 5, 5}), "MCUT Boolean union independently validated", 63.0, 2},
+        {"intersection",
+         {BooleanOperationKind::Intersection, false},
+         outer,
+         TestMeshes::box({3, 3, 3}, {5, 5, 5}),
+         "MCUT Boolean intersection independently validated",
+         1.0,
+         1},
+        {"hollowing with several shells",
+         {BooleanOperationKind::Difference, true},
+         outer,
+         inner,
+         "MCUT Boolean difference independently validated",
+         56.0,
+         2},
+        {"a hollowed source united",
+         {BooleanOperationKind::Union, true},
+         TestMeshes::hollowed(outer, inner),
+         TestMeshes::box({3, 3, 3}, {5, 5, 5}),
+         "MCUT Boolean union independently validated",
+         63.0,
+         2},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -323,7 +338,8 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
     }
 
     // Without the flag, the same hollowing is refused by the single-shell rules.
-    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, outer, inner, BooleanRequest{BooleanOperationKind::Difference, false}}),
+    ASSERT_EQ(McutWorkerProtocol::writeInputFile(
+                  inputPath(), {false, outer, inner, BooleanRequest{BooleanOperationKind::Difference, false}}),
               McutWorkerProtocol::WriteOutcome::Written);
     expectExitCode(0);
     EXPECT_EQ(outputBytes(), expectedHead(5, QStringLiteral("MCUT result: mesh must have exactly one component")));
@@ -331,9 +347,10 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
 
 TEST_F(WorkerProcess, EndsWith4OnABadFormatTwoHead)
 {
-    ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {false, TestMeshes::unitCube(), TestMeshes::tetrahedron(),
-                                                              BooleanRequest{BooleanOperationKind::Intersection, true}}),
-              McutWorkerProtocol::WriteOutcome::Written);
+    ASSERT_EQ(
+        McutWorkerProtocol::writeInputFile(inputPath(), {false, TestMeshes::unitCube(), TestMeshes::tetrahedron(),
+                                                         BooleanRequest{BooleanOperationKind::Intersection, true}}),
+        McutWorkerProtocol::WriteOutcome::Written);
     const QByteArray valid = inputBytes();
     ASSERT_EQ(valid.left(6), QByteArray::fromHex("000000020201"));
     QByteArray badOperation = valid;
@@ -424,7 +441,7 @@ TEST(WorkerContainment, ARequestBeyondTheCapFailsInsideTheProcess)
         if (!BoundedGeometryWorker::constrainChild())
             return 2;
         try {
-            void* gibibyte = ::operator new(std::size_t{1} << 30);
+            void* gibibyte = ::operator new (std::size_t{1} << 30);
             ::operator delete(gibibyte);
         } catch (const std::bad_alloc&) {
             return 0;

@@ -89,9 +89,9 @@ struct OverlapQuery {
         const __m128d minimumXY = _mm_loadu_pd(values);
         const __m128d minimumZMaximumX = _mm_add_pd(_mm_loadu_pd(values + 2), toleranceZX);
         const __m128d maximumYZ = _mm_add_pd(_mm_loadu_pd(values + 4), toleranceYZ);
-        const __m128d separated = _mm_or_pd(
-            _mm_or_pd(_mm_cmpgt_pd(minimumXY, reachXY), _mm_cmpgt_pd(minimumZMaximumX, reachZ)),
-            _mm_or_pd(_mm_cmplt_pd(minimumZMaximumX, minimumX), _mm_cmplt_pd(maximumYZ, minimumYZ)));
+        const __m128d separated =
+            _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(minimumXY, reachXY), _mm_cmpgt_pd(minimumZMaximumX, reachZ)),
+                      _mm_or_pd(_mm_cmplt_pd(minimumZMaximumX, minimumX), _mm_cmplt_pd(maximumYZ, minimumYZ)));
         return _mm_movemask_pd(separated) == 0;
 #else
         return boxesOverlap(box, query);
@@ -238,8 +238,7 @@ struct BoxIndex {
     // Calls visit(triangle) for every triangle whose box overlaps the query box: depth
     // first, lower half before upper, within a leaf in position order. Each triangle at
     // most once per query; the triangle owning the query box is not excluded.
-    template <typename Visit>
-    void queryNode(std::int32_t node, const Box& query, Visit& visit) const
+    template <typename Visit> void queryNode(std::int32_t node, const Box& query, Visit& visit) const
     {
         forEachOverlap(
             node, query, [&](std::uint64_t position) { visit(std::uint64_t{order[position]}); },

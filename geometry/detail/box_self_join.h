@@ -21,20 +21,15 @@ namespace ZedirOruveved {
 namespace {
 
 class BoxSelfJoin {
-public:
+  public:
     // The boxes are numbered 0 .. count - 1 and given by boxOf(number), which is called
     // three times per box; the join keeps a copy in its own order.
-    template <typename BoxOf>
-    BoxSelfJoin(std::size_t count, BoxOf&& boxOf)
-    {
-        build(count, boxOf);
-    }
+    template <typename BoxOf> BoxSelfJoin(std::size_t count, BoxOf&& boxOf) { build(count, boxOf); }
 
     // Calls visit(a, b) (box numbers, a != b) once for every unordered pair of
     // overlapping boxes, in no specified order and either way round. visit returns false
     // to stop the join; forEachPair then returns false too.
-    template <typename Visit>
-    bool forEachPair(Visit&& visit)
+    template <typename Visit> bool forEachPair(Visit&& visit)
     {
         if (levels_.empty())
             return true;
@@ -42,14 +37,14 @@ public:
         return selfJoin(top, 0, visit);
     }
 
-private:
+  private:
     static constexpr std::uint32_t leafSize = 8;
     // Morton cells per axis: 10 bits each, 30 in all.
     static constexpr std::uint32_t cellsPerAxis = 1024;
 
-    std::vector<Box> sorted_;                  // the boxes in Morton order
-    std::vector<std::uint32_t> number_;        // the box number at each sorted position
-    std::vector<std::vector<Box>> levels_;     // node bounds, level 0 the leaves
+    std::vector<Box> sorted_;              // the boxes in Morton order
+    std::vector<std::uint32_t> number_;    // the box number at each sorted position
+    std::vector<std::vector<Box>> levels_; // node bounds, level 0 the leaves
 
     // Spreads the low 10 bits of v so that two zero bits follow each.
     static std::uint32_t spread(std::uint32_t v)
@@ -68,8 +63,7 @@ private:
                    {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
     }
 
-    template <typename BoxOf>
-    void build(std::size_t count, BoxOf& boxOf)
+    template <typename BoxOf> void build(std::size_t count, BoxOf& boxOf)
     {
         if (count == 0)
             return;
@@ -83,15 +77,13 @@ private:
             low = {std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z)};
             high = {std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z)};
         }
-        auto scaleOf = [](double extent) {
-            return extent > 0 ? (cellsPerAxis - 1) / extent : 0.0;
-        };
+        auto scaleOf = [](double extent) { return extent > 0 ? (cellsPerAxis - 1) / extent : 0.0; };
         const Point scale{scaleOf(high.x - low.x), scaleOf(high.y - low.y), scaleOf(high.z - low.z)};
         auto cell = [](double value, double lowest, double factor) {
             const double position = (value - lowest) * factor;
-            return position <= 0 ? 0u
-                                 : position >= cellsPerAxis - 1 ? cellsPerAxis - 1
-                                                                : static_cast<std::uint32_t>(position);
+            return position <= 0                  ? 0u
+                   : position >= cellsPerAxis - 1 ? cellsPerAxis - 1
+                                                  : static_cast<std::uint32_t>(position);
         };
         // Keys code << 32 | number, sorted by code with numbers ascending among equal codes
         // (three stable passes of 10 bits over a sequence that starts in number order).
@@ -141,7 +133,8 @@ private:
             const std::vector<Box>& below = levels_.back();
             std::vector<Box> above((below.size() + 1) / 2);
             for (std::size_t node = 0; node < above.size(); ++node)
-                above[node] = 2 * node + 1 < below.size() ? unite(below[2 * node], below[2 * node + 1]) : below[2 * node];
+                above[node] =
+                    2 * node + 1 < below.size() ? unite(below[2 * node], below[2 * node + 1]) : below[2 * node];
             levels_.push_back(std::move(above));
         }
         // One root, and a level per halving of the leaf count: at most 33 levels over
@@ -159,8 +152,7 @@ private:
     std::size_t leafBegin(std::size_t leaf) const { return leaf * leafSize; }
     std::size_t leafEnd(std::size_t leaf) const { return std::min(sorted_.size(), (leaf + 1) * leafSize); }
 
-    template <typename Visit>
-    bool selfJoin(int level, std::size_t node, Visit& visit)
+    template <typename Visit> bool selfJoin(int level, std::size_t node, Visit& visit)
     {
         if (level == 0)
             return leafWithItself(node, visit);
@@ -174,8 +166,7 @@ private:
     }
 
     // The pairs with one box under node a and the other under node b (distinct nodes).
-    template <typename Visit>
-    bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit)
+    template <typename Visit> bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit)
     {
         if (!boxesOverlap(boundsOf(levelA, a), boundsOf(levelB, b)))
             return true;
@@ -192,8 +183,7 @@ private:
         return 2 * b + 1 >= nodesAt(levelB - 1) || join(levelA, a, levelB - 1, 2 * b + 1, visit);
     }
 
-    template <typename Visit>
-    bool leafWithItself(std::size_t leaf, Visit& visit)
+    template <typename Visit> bool leafWithItself(std::size_t leaf, Visit& visit)
     {
         const std::size_t end = leafEnd(leaf);
         for (std::size_t i = leafBegin(leaf); i < end; ++i) {
@@ -205,8 +195,7 @@ private:
         return true;
     }
 
-    template <typename Visit>
-    bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit)
+    template <typename Visit> bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit)
     {
         const std::size_t endA = leafEnd(a);
         const std::size_t beginB = leafBegin(b);

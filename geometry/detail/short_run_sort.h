@@ -8,8 +8,7 @@
 namespace ZedirOruveved {
 namespace {
 
-template <typename Entry, typename Less>
-inline void sortBucket(Entry* first, Entry* last, Less less)
+template <typename Entry, typename Less> inline void sortBucket(Entry* first, Entry* last, Less less)
 {
     // An empty bucket may start at a null pointer, which must not be stepped past.
     if (last - first < 2)

@@ -16,8 +16,7 @@ namespace {
 // - second runs on a new thread; when no thread can be started it runs after first.
 // - An exception from either (only allocation failures are expected) is rethrown once
 //   both have ended, the first's before the second's.
-template <typename First, typename Second>
-void runSideBySide(First&& first, Second&& second)
+template <typename First, typename Second> void runSideBySide(First&& first, Second&& second)
 {
     std::exception_ptr secondFailure;
     std::thread helper;

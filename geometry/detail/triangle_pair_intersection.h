@@ -5,9 +5,9 @@
 // products. Touching is never crossing: a shared vertex, contact along a line or a vertex
 // resting on a face is not reported. Pairs sharing an edge never get here.
 
-#include "intersection_predicates.h"
 #include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
+#include "intersection_predicates.h"
 
 #include <cmath>
 

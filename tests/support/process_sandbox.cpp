@@ -80,8 +80,10 @@ std::vector<pid_t> childProcesses(pid_t parent)
 
 QString standInProgram(const QString& mode)
 {
-    const QString target = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("morvane_worker_standin"));
-    const QString link = QDir(QDir(rootPath()).filePath(QStringLiteral("programs"))).filePath(QStringLiteral("standin-") + mode);
+    const QString target =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("morvane_worker_standin"));
+    const QString link =
+        QDir(QDir(rootPath()).filePath(QStringLiteral("programs"))).filePath(QStringLiteral("standin-") + mode);
     if (!QFile::exists(link))
         QFile::link(target, link);
     return link;

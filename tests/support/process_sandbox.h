@@ -49,7 +49,7 @@ bool addressSanitizerBuild();
 // The fixture of tests that start worker processes: after each test, nothing may be left
 // in the private temporary directory and no child process may remain.
 class LeavesNothingBehind : public testing::Test {
-protected:
+  protected:
     void TearDown() override;
 };
 

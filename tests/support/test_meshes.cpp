@@ -21,11 +21,11 @@ PrintMesh box(Point minimum, Point maximum)
     PrintMesh mesh;
     mesh.vertices = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                      {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    mesh.triangles = {{0, 2, 1}, {0, 3, 2}, // bottom, seen from below
-                      {4, 5, 6}, {4, 6, 7}, // top
-                      {0, 1, 5}, {0, 5, 4}, // front (y = y0)
-                      {1, 2, 6}, {1, 6, 5}, // right (x = x1)
-                      {2, 3, 7}, {2, 7, 6}, // back (y = y1)
+    mesh.triangles = {{0, 2, 1}, {0, 3, 2},  // bottom, seen from below
+                      {4, 5, 6}, {4, 6, 7},  // top
+                      {0, 1, 5}, {0, 5, 4},  // front (y = y0)
+                      {1, 2, 6}, {1, 6, 5},  // right (x = x1)
+                      {2, 3, 7}, {2, 7, 6},  // back (y = y1)
                       {3, 0, 4}, {3, 4, 7}}; // left (x = x0)
     return mesh;
 }
@@ -38,8 +38,8 @@ PrintMesh unitCube()
 PrintMesh icosphere(int level, double radius, Point centre)
 {
     const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-    std::vector<Point> unit = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<Point> unit = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     auto normalise = [](Point p) {
         const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
         return Point{p.x / length, p.y / length, p.z / length};
