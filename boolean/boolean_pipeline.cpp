@@ -66,10 +66,17 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
     return analyzeSource(mesh, options);
 }
 
+void tell(const BooleanStepObserver& observer, BooleanStep step)
+{
+    if (observer)
+        observer(step);
+}
+
 MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
-                                   bool acceptShells = false)
+                                   bool acceptShells, const BooleanStepObserver& observer)
 {
     MeshBooleanResult result;
+    tell(observer, BooleanStep::AnalysingOperands);
     // Both analyses run whatever they find, so every way out reports both operands. They
     // share nothing and run at the same time, each on one thread.
     runSideBySide([&] { result.sourceAnalysis = analyse(source); }, [&] { result.operandAnalysis = analyse(operand); });
@@ -96,6 +103,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
+    tell(observer, BooleanStep::Boolean);
     if (!dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
                          &result.message)) {
         result.error = MeshBooleanError::BackendFailed;
@@ -107,6 +115,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
+    tell(observer, BooleanStep::AnalysingResult);
     result.resultAnalysis = analyse(result.mesh);
     verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
     if (verdict.code == MeshValidationCode::NonPositiveVolume) {
@@ -130,24 +139,28 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
 } // namespace
 
-MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive)
+MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive,
+                                         const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, additive, unionOperation);
+    return validatedBoolean(source, additive, unionOperation, false, observer);
 }
 
-MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage)
+MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage,
+                                            const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, passage, differenceOperation);
+    return validatedBoolean(source, passage, differenceOperation, false, observer);
 }
 
-MeshBooleanResult BooleanPipeline::intersect(const PrintMesh& source, const PrintMesh& clip)
+MeshBooleanResult BooleanPipeline::intersect(const PrintMesh& source, const PrintMesh& clip,
+                                             const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, clip, intersectionOperation);
+    return validatedBoolean(source, clip, intersectionOperation, false, observer);
 }
 
-MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request)
+MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
+                                       const BooleanStepObserver& observer)
 {
-    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells);
+    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells, observer);
 }
 
 } // namespace ZedirOruveved

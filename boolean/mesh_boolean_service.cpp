@@ -19,7 +19,7 @@ MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const P
         return run(source, additive, BooleanOperationKind::Union);
     if (configuration_.isolated)
         return runWorker(source, additive, false);
-    return uniteInWorker(source, additive);
+    return uniteInWorker(source, additive, configuration_.stepObserver);
 }
 
 MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, const PrintMesh& passage)
@@ -28,7 +28,7 @@ MeshBooleanResult McutMeshBooleanService::subtract(const PrintMesh& source, cons
         return run(source, passage, BooleanOperationKind::Difference);
     if (configuration_.isolated)
         return runWorker(source, passage, true);
-    return subtractInWorker(source, passage);
+    return subtractInWorker(source, passage, configuration_.stepObserver);
 }
 
 MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
@@ -48,7 +48,7 @@ MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const Pri
     const BooleanRequest request{operation, configuration_.acceptShells};
     if (configuration_.isolated)
         return runWorker(source, operand, request);
-    return runInWorker(source, operand, request);
+    return runInWorker(source, operand, request, configuration_.stepObserver);
 }
 
 MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
@@ -57,25 +57,29 @@ MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, con
     return WorkerSupervision::runWorker(configuration_, source, operand, request);
 }
 
-MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive)
+MeshBooleanResult McutMeshBooleanService::uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
+                                                        const BooleanStepObserver& observer)
 {
-    return BooleanPipeline::unite(source, additive);
+    return BooleanPipeline::unite(source, additive, observer);
 }
 
-MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage)
+MeshBooleanResult McutMeshBooleanService::subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
+                                                           const BooleanStepObserver& observer)
 {
-    return BooleanPipeline::subtract(source, passage);
+    return BooleanPipeline::subtract(source, passage, observer);
 }
 
-MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip)
+MeshBooleanResult McutMeshBooleanService::intersectInWorker(const PrintMesh& source, const PrintMesh& clip,
+                                                            const BooleanStepObserver& observer)
 {
-    return BooleanPipeline::intersect(source, clip);
+    return BooleanPipeline::intersect(source, clip, observer);
 }
 
 MeshBooleanResult McutMeshBooleanService::runInWorker(const PrintMesh& source, const PrintMesh& operand,
-                                                      const BooleanRequest& request)
+                                                      const BooleanRequest& request,
+                                                      const BooleanStepObserver& observer)
 {
-    return BooleanPipeline::run(source, operand, request);
+    return BooleanPipeline::run(source, operand, request, observer);
 }
 
 QString McutMeshBooleanService::versionIdentity() const

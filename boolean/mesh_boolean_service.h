@@ -6,6 +6,7 @@
 // when isolated, in a supervised worker process.
 
 #include "boolean_operation.h"
+#include "boolean_steps.h"
 #include "mesh_boolean_result.h"
 
 #include "geometry/print_mesh.h"
@@ -41,6 +42,7 @@ struct McutServiceConfiguration {
     std::int32_t deadlineMs = longestDeadlineMs; // clamped to the two bounds above by the supervision
     std::uint64_t memoryLimitBytes = 536870912;  // read by no operation: the worker caps itself
     bool isolated = false;                       // true: each Boolean runs in a worker process
+    BooleanStepObserver stepObserver;            // told as each step begins; may be empty
     // Isolated runs only: asked on the calling thread before the worker starts and every
     // cancellationPollMs while it runs; when it answers true the worker is killed, the
     // workspace removed and the run fails with workerCancelledMessage. Empty: never asked.
@@ -65,7 +67,7 @@ class McutMeshBooleanService final : public MeshBooleanService {
     }
     McutMeshBooleanService(QString workerProgram, std::int32_t deadlineMs, std::uint64_t memoryLimitBytes,
                            bool isolated)
-        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, false}
+        : configuration_{std::move(workerProgram), deadlineMs, memoryLimitBytes, isolated, {}, {}, false}
     {
     }
     ~McutMeshBooleanService() override = default;
@@ -95,16 +97,20 @@ class McutMeshBooleanService final : public MeshBooleanService {
     MeshBooleanResult runWorker(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request) const;
 
     // The validated pipeline in the calling process (boolean_pipeline.h). They read none
-    // of the configuration, hence static. The two operands are analysed, and checked by
-    // the backend, on two threads at once (the second a short-lived helper); each
-    // analysis runs on one thread, so the results are those of one after the other.
-    static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive);
-    static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage);
-    static MeshBooleanResult intersectInWorker(const PrintMesh& source, const PrintMesh& clip);
+    // of the configuration, hence static; `observer` (may be empty) is told of each step.
+    // The two operands are analysed, and checked by the backend, on two threads at once
+    // (the second a short-lived helper); each analysis runs on one thread, so the results
+    // are those of one after the other.
+    static MeshBooleanResult uniteInWorker(const PrintMesh& source, const PrintMesh& additive,
+                                           const BooleanStepObserver& observer = {});
+    static MeshBooleanResult subtractInWorker(const PrintMesh& source, const PrintMesh& passage,
+                                              const BooleanStepObserver& observer = {});
+    static MeshBooleanResult intersectInWorker(const PrintMesh& source, const PrintMesh& clip,
+                                               const BooleanStepObserver& observer = {});
     // Any request in the calling process; with acceptShells every operand and the result
     // are judged by the multi-shell rule.
     static MeshBooleanResult runInWorker(const PrintMesh& source, const PrintMesh& operand,
-                                         const BooleanRequest& request);
+                                         const BooleanRequest& request, const BooleanStepObserver& observer = {});
 
   private:
     // The extended calls (intersection, or any call with acceptShells): the request made

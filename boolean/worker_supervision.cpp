@@ -105,6 +105,13 @@ MeshBooleanResult fail(MeshBooleanResult& working, const StepFailure& failure)
     return fail(working, failure.error, failure.message);
 }
 
+// Tells the caller's observer, when there is one, that a step begins.
+void tell(const BooleanStepObserver& observer, BooleanStep step)
+{
+    if (observer)
+        observer(step);
+}
+
 // Writes "input.bin" into the workspace; closed before the worker starts.
 StepOutcome writeOperands(const QDir& workspaceDir, const McutWorkerProtocol::WorkerInput& input)
 {
@@ -236,6 +243,9 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     QProcess worker;
     if (const StepOutcome failure = startWorker(worker, configuration.workerProgram, workspace.path()))
         return fail(working, *failure);
+
+    // The deadline counts from the moment the worker runs.
+    tell(configuration.stepObserver, BooleanStep::Boolean);
     QElapsedTimer sinceStart;
     sinceStart.start();
     const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
@@ -253,6 +263,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     McutWorkerProtocol::WorkerOutput output;
     if (const StepOutcome failure = readOutcome(workspaceDir, output))
         return fail(working, *failure);
+    tell(configuration.stepObserver, BooleanStep::AnalysingResult);
     return judgedResult(working, output, sourceAnalysis, operandAnalysis, options, request.acceptShells);
 }
 

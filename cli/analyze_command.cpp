@@ -7,7 +7,9 @@
 #include "json_report.h"
 #include "marked_mesh_writing.h"
 #include "mesh_files/mesh_file_reading.h"
+#include "mesh_picture.h"
 #include "output_path_check.h"
+#include "progress_line.h"
 #include "text_report.h"
 
 #include "geometry/analyze_source.h"
@@ -16,6 +18,7 @@
 #include "shells/shell_structure.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -37,18 +40,23 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     AnalyzeReport report;
     report.input.path = request.inputs.at(0);
     report.markPath = request.markPath;
+    report.picture.path = request.picturePath;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
-    if (!request.markPath.isEmpty()) {
-        if (const std::string problem = outputPathProblem(request.markPath); !problem.empty()) {
+    for (const QString& path : {request.markPath, request.picturePath}) {
+        if (path.isEmpty())
+            continue;
+        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
             outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(request.markPath, problem);
+            outcome.standardError = writeFailureLine(path, problem);
             return outcome;
         }
     }
 
+    ProgressLine progress(request.showProgress);
     QElapsedTimer phase;
     phase.start();
+    progress.step(QStringLiteral("reading"));
     MeshFileReading reading = readMeshFile(report.input.path);
     if (!reading.read) {
         outcome.exitCode = ExitCodes::unreadable;
@@ -66,6 +74,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     options.metrics = nullptr;
     options.disableBoxIndex = request.disableBoxIndex;
     phase.restart();
+    progress.step(QStringLiteral("analysing the source"));
     report.analysis = analyzeSource(reading.mesh, options);
     report.timings.analysis = elapsedMs(phase);
     report.acceptShells = request.acceptShells;
@@ -80,6 +89,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
 
     if (!request.markPath.isEmpty()) {
         phase.restart();
+        progress.step(QStringLiteral("writing the marked mesh"));
         const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
         report.unmarkedFaces =
             static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
@@ -91,6 +101,27 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
             outcome.standardError = writeFailureLine(request.markPath, problem);
         }
     }
+    if (!request.picturePath.isEmpty()) {
+        phase.restart();
+        progress.step(QStringLiteral("drawing the picture"));
+        const bool accepted = report.validation.code == MeshValidationCode::Accepted;
+        const MeshPictureLegend legend{QFileInfo(report.input.path).fileName(), unitText(reading.unit),
+                                       accepted ? QStringLiteral("accepted")
+                                                : QStringLiteral("rejected: ") +
+                                                      QString::fromStdString(report.validation.message),
+                                       accepted};
+        const MeshPicture picture = drawMeshPicture(reading.mesh, report.analysis, legend);
+        progress.step(QStringLiteral("writing the picture"));
+        const std::string problem = writeMeshPicture(request.picturePath, picture);
+        report.timings.picture = elapsedMs(phase);
+        report.picture.shows = QStringLiteral("input");
+        report.picture.written = problem.empty();
+        if (!report.picture.written) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError += writeFailureLine(request.picturePath, problem);
+        }
+    }
+    progress.finish();
     report.mesh = std::move(reading.mesh);
     report.timings.total = elapsedMs(total);
 

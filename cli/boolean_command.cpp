@@ -6,8 +6,10 @@
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_picture.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
+#include "progress_line.h"
 #include "text_report.h"
 
 #include "boolean/boolean_messages.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -111,6 +114,49 @@ std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, con
     return {};
 }
 
+QString stepName(BooleanStep step, bool isolated)
+{
+    switch (step) {
+    case BooleanStep::AnalysingOperands:
+        return QStringLiteral("analysing the operands");
+    case BooleanStep::Boolean:
+        return isolated ? QStringLiteral("Boolean in the worker") : QStringLiteral("Boolean");
+    case BooleanStep::AnalysingResult:
+        return QStringLiteral("analysing the result");
+    }
+    return {};
+}
+
+// The mesh the picture shows: the result when there is one, else the operand that was
+// refused; none when the Boolean stopped without a mesh to show.
+struct PictureSubject {
+    const PrintMesh* mesh = nullptr;
+    MeshAnalysisResult analysis;
+    QString shows = QStringLiteral("none");
+    QString name;
+    std::optional<LengthUnit> unit;
+};
+
+// The result keeps the source's numbers, hence the source's unit.
+PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading& source,
+                              const MeshFileReading& operand)
+{
+    const MeshBooleanResult& result = report.result;
+    PictureSubject subject;
+    if (!result.mesh.triangles.empty() &&
+        (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"),
+                   QFileInfo(report.outputPath).fileName(), source.unit};
+    } else if (result.error == MeshBooleanError::SourceInvalid) {
+        subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),
+                   QFileInfo(report.source.path).fileName(), source.unit};
+    } else if (result.error == MeshBooleanError::OperandInvalid) {
+        subject = {&operand.mesh, analysisToShow(report, result.operandAnalysis, operand.mesh),
+                   QStringLiteral("operand"), QFileInfo(report.operand.path).fileName(), operand.unit};
+    }
+    return subject;
+}
+
 } // namespace
 
 CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& stream)
@@ -127,14 +173,22 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     report.outputPath = request.outputPath;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
-    if (const std::string problem = outputPathProblem(request.outputPath); !problem.empty()) {
-        outcome.exitCode = ExitCodes::unwritable;
-        outcome.standardError = writeFailureLine(request.outputPath, problem);
-        return outcome;
+    report.picture.path = request.picturePath;
+
+    for (const QString& path : {request.outputPath, request.picturePath}) {
+        if (path.isEmpty())
+            continue;
+        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
+            outcome.exitCode = ExitCodes::unwritable;
+            outcome.standardError = writeFailureLine(path, problem);
+            return outcome;
+        }
     }
 
+    ProgressLine progress(request.showProgress);
     QElapsedTimer phase;
     phase.start();
+    progress.step(QStringLiteral("reading"));
     MeshFileReading source = readMeshFile(report.source.path);
     if (!source.read) {
         outcome.exitCode = ExitCodes::unreadable;
@@ -159,6 +213,10 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     configuration.workerProgram = request.workerProgram;
     configuration.deadlineMs = request.deadlineMs;
     configuration.isolated = !request.inProcess;
+    const std::int32_t deadlineMs = configuration.isolated ? request.deadlineMs : 0;
+    configuration.stepObserver = [&progress, isolated = configuration.isolated, deadlineMs](BooleanStep step) {
+        progress.step(stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
+    };
     configuration.acceptShells = request.acceptShells;
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
@@ -186,6 +244,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
             report.resultShells = describeShells(report.result.mesh, report.result.resultAnalysis);
         phase.restart();
         QString failedPath = request.outputPath;
+        progress.step(QStringLiteral("writing"));
         // A 3MF result declares the source's unit: its coordinates are the source's numbers.
         const MeshFileWriting writing{request.text, source.unit.value_or(LengthUnit::Millimeter)};
         const std::string problem = request.split
@@ -201,6 +260,28 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     } else {
         outcome.exitCode = ExitCodes::refused;
     }
+    if (!request.picturePath.isEmpty()) {
+        phase.restart();
+        progress.step(QStringLiteral("drawing the picture"));
+        const PictureSubject subject = pictureSubject(report, source, operand);
+        report.picture.shows = subject.shows;
+        if (subject.mesh != nullptr) {
+            const bool accepted = report.result.error == MeshBooleanError::None;
+            const QString verdict =
+                (accepted ? QString() : QStringLiteral("refused: ")) + QString::fromStdString(report.result.message);
+            const MeshPicture picture =
+                drawMeshPicture(*subject.mesh, subject.analysis,
+                                MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});
+            progress.step(QStringLiteral("writing the picture"));
+            const std::string problem = writeMeshPicture(request.picturePath, picture);
+            report.picture.written = problem.empty();
+            if (!report.picture.written) {
+                outcome.exitCode = ExitCodes::unwritable;
+                outcome.standardError += writeFailureLine(request.picturePath, problem);
+            }
+        }
+        report.timings.picture = elapsedMs(phase);
+    }
     if (!request.json) {
         report.sourceAnalysisShown = analysisToShow(report, report.result.sourceAnalysis, source.mesh);
         report.operandAnalysisShown = analysisToShow(report, report.result.operandAnalysis, operand.mesh);
@@ -210,6 +291,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
             report.resultVerdictShown = validateSolid(report.result.mesh, report.result.resultAnalysis, true);
         }
     }
+    progress.finish();
     report.timings.total = elapsedMs(total);
 
     if (request.json)

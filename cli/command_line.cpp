@@ -95,6 +95,10 @@ struct CommandLineOptions {
         QStringLiteral("mark"),
         QStringLiteral("analyze: writes the mesh as a PLY file with faces coloured by the findings."),
         QStringLiteral("OUT.ply")};
+    QCommandLineOption picture{QStringLiteral("picture"),
+                               QStringLiteral("Draws the mesh (analyze), the result or the refused operand (Booleans) "
+                                              "in four views with the findings marked, as PNG."),
+                               QStringLiteral("OUT.png")};
     QCommandLineOption noBoxIndex{
         QStringLiteral("no-box-index"),
         QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index.")};
@@ -116,8 +120,8 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
          {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
-          &options.deadline, &options.worker, &options.text, &options.mark, &options.noBoxIndex, &options.maxTests,
-          &options.shells, &options.split})
+          &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
+          &options.maxTests, &options.shells, &options.split})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("union, difference, intersection or analyze."));
@@ -249,6 +253,9 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     CommandRequest request;
     request.inputs = positional;
     request.json = parser.isSet(options.json);
+    request.picturePath = parser.value(options.picture);
+    if (parser.isSet(options.picture) && !request.picturePath.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return usageError(QStringLiteral("--picture writes a PNG file; give it a name ending in .png"));
     request.allIssues = parser.isSet(options.allIssues);
     request.acceptShells = parser.isSet(options.shells);
     if (command == QLatin1String("union") || command == QLatin1String("difference") ||

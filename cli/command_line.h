@@ -1,11 +1,12 @@
 #pragma once
 // The command line of mesh-boolean:
-//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii] [--json]
-//   [--all-issues] mesh-boolean difference A B -o OUT  (the same options) mesh-boolean intersection A B -o OUT (the
-//   same options)
+//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii]
+//                                       [--picture OUT.png] [--json] [--all-issues]
+//   mesh-boolean difference A B -o OUT  (the same options)
+//   mesh-boolean intersection A B -o OUT (the same options)
 //     and for all three [--shells] [--split]
-//   mesh-boolean analyze FILE           [--mark OUT.ply] [--no-box-index] [--max-tests N] [--shells] [--json]
-//   [--all-issues]
+//   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
+//                                       [--max-tests N] [--shells] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -30,6 +31,8 @@ struct CommandRequest {
     std::int32_t deadlineMs = longestDeadlineMs;
     QString workerProgram; // empty: the worker beside mesh-boolean
     QString markPath;
+    QString picturePath;       // empty: no picture
+    bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;
     bool acceptShells = false; // --shells: judge by the rule for solids of several shells

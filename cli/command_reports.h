@@ -25,8 +25,16 @@ struct CommandTimings {
     std::optional<double> read;     // reading the input files
     std::optional<double> analysis; // analyze: analyzeSource alone
     std::optional<double> boolean;  // the service's unite, subtract or intersect, worker included
+    std::optional<double> picture;  // drawing and writing the picture
     std::optional<double> write;    // writing the output file
     std::optional<double> total;    // the whole command
+};
+
+// The picture asked for with --picture, and which mesh it shows.
+struct PictureReport {
+    QString path;  // empty when no picture was asked for
+    QString shows; // "input" (analyze), "result", "source", "operand", or "none": no mesh to draw
+    bool written = false;
 };
 
 struct InputFileReport {
@@ -73,6 +81,7 @@ struct BooleanReport {
     MeshAnalysisResult sourceAnalysisShown;
     MeshAnalysisResult operandAnalysisShown;
     std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings listed per kind
+    PictureReport picture;
     // With --shells, the verdicts of the multi-shell rule on the shown analyses (the
     // single-shell verdict would call every solid of several shells wrong).
     std::optional<MeshValidationResult> sourceVerdictShown;
@@ -94,6 +103,7 @@ struct AnalyzeReport {
     bool marked = false;
     std::uint64_t unmarkedFaces = 0; // faces left out of the marked file (corners past the vertices)
     std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings (and flipped faces) listed per kind
+    PictureReport picture;
     CommandTimings timings;
 };
 

@@ -43,12 +43,24 @@ void writeInput(JsonWriter& json, const InputFileReport& input)
     json.endObject();
 }
 
+void writePicture(JsonWriter& json, const PictureReport& picture)
+{
+    json.beginObject(Layout::Inline);
+    json.key("path");
+    json.string(picture.path);
+    json.key("written");
+    json.boolean(picture.written);
+    json.key("shows");
+    json.string(picture.shows);
+    json.endObject();
+}
+
 void writeTimings(JsonWriter& json, const CommandTimings& timings)
 {
     json.beginObject(Layout::Inline);
     const std::pair<const char*, const std::optional<double>*> entries[] = {
-        {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"write", &timings.write}, {"total", &timings.total},
+        {"read", &timings.read},       {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
+        {"picture", &timings.picture}, {"write", &timings.write},       {"total", &timings.total},
     };
     for (const auto& [key, value] : entries) {
         if (value->has_value()) {
@@ -223,6 +235,10 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         json.key("resultShells");
         writeShellsJson(json, *report.resultShells);
     }
+    if (!report.picture.path.isEmpty()) {
+        json.key("picture");
+        writePicture(json, report.picture);
+    }
     json.key("timings");
     writeTimings(json, report.timings);
     json.endObject();
@@ -292,6 +308,10 @@ void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream)
         }
         json.endObject();
         json.endObject();
+    }
+    if (!report.picture.path.isEmpty()) {
+        json.key("picture");
+        writePicture(json, report.picture);
     }
     json.key("timings");
     writeTimings(json, report.timings);

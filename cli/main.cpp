@@ -9,15 +9,19 @@
 #include "command_line.h"
 #include "exit_codes.h"
 #include "linked_backend.h"
+#include "progress_line.h"
 #include "report_channel.h"
 #include "report_stream.h"
 
 #include "boolean/mesh_boolean_service.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 namespace {
@@ -32,6 +36,22 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Whether the arguments ask for a picture. Text in a picture needs Qt's font database,
+// which only a QGuiApplication brings; every other run keeps to the lighter
+// QCoreApplication. The parser still judges the option itself.
+bool asksForPicture(int argc, char* argv[])
+{
+    for (int index = 1; index < argc; ++index) {
+        if (std::strncmp(argv[index], "--picture", 9) == 0 || std::strncmp(argv[index], "-picture", 8) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Qt's own warnings (a missing runtime directory, font configuration) are not ours to
+// show: standard error carries the command's one-line problems alone.
+void dropQtMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -39,7 +59,15 @@ int main(int argc, char* argv[])
     using namespace ZedirOruveved;
     // Before anything runs that may print on standard output.
     std::FILE* const reportFile = ReportChannel::claimStandardOutput();
-    QCoreApplication application(argc, argv);
+    qInstallMessageHandler(dropQtMessage);
+    std::unique_ptr<QCoreApplication> application;
+    if (asksForPicture(argc, argv)) {
+        // Pictures are drawn into images in memory: the platform without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("mesh-boolean"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     try {
@@ -59,11 +87,12 @@ int main(int argc, char* argv[])
         case CommandLineParsing::Outcome::Run:
             break;
         }
+        CommandRequest request = parsing.request;
+        request.showProgress = ProgressLine::standardErrorIsTerminal();
         // Without a standard output the report is kept and dropped.
         ReportStream report = reportFile != nullptr ? ReportStream(reportFile) : ReportStream();
-        const CommandOutcome outcome = parsing.request.kind == CommandKind::Analyze
-                                           ? runAnalyzeCommand(parsing.request, report)
-                                           : runBooleanCommand(parsing.request, report);
+        const CommandOutcome outcome = request.kind == CommandKind::Analyze ? runAnalyzeCommand(request, report)
+                                                                            : runBooleanCommand(request, report);
         report.flush();
         print(stderr, outcome.standardError);
         return outcome.exitCode;

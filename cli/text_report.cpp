@@ -66,8 +66,8 @@ QString timingsText(const CommandTimings& timings)
 {
     QStringList parts;
     const std::pair<const char*, const std::optional<double>*> entries[] = {
-        {"read", &timings.read},   {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
-        {"write", &timings.write}, {"total", &timings.total},
+        {"read", &timings.read},       {"analysis", &timings.analysis}, {"boolean", &timings.boolean},
+        {"picture", &timings.picture}, {"write", &timings.write},       {"total", &timings.total},
     };
     for (const auto& [name, value] : entries) {
         if (value->has_value())
@@ -250,6 +250,15 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     return rows;
 }
 
+QStringList pictureRow(const PictureReport& picture)
+{
+    if (picture.written)
+        return {QStringLiteral("picture"), QStringLiteral("%1 (the %2)").arg(picture.path, picture.shows)};
+    if (picture.shows == QLatin1String("none"))
+        return {QStringLiteral("picture"), QStringLiteral("nothing (no mesh to draw: the Boolean stopped before one)")};
+    return {QStringLiteral("picture"), QStringLiteral("nothing (the file could not be written)")};
+}
+
 // "consistent", or how many faces are wound against their neighbours and which.
 std::vector<QStringList> orientationRows(const AnalyzeReport& report)
 {
@@ -326,6 +335,8 @@ QString booleanReportText(const BooleanReport& report)
         if (!tryThis.isEmpty())
             lines.push_back({QStringLiteral("try"), tryThis});
     }
+    if (!report.picture.path.isEmpty())
+        lines.push_back(pictureRow(report.picture));
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += QLatin1Char('\n') + table(lines, {}, QStringLiteral("  "));
     return text;
@@ -377,6 +388,8 @@ QString analyzeReportText(const AnalyzeReport& report)
             lines.push_back({QStringLiteral("marked"), QStringLiteral("nothing (the file could not be written)")});
         }
     }
+    if (!report.picture.path.isEmpty())
+        lines.push_back(pictureRow(report.picture));
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += table(lines, {}, QStringLiteral("  "));
     return text;

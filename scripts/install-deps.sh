@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds with, when any is missing.
-# Runs as root, or through sudo where that is available.
+# Runs as root, or through sudo where that is available. fonts-dejavu-core gives the
+# pictures' legends a font (Qt finds it through fontconfig, without a display).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
     qt6-base-dev libcgal-dev libgmp-dev libmpfr-dev libzip-dev pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
+    fonts-dejavu-core
 )
 
 missing=()

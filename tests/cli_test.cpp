@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1177,4 +1178,62 @@ TEST(CommandLine, VertexFindingsGiveTheirPlace)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.standardOutput.contains(QLatin1String(c.line))) << run.standardOutput.toStdString();
     }
+}
+
+// --picture draws the analysed file, the Boolean's result, or the operand that was
+// refused; a Boolean that stopped before any mesh leaves no picture and says so.
+TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    const QString sphere = examples + "/sphere.ply";
+    const QString open = writeMesh(folder, "open.off", TestMeshes::openBox());
+    const QString output = dir.filePath("out.stl");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {{"analyze", cube}, 0, "input"},
+        {{"analyze", open}, 1, "input"},
+        {{"union", cube, sphere, "-o", output, "--in-process"}, 0, "result"},
+        {{"difference", cube, open, "-o", output}, 1, "operand"},
+        {{"union", open, cube, "-o", output}, 1, "source"},
+        {{"union", cube, cube, "-o", output, "--worker", dir.filePath("no-such-worker")}, 1, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString picture = dir.filePath("picture.png");
+        QFile::remove(picture);
+        const CliRun json = runCli(c.arguments + QStringList{"--picture", picture, "--json"});
+        EXPECT_EQ(json.exitCode, c.exitCode) << json.standardError.toStdString();
+        EXPECT_EQ(json.standardError, "");
+        const QJsonObject report = parseJson(json).value("picture").toObject();
+        EXPECT_EQ(report.value("path").toString(), picture);
+        EXPECT_EQ(report.value("shows").toString(), c.shows);
+        const bool drawn = QLatin1String(c.shows) != QLatin1String("none");
+        EXPECT_EQ(report.value("written").toBool(), drawn);
+        EXPECT_EQ(QFile::exists(picture), drawn);
+        if (drawn) {
+            const QImage image(picture);
+            EXPECT_FALSE(image.isNull());
+            EXPECT_GT(image.width(), 1000);
+        }
+        QFile::remove(picture);
+        const CliRun text = runCli(c.arguments + QStringList{"--picture", picture});
+        EXPECT_TRUE(text.standardOutput.contains(QRegularExpression(
+            drawn ? QStringLiteral("picture +%1 \\(the %2\\)").arg(QRegularExpression::escape(picture), c.shows)
+                  : QStringLiteral("picture +nothing \\(no mesh to draw"))))
+            << text.standardOutput.toStdString();
+    }
+    // A picture must be a PNG file, and one that cannot be written fails like any output.
+    const CliRun jpeg = runCli({"analyze", cube, "--picture", dir.filePath("picture.jpg")});
+    EXPECT_EQ(jpeg.exitCode, 2);
+    EXPECT_EQ(jpeg.standardOutput, "");
+    const CliRun nowhere = runCli({"analyze", cube, "--picture", dir.filePath("no-such-folder/picture.png")});
+    EXPECT_EQ(nowhere.exitCode, 4);
+    EXPECT_TRUE(nowhere.standardError.contains("no-such-folder/picture.png")) << nowhere.standardError.toStdString();
 }

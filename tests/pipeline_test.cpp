@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::TestMeshes;
@@ -105,5 +106,47 @@ TEST(Pipeline, OperandSizesMayReachTheLimitsButNotPassThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectRefused(run(false, c.source, cube), c.error, c.message, c.source, cube);
+    }
+}
+
+// The step observer is told of each step as it begins, in order, for every operation and
+// with either rule; a refused operand ends the steps after the analyses.
+TEST(Pipeline, StepObserverIsToldEachStepInOrder)
+{
+    const std::vector<BooleanStep> allSteps{BooleanStep::AnalysingOperands, BooleanStep::Boolean,
+                                            BooleanStep::AnalysingResult};
+    struct Case {
+        const char* name;
+        BooleanOperationKind operation;
+        bool acceptShells;
+        PrintMesh operand;
+        std::vector<BooleanStep> steps;
+    };
+    const Case cases[] = {
+        {"union", BooleanOperationKind::Union, false, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}), allSteps},
+        {"difference with shells", BooleanOperationKind::Difference, true, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}),
+         allSteps},
+        {"intersection", BooleanOperationKind::Intersection, false, box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}), allSteps},
+        {"open operand", BooleanOperationKind::Union, false, openBox(), {BooleanStep::AnalysingOperands}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BooleanStep> seen;
+        McutServiceConfiguration configuration;
+        configuration.acceptShells = c.acceptShells;
+        configuration.stepObserver = [&seen](BooleanStep step) { seen.push_back(step); };
+        McutMeshBooleanService service(configuration);
+        switch (c.operation) {
+        case BooleanOperationKind::Union:
+            service.unite(unitCube(), c.operand);
+            break;
+        case BooleanOperationKind::Difference:
+            service.subtract(unitCube(), c.operand);
+            break;
+        case BooleanOperationKind::Intersection:
+            service.intersect(unitCube(), c.operand);
+            break;
+        }
+        EXPECT_EQ(seen, c.steps);
     }
 }

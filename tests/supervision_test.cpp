@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace ZedirOruveved;
 
@@ -68,6 +69,52 @@ TEST_F(Supervision, MatchesTheInProcessBooleanWithTheRealWorker)
         EXPECT_EQ(result.sourceAnalysis, expected.sourceAnalysis);
         EXPECT_EQ(result.operandAnalysis, expected.operandAnalysis);
         EXPECT_EQ(result.resultAnalysis, expected.resultAnalysis);
+    }
+}
+
+// In a worker the operands' analyses are not a step of their own: the observer hears of
+// the Boolean once the worker runs and of the result's analysis once a mesh came back,
+// for the plain calls (format 1) and the extended ones (format 2) alike.
+TEST_F(Supervision, TellsTheStepObserverOfTheWorkersSteps)
+{
+    const std::vector<BooleanStep> workerSteps{BooleanStep::Boolean, BooleanStep::AnalysingResult};
+    const struct {
+        const char* name;
+        BooleanOperationKind operation;
+        bool acceptShells;
+        PrintMesh source;
+        std::vector<BooleanStep> steps;
+    } cases[] = {
+        {"union", BooleanOperationKind::Union, false, TestMeshes::unitCube(), workerSteps},
+        {"intersection", BooleanOperationKind::Intersection, false, TestMeshes::unitCube(), workerSteps},
+        {"difference with shells", BooleanOperationKind::Difference, true, TestMeshes::unitCube(), workerSteps},
+        {"source refused by the worker",
+         BooleanOperationKind::Union,
+         false,
+         TestMeshes::openBox(),
+         {BooleanStep::Boolean}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<BooleanStep> seen;
+        McutServiceConfiguration configuration;
+        configuration.isolated = true;
+        configuration.acceptShells = testCase.acceptShells;
+        configuration.stepObserver = [&seen](BooleanStep step) { seen.push_back(step); };
+        McutMeshBooleanService service(configuration);
+        const PrintMesh operand = TestMeshes::shiftedUnitCube();
+        switch (testCase.operation) {
+        case BooleanOperationKind::Union:
+            service.unite(testCase.source, operand);
+            break;
+        case BooleanOperationKind::Difference:
+            service.subtract(testCase.source, operand);
+            break;
+        case BooleanOperationKind::Intersection:
+            service.intersect(testCase.source, operand);
+            break;
+        }
+        EXPECT_EQ(seen, testCase.steps);
     }
 }
 
