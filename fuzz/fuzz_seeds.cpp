@@ -94,6 +94,16 @@ int main(int argc, char** argv)
     ok &= writeBytes(out("null-message"), QByteArray::fromHex("0000000100000005ffffffff"));
 
     mesh("tetrahedron", tetra, 0);
+    {
+        // Corners near the largest doubles: box centres overflow to infinity.
+        const double big = std::numeric_limits<double>::max();
+        PrintMesh huge = tetra;
+        huge.vertices[0] = {big, big, big};
+        huge.vertices[1] = {-big, big, 0};
+        huge.vertices.push_back({big, -big, -big});
+        huge.triangles.push_back({4, 1, 2});
+        mesh("near-largest-doubles", huge, 0);
+    }
     mesh("cube", cube, 0);
     mesh("cube-budget-3", cube, 0x13);
     mesh("tetrahedron-inward", reversed(tetra), 0);

@@ -661,3 +661,17 @@ TEST(Analysis, IndexModeEqualsSweepModeOnRandomMeshesAndBudgets)
     }
     EXPECT_GT(stoppedByBudget, 100);
 }
+
+// Corners near the largest finite doubles: box centres overflow to infinity, which the
+// index's ordering must survive; both modes find the same.
+TEST(Analysis, CornersNearTheLargestDoublesGiveTheSameResultInBothModes)
+{
+    const double big = std::numeric_limits<double>::max();
+    PrintMesh mesh = TestMeshes::tetrahedron();
+    mesh.vertices[0] = {big, big, big};
+    mesh.vertices[1] = {-big, big, 0};
+    mesh.vertices.push_back({big, -big, -big});
+    mesh.triangles.push_back({4, 1, 2});
+    const MeshAnalysisResult indexed = analyzeSource(mesh, optionsWith(false));
+    EXPECT_EQ(indexed, analyzeSource(mesh, optionsWith(true)));
+}

@@ -80,8 +80,10 @@ class BoxSelfJoin {
         auto scaleOf = [](double extent) { return extent > 0 ? (cellsPerAxis - 1) / extent : 0.0; };
         const Point scale{scaleOf(high.x - low.x), scaleOf(high.y - low.y), scaleOf(high.z - low.z)};
         auto cell = [](double value, double lowest, double factor) {
+            // Centres of boxes near the largest finite doubles overflow to infinity and their
+            // differences to NaN; such a box goes to cell 0 (the order only steers the search).
             const double position = (value - lowest) * factor;
-            return position <= 0                  ? 0u
+            return !(position > 0)                ? 0u
                    : position >= cellsPerAxis - 1 ? cellsPerAxis - 1
                                                   : static_cast<std::uint32_t>(position);
         };
