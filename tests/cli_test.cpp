@@ -729,6 +729,8 @@ TEST(CommandLine, BadInputGetsOneLineNamingTheFileAndAnExitCode)
 
 TEST(CommandLine, ShellsSplitAndIntersection)
 {
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes, refusals, a silent dispatch)";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QDir dir(folder.path());
@@ -1184,6 +1186,8 @@ TEST(CommandLine, VertexFindingsGiveTheirPlace)
 // refused; a Boolean that stopped before any mesh leaves no picture and says so.
 TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
 {
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes, refusals, a silent dispatch)";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QDir dir(folder.path());

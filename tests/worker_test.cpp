@@ -286,6 +286,8 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
 
 TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
 {
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes, refusals, a silent dispatch)";
     const PrintMesh outer = TestMeshes::box({0, 0, 0}, {4, 4, 4});
     const PrintMesh inner = TestMeshes::box({1, 1, 1}, {3, 3, 3});
     const struct {
