@@ -78,20 +78,6 @@ BooleanOperationKind operationOf(CommandKind kind)
     return BooleanOperationKind::Union;
 }
 
-MeshBooleanResult runBoolean(McutMeshBooleanService& service, BooleanOperationKind operation, const PrintMesh& source,
-                             const PrintMesh& operand)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        break;
-    case BooleanOperationKind::Difference:
-        return service.subtract(source, operand);
-    case BooleanOperationKind::Intersection:
-        return service.intersect(source, operand);
-    }
-    return service.unite(source, operand);
-}
-
 // --split: each piece of the result (an outermost shell with the shells inside it) to its
 // own file. On a failure the pieces written so far are removed again, so a run leaves
 // all of them or none; the problem is returned with the path it concerns.
@@ -217,7 +203,6 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     configuration.stepObserver = [&progress, isolated = configuration.isolated, deadlineMs](BooleanStep step) {
         progress.step(stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
     };
-    configuration.acceptShells = request.acceptShells;
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
     std::optional<InterruptionScope> interruption;
@@ -227,7 +212,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     McutMeshBooleanService service(configuration);
     phase.restart();
-    report.result = runBoolean(service, report.operation, source.mesh, operand.mesh);
+    report.result = service.run(source.mesh, operand.mesh, BooleanRequest{report.operation, request.acceptShells});
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;
