@@ -165,8 +165,8 @@ void findTouchingShells(const PrintMesh& mesh, ShellStructure& structure, BoxSel
 // surface keep the parity of the probe itself (the probe lies on no other shell).
 int perturbedSide(const Point& a, const Point& b, const Point& p)
 {
-    const CGAL::Orientation side = CGAL::orientation(Kernel::Point_2(a.y, a.z), Kernel::Point_2(b.y, b.z),
-                                                     Kernel::Point_2(p.y, p.z));
+    const CGAL::Orientation side =
+        CGAL::orientation(Kernel::Point_2(a.y, a.z), Kernel::Point_2(b.y, b.z), Kernel::Point_2(p.y, p.z));
     if (side != CGAL::COLLINEAR)
         return side == CGAL::LEFT_TURN ? 1 : -1;
     // (b.y - a.y)(e²) - (b.z - a.z)(e): the e term decides unless b.z = a.z.

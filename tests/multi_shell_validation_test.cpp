@@ -2,9 +2,9 @@
 // and the message that names the failing shell, over small generated solids.
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "reference_shell_structure.h"
 #include "shells/multi_shell_validation.h"
 #include "shells/shell_structure.h"
-#include "reference_shell_structure.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +194,8 @@ PrintMesh randomSolid(std::mt19937& random)
             break;
         }
         for (int depth = 0; depth < length; ++depth) {
-            PrintMesh piece = sphere(random) ? icosphere(1, r, c) : box({c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r});
+            PrintMesh piece =
+                sphere(random) ? icosphere(1, r, c) : box({c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r});
             const bool outward = (depth % 2 == 0) != wrongWay(random);
             mesh = combined(mesh, outward ? piece : reversed(piece));
             const double next = r - 0.5 - 0.5 * shrink(random);

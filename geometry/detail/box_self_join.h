@@ -126,8 +126,7 @@ class BoxSelfJoin {
                    {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
     }
 
-    template <typename BoxOf, typename GroupOf>
-    void build(std::size_t count, BoxOf& boxOf, const GroupOf& groupOf)
+    template <typename BoxOf, typename GroupOf> void build(std::size_t count, BoxOf& boxOf, const GroupOf& groupOf)
     {
         if (count == 0)
             return;
@@ -236,9 +235,8 @@ class BoxSelfJoin {
                 std::vector<std::uint32_t> groupsAbove(levels_.back().size());
                 for (std::size_t node = 0; node < groupsAbove.size(); ++node) {
                     const std::uint32_t lower = groupsBelow[2 * node];
-                    groupsAbove[node] = 2 * node + 1 < groupsBelow.size() && groupsBelow[2 * node + 1] != lower
-                                            ? mixed
-                                            : lower;
+                    groupsAbove[node] =
+                        2 * node + 1 < groupsBelow.size() && groupsBelow[2 * node + 1] != lower ? mixed : lower;
                 }
                 levelGroups_.push_back(std::move(groupsAbove));
             }
