@@ -176,9 +176,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     report.picture.path = request.picturePath;
 
-    const std::vector<PlannedOutput> outputs{{request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath,
-                                              request.split},
-                                             {QStringLiteral("--picture"), request.picturePath}};
+    const std::vector<PlannedOutput> outputs{
+        {request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, request.split},
+        {QStringLiteral("--picture"), request.picturePath}};
     if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
         outcome.exitCode = ExitCodes::usage;
         outcome.standardError = refusal;

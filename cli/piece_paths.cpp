@@ -31,9 +31,9 @@ NameParts nameParts(const QString& path)
 QRegularExpression pieceNamePattern(const QString& path)
 {
     const NameParts parts = nameParts(path);
-    return QRegularExpression(QStringLiteral("^%1-([1-9][0-9]{0,8})%2$")
-                                  .arg(QRegularExpression::escape(parts.stem),
-                                       QRegularExpression::escape(parts.extension)));
+    return QRegularExpression(
+        QStringLiteral("^%1-([1-9][0-9]{0,8})%2$")
+            .arg(QRegularExpression::escape(parts.stem), QRegularExpression::escape(parts.extension)));
 }
 
 } // namespace

@@ -1328,8 +1328,7 @@ TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
         runCli({"union", first, apart, "-o", dir.filePath("piece.off"), "--shells", "--split", "--json"});
     ASSERT_EQ(two.exitCode, 0) << two.standardOutput.toStdString() << two.standardError.toStdString();
     const QJsonObject output = parseJson(two).value("output").toObject();
-    EXPECT_EQ(output.value("pieces").toArray(),
-              (QJsonArray{dir.filePath("piece-1.off"), dir.filePath("piece-2.off")}));
+    EXPECT_EQ(output.value("pieces").toArray(), (QJsonArray{dir.filePath("piece-1.off"), dir.filePath("piece-2.off")}));
     EXPECT_EQ(output.value("removedPieces").toArray(),
               (QJsonArray{dir.filePath("piece-3.off"), dir.filePath("piece-4.off")}));
     EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
