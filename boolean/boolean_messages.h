@@ -55,6 +55,7 @@ enum class RejectedMesh {
     Source,       // the first operand
     Additive,     // the second operand of a union
     Passage,      // the second operand of a difference
+    Clip,         // the second operand of an intersection
     Result,       // the produced mesh, judged by the pipeline (in process or in the worker)
     ParentResult, // the produced mesh a worker returned, judged again by the parent
 };

@@ -24,11 +24,11 @@ inline constexpr std::uint64_t booleanMemoryLimitBytes = 536870912;
 inline constexpr int cancellationPollMs = 50;
 
 struct McutServiceConfiguration {
-    QString workerProgram;                                 // empty: the worker beside the application
-    std::int32_t deadlineMs = longestDeadlineMs;           // clamped to the two bounds above by the supervision
+    QString workerProgram;                                    // empty: the worker beside the application
+    std::int32_t deadlineMs = longestDeadlineMs;              // clamped to the two bounds above by the supervision
     std::uint64_t memoryLimitBytes = booleanMemoryLimitBytes; // read by no operation: the worker caps itself
-    bool isolated = false;                                 // true: each Boolean runs in a worker process
-    BooleanStepObserver stepObserver;                      // told as each step begins; may be empty
+    bool isolated = false;                                    // true: each Boolean runs in a worker process
+    BooleanStepObserver stepObserver;                         // told as each step begins; may be empty
     // Isolated runs only: asked on the calling thread before the worker starts and every
     // cancellationPollMs while it runs; when it answers true the worker is killed, the
     // workspace removed and the run fails with BooleanMessages::workerCancelled. Empty:
