@@ -8,6 +8,7 @@
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
+#include "operand_refusal.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
 #include "progress_line.h"
@@ -51,7 +52,7 @@ void noteAnalysesComputed(BooleanReport& report)
     const bool received =
         result.error == MeshBooleanError::None ||
         BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
-    report.operandsAnalysed = received;
+    report.operandsAnalysed = received || report.refusedBeforeWorker;
     report.resultAnalysed = received;
 }
 
@@ -236,7 +237,16 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     McutMeshBooleanService service(configuration);
     phase.restart();
-    report.result = runBoolean(service, report.operation, source.mesh, operand.mesh);
+    // The worker would judge the operands too, but an operand it cannot be handed (a
+    // non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
+    // analysis: the rules are applied here first, so both modes refuse alike.
+    std::optional<MeshBooleanResult> refusal;
+    if (configuration.isolated) {
+        progress.step(stepName(BooleanStep::AnalysingOperands, true));
+        refusal = operandRefusal(source.mesh, operand.mesh, report.operation, request.acceptShells);
+    }
+    report.refusedBeforeWorker = refusal.has_value();
+    report.result = refusal ? std::move(*refusal) : runBoolean(service, report.operation, source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;
