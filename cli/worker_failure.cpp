@@ -65,14 +65,15 @@ std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& re
         return WorkerFailureCause{WorkerFailureKind::InputMalformed,
                                   QStringLiteral("the worker refused the operands it was handed as malformed")};
     case WorkerExitCode::ResultTooLarge:
-        return WorkerFailureCause{WorkerFailureKind::ResultTooLarge,
-                                  QStringLiteral("the result is larger than the worker may return (at most %1 "
-                                                 "triangles and %2 vertices)")
-                                      .arg(count(McutWorkerProtocol::resultFaceLimit),
-                                           count(McutWorkerProtocol::resultVertexLimit))};
+        return WorkerFailureCause{
+            WorkerFailureKind::ResultTooLarge,
+            QStringLiteral("the result is larger than the worker may return (at most %1 "
+                           "triangles and %2 vertices)")
+                .arg(count(McutWorkerProtocol::resultFaceLimit), count(McutWorkerProtocol::resultVertexLimit))};
     case WorkerExitCode::OutputUnopenable:
-        return WorkerFailureCause{WorkerFailureKind::OutputUnopenable,
-                                  QStringLiteral("the worker could not create its result file in its temporary folder")};
+        return WorkerFailureCause{
+            WorkerFailureKind::OutputUnopenable,
+            QStringLiteral("the worker could not create its result file in its temporary folder")};
     case WorkerExitCode::OutputUnwritable:
         return WorkerFailureCause{WorkerFailureKind::OutputUnwritable,
                                   QStringLiteral("the worker could not write its result file in its temporary folder")};

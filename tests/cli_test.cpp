@@ -303,8 +303,8 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
           "4  an output file", "5  unexpected failure", "128 + N", "--in-process", "--mark",
           // what a Boolean accepts, the units, the roles and examples
           "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
-          "at most 100,000 triangles and 300,000 vertices: a larger result is refused", "millimetres",
-          "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
+          "at most 100,000 triangles and 300,000 vertices: a larger result is refused", "millimetres", "\"source\"",
+          "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -632,8 +632,7 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         EXPECT_FALSE(report.value("output").toObject().value("written").toBool());
         // An analysis the service did not make is null, never an all-zero "empty mesh";
         // operands the rules refuse are analysed and judged before any worker starts.
-        const bool operandRefused =
-            std::string(c.error) == "SourceInvalid" || std::string(c.error) == "OperandInvalid";
+        const bool operandRefused = std::string(c.error) == "SourceInvalid" || std::string(c.error) == "OperandInvalid";
         EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess || operandRefused);
         EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess || operandRefused);
         EXPECT_EQ(report.value("resultAnalysis").isObject(), c.resultAnalysed);
@@ -1391,8 +1390,8 @@ TEST(CommandLine, OperandsTheRulesRefuseAreRefusedBeforeTheWorker)
             EXPECT_TRUE(report.value("workerExit").isNull());
             const CliRun text = runCli(arguments);
             EXPECT_EQ(text.exitCode, 1);
-            EXPECT_TRUE(text.standardOutput.contains(QRegularExpression(
-                "try +mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
+            EXPECT_TRUE(text.standardOutput.contains(
+                QRegularExpression("try +mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
                 << text.standardOutput.toStdString();
             EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
         }
