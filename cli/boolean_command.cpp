@@ -148,10 +148,10 @@ PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
         const QString written = writtenName(report);
-        const QString name = report.piecePaths.size() > 1
-                                 ? QStringLiteral("%1 to %2").arg(QFileInfo(report.piecePaths.front()).fileName(),
-                                                                  QFileInfo(report.piecePaths.back()).fileName())
-                                 : QFileInfo(written).fileName();
+        const QString name = report.piecePaths.size() > 1 ? QStringLiteral("%1 to %2")
+                                                                .arg(QFileInfo(report.piecePaths.front()).fileName(),
+                                                                     QFileInfo(report.piecePaths.back()).fileName())
+                                                          : QFileInfo(written).fileName();
         subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
         subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),

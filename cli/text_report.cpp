@@ -321,8 +321,9 @@ QString booleanReportText(const BooleanReport& report)
     // A result the service did not analyse has no row: an analysis in its initial state
     // would read as an empty mesh.
     if (report.resultAnalysed)
-        operands.push_back(operandRow(QStringLiteral("result"), report.written ? writtenName(report) : QStringLiteral("-"),
-                                      result.resultAnalysis, report.resultVerdictShown));
+        operands.push_back(operandRow(QStringLiteral("result"),
+                                      report.written ? writtenName(report) : QStringLiteral("-"), result.resultAnalysis,
+                                      report.resultVerdictShown));
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;

@@ -1526,11 +1526,10 @@ TEST(CommandLine, TouchingShellsHaveNoNestingInBothReports)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // Two cubes meeting at one corner, each with its own vertex there.
-    const QString corner = writeMesh(
-        folder, "corner.off",
-        TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
-    const QJsonObject shells =
-        parseJson(runCli({"analyze", corner, "--shells", "--json"})).value("shells").toObject();
+    const QString corner =
+        writeMesh(folder, "corner.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
+    const QJsonObject shells = parseJson(runCli({"analyze", corner, "--shells", "--json"})).value("shells").toObject();
     EXPECT_TRUE(shells.value("nestingDecided").toBool());
     EXPECT_EQ(shells.value("touching").toArray(), (QJsonArray{1, 2}));
     const CliRun text = runCli({"analyze", corner, "--shells"});
