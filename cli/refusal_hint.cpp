@@ -1,5 +1,7 @@
 #include "refusal_hint.h"
 
+#include "worker_failure.h"
+
 #include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
@@ -7,6 +9,7 @@
 #include "mesh_files/length_unit.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace ZedirOruveved {
@@ -50,6 +53,54 @@ bool refusedForShells(const MeshAnalysisResult& analysis)
 QString severalShells(const BooleanReport& report, const QString& text)
 {
     return report.acceptShells ? text : text + QStringLiteral("; or ") + shellsHint();
+}
+
+// What lets a job through that the worker's limits stop, `reason` saying what the
+// offered way changes. The one place that offers ways past the worker's limits.
+QString largerJobHint(const QString& reason)
+{
+    return QStringLiteral("--in-process: ") + reason;
+}
+
+QString workerFailureHint(WorkerFailureKind kind)
+{
+    switch (kind) {
+    case WorkerFailureKind::ResultTooLarge:
+        return largerJobHint(QStringLiteral("a Boolean in this process may return a larger result"));
+    case WorkerFailureKind::Exception:
+        return largerJobHint(QStringLiteral("a Boolean in this process is not held to the worker's memory cap"));
+    case WorkerFailureKind::InputUnreadable:
+    case WorkerFailureKind::OutputUnopenable:
+    case WorkerFailureKind::OutputUnwritable:
+        return QStringLiteral("TMPDIR names the folder of the worker's files: point it at one with room that you may "
+                              "write to");
+    case WorkerFailureKind::Refused:
+    case WorkerFailureKind::InputMalformed:
+    case WorkerFailureKind::Crashed:
+    case WorkerFailureKind::Unknown:
+        break;
+    }
+    return {};
+}
+
+// A solid refused by the rule for several shells for how its shells sit: the marked file
+// colours the analysis's findings and shows none of these, so the hint says what to change.
+QString shellFaultHint(const std::optional<MeshValidationResult>& verdict)
+{
+    if (!verdict)
+        return {};
+    switch (verdict->code) {
+    case MeshValidationCode::ShellInsideOut:
+        return QStringLiteral("reverse the faces of that shell: an outermost shell is wound outward, a cavity inside "
+                              "it inward, a shell inside the cavity outward again");
+    case MeshValidationCode::ShellsTouching:
+        return QStringLiteral("move those shells apart so that they neither touch nor cross, or unite them first");
+    case MeshValidationCode::ShellNestingUnconfirmed:
+        return QStringLiteral("check each shell's winding against its nesting: the independent check does not "
+                              "confirm it");
+    default:
+        return {};
+    }
 }
 
 QString markHint(const QString& path)
@@ -118,22 +169,28 @@ QString refusalHint(const BooleanReport& report)
             return items;
         if (!report.acceptShells && refusedForShells(report.sourceAnalysisShown))
             return shellsHint();
+        if (QString shells = shellFaultHint(report.sourceVerdictShown); !shells.isEmpty())
+            return shells;
         return markHint(report.source.path);
     case MeshBooleanError::OperandInvalid:
         if (QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
             return items;
         if (!report.acceptShells && refusedForShells(report.operandAnalysisShown))
             return shellsHint();
+        if (QString shells = shellFaultHint(report.operandVerdictShown); !shells.isEmpty())
+            return shells;
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (message == Messages::workerInputTooLarge)
-            return QStringLiteral("--in-process: the worker takes at most %1 triangles and %2 vertices together")
-                .arg(McutWorkerProtocol::operandFaceLimit)
-                .arg(McutWorkerProtocol::operandVertexLimit);
+            return largerJobHint(QStringLiteral("the worker takes at most %1 triangles and %2 vertices together")
+                                     .arg(McutWorkerProtocol::operandFaceLimit)
+                                     .arg(McutWorkerProtocol::operandVertexLimit));
         if (message == Messages::workerDeadlineExceeded)
             return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
         return {};
     case MeshBooleanError::BackendFailed:
+        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result))
+            return workerFailureHint(cause->kind);
         if (message.starts_with(Messages::workerUnavailablePrefix))
             return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
         if (message == Messages::noFragments && (report.operation == BooleanOperationKind::Difference))
