@@ -163,9 +163,7 @@ std::vector<FaceNormal> faceNormals(const PrintMesh& mesh)
         const Point& a = mesh.vertices[t[0]];
         const Point& b = mesh.vertices[t[1]];
         const Point& c = mesh.vertices[t[2]];
-        const Point u{b.x - a.x, b.y - a.y, b.z - a.z};
-        const Point v{c.x - a.x, c.y - a.y, c.z - a.z};
-        const Point n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const Point n = cross(difference(b, a), difference(c, a));
         const double length = std::sqrt(dot(n, n));
         if (length > 0 && std::isfinite(length))
             normals[face] = {static_cast<float>(n.x / length), static_cast<float>(n.y / length),
@@ -315,7 +313,7 @@ QString viewLabel(ViewDirection direction)
 
 double diagonal(const Point& minimum, const Point& maximum)
 {
-    const Point d{maximum.x - minimum.x, maximum.y - minimum.y, maximum.z - minimum.z};
+    const Point d = difference(maximum, minimum);
     return std::sqrt(dot(d, d));
 }
 

@@ -7,11 +7,6 @@
 namespace ZedirOruveved {
 namespace {
 
-Point cross(const Point& a, const Point& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Point normalised(const Point& p)
 {
     const double length = std::sqrt(dot(p, p));
@@ -19,11 +14,6 @@ Point normalised(const Point& p)
 }
 
 } // namespace
-
-double dot(const Point& a, const Point& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 ViewAxes viewAxes(ViewDirection direction)
 {

@@ -6,6 +6,7 @@
 // (image rows grow downwards), and p · towardViewer is its depth: larger is nearer.
 
 #include "geometry/print_mesh.h"
+#include "geometry/vector_arithmetic.h"
 
 #include <QPointF>
 #include <QRect>
@@ -41,8 +42,6 @@ struct ViewMapping {
 ViewAxes viewAxes(ViewDirection direction);
 // "front", "side", "top", "oblique".
 const char* viewDirectionName(ViewDirection direction);
-
-double dot(const Point& a, const Point& b);
 
 // The pixel position of `point`; NaN coordinates for a point that is not finite.
 QPointF projectedPixel(const ViewMapping& mapping, const Point& point);

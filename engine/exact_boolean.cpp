@@ -4,7 +4,7 @@
 #include "fragment_extraction.h"
 #include "operand_checks.h"
 
-#include "geometry/detail/side_by_side.h"
+#include "geometry/side_by_side.h"
 
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 

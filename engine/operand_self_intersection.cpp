@@ -2,7 +2,7 @@
 
 #include "exact_mesh.h"
 
-#include "geometry/detail/box_self_join.h"
+#include "geometry/box_self_join.h"
 
 #include <CGAL/intersections.h>
 

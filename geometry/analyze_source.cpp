@@ -3,8 +3,8 @@
 #include "analysis_tolerances.h"
 #include "detail/self_intersection_search.h"
 #include "detail/short_run_sort.h"
-#include "detail/triangle_pair_intersection.h"
 #include "invariant.h"
+#include "vector_arithmetic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +27,7 @@ namespace ZedirOruveved {
 namespace {
 
 using detail::clockNanoseconds;
+using detail::sortBucket;
 using Index = std::uint32_t;
 
 // Working tables hold triangle numbers in 32 bits, with one bit left for an edge's
@@ -188,12 +189,6 @@ std::vector<Duplicate> findDuplicates(const PrintMesh& mesh)
     std::sort(duplicates.begin(), duplicates.end(),
               [](const Duplicate& a, const Duplicate& b) { return a.triangle < b.triangle; });
     return duplicates;
-}
-
-// Signed volume of the tetrahedron of the triangle and the origin, times 6.
-double tripleProduct(const Point& a, const Point& b, const Point& c)
-{
-    return a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
 }
 
 // An edge entry packs the larger vertex in the high half and, in the low half, the

@@ -12,9 +12,11 @@
 #include "detail/self_intersection_search.h"
 
 #include "analysis_tolerances.h"
+#include "box.h"
+#include "box_self_join.h"
 #include "detail/box_index.h"
-#include "detail/box_self_join.h"
 #include "detail/short_run_sort.h"
+#include "detail/sweep_keys.h"
 #include "detail/triangle_pair_intersection.h"
 #include "invariant.h"
 
@@ -27,12 +29,6 @@ namespace ZedirOruveved::detail {
 namespace {
 
 using Index = std::uint32_t;
-
-Box triangleBox(const Point& a, const Point& b, const Point& c)
-{
-    return Box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
-               {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
-}
 
 // More than one equal index pair among the nine combinations: the triangles share an
 // edge, are duplicates, or a repeated index of a degenerate triangle matches.

@@ -1,8 +1,9 @@
 #include "shell_structure.h"
 
+#include "geometry/box.h"
+#include "geometry/box_self_join.h"
 #include "geometry/invariant.h"
-
-#include "geometry/detail/box_self_join.h"
+#include "geometry/vector_arithmetic.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/intersections.h>
@@ -107,14 +108,10 @@ void measureShells(const PrintMesh& mesh, ShellStructure& structure)
         MeshShell& shell = structure.shells[structure.shellOfTriangle[t]];
         const Point& o = mesh.vertices[mesh.triangles[shell.firstTriangle][0]];
         const Triangle& triangle = mesh.triangles[t];
-        const Point a{mesh.vertices[triangle[0]].x - o.x, mesh.vertices[triangle[0]].y - o.y,
-                      mesh.vertices[triangle[0]].z - o.z};
-        const Point b{mesh.vertices[triangle[1]].x - o.x, mesh.vertices[triangle[1]].y - o.y,
-                      mesh.vertices[triangle[1]].z - o.z};
-        const Point c{mesh.vertices[triangle[2]].x - o.x, mesh.vertices[triangle[2]].y - o.y,
-                      mesh.vertices[triangle[2]].z - o.z};
-        shell.signedVolume +=
-            (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6.0;
+        const Point a = difference(mesh.vertices[triangle[0]], o);
+        const Point b = difference(mesh.vertices[triangle[1]], o);
+        const Point c = difference(mesh.vertices[triangle[2]], o);
+        shell.signedVolume += tripleProduct(a, b, c) / 6.0;
     }
 }
 
@@ -125,14 +122,10 @@ Kernel::Triangle_3 kernelTriangle(const PrintMesh& mesh, std::uint32_t t)
             toKernel(mesh.vertices[triangle[2]])};
 }
 
-Box triangleBox(const PrintMesh& mesh, std::uint32_t t)
+Box boxOfTriangle(const PrintMesh& mesh, std::uint32_t t)
 {
     const Triangle& triangle = mesh.triangles[t];
-    const Point& a = mesh.vertices[triangle[0]];
-    const Point& b = mesh.vertices[triangle[1]];
-    const Point& c = mesh.vertices[triangle[2]];
-    return Box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
-               {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
+    return triangleBox(mesh.vertices[triangle[0]], mesh.vertices[triangle[1]], mesh.vertices[triangle[2]]);
 }
 
 // The first pair of shells, in (smaller, larger) order, that share a point: closed
@@ -350,7 +343,7 @@ ShellStructure describeShells(const PrintMesh& mesh, const MeshAnalysisResult& a
     structure.nestingDecided = true;
     // One tree over the triangle boxes, grouped by shell, serves both searches.
     BoxSelfJoin join(
-        mesh.triangles.size(), [&mesh](std::size_t t) { return triangleBox(mesh, static_cast<std::uint32_t>(t)); },
+        mesh.triangles.size(), [&mesh](std::size_t t) { return boxOfTriangle(mesh, static_cast<std::uint32_t>(t)); },
         [&structure](std::size_t t) { return structure.shellOfTriangle[t]; });
     findTouchingShells(mesh, structure, join);
     if (structure.touchingFirst != 0)

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace ZedirOruveved;
+using namespace ZedirOruveved::detail;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <array>
 
 using namespace ZedirOruveved;
+using namespace ZedirOruveved::detail;
 
 namespace {
 

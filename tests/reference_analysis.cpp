@@ -1,6 +1,6 @@
 #include "reference_analysis.h"
 
-#include "geometry/detail/box_index.h"
+#include "geometry/box.h"
 #include "geometry/detail/triangle_pair_intersection.h"
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 namespace ZedirOruveved::TestReference {
 
 namespace {
+
+using detail::coplanarTrianglesIntersect;
 
 void note(MeshAnalysisResult& result, const MeshAnalysisOptions& options, MeshIssueKind kind, std::uint64_t first,
           std::uint64_t second = 0)

@@ -1,34 +1,25 @@
 #pragma once
 // The triangle box index: a two-way tree of axis-aligned boxes over the triangles of one
-// mesh, private to the analysis. Nodes live in one flat sequence in pre-order (a node
-// before its children, the lower subtree before the upper); every node covers a
-// contiguous range of `order`, a permutation of the triangle numbers. A node holding at
-// most 16 triangles is a leaf; an internal node splits its range at the middle position,
-// lower half the smaller for an odd count. Boxes overlap unless separated by more than
-// 1e-9 on some axis, so touching boxes overlap.
+// mesh, private to the analysis. It serves only the ordered search, which queries it in
+// sweep order so that the candidate budget stops at the same pair as the sweep; every
+// other search for overlapping boxes uses the box join (geometry/box_self_join.h).
+// Nodes live in one flat sequence in pre-order (a node before its children, the lower
+// subtree before the upper); every node covers a contiguous range of `order`, a
+// permutation of the triangle numbers. A node holding at most 16 triangles is a leaf; an
+// internal node splits its range at the middle position, lower half the smaller for an
+// odd count. The leaves test boxes with boxesOverlap's comparisons (geometry/box.h).
 
-#include "geometry/analysis_tolerances.h"
+#include "sweep_keys.h"
+
+#include "geometry/box.h"
 #include "geometry/invariant.h"
 #include "geometry/print_mesh.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <vector>
 
-namespace ZedirOruveved {
-namespace {
-
-struct Box {
-    Point min;
-    Point max;
-};
+namespace ZedirOruveved::detail {
 
 struct BoxNode {
     Box bounds;
@@ -38,94 +29,10 @@ struct BoxNode {
     std::int32_t right = -1;
 };
 
-// Boxes touching, or apart by at most 1e-9 on every axis, overlap. A NaN on either side
-// makes every comparison false, so such a box overlaps everything: the exact test then
-// decides, and it never reports a pair with a NaN corner.
-inline bool boxesOverlap(const Box& a, const Box& b)
-{
-    constexpr double tolerance = toleranceBand;
-    // All six comparisons are made (no short cut), which spares the unpredictable
-    // branches of a chain; the answer is the same.
-    const bool separated = (a.min.x > b.max.x + tolerance) | (b.min.x > a.max.x + tolerance) |
-                           (a.min.y > b.max.y + tolerance) | (b.min.y > a.max.y + tolerance) |
-                           (a.min.z > b.max.z + tolerance) | (b.min.z > a.max.z + tolerance);
-    return !separated;
-}
-
-// One query box, tested against many boxes with the same comparisons as boxesOverlap
-// (query as the second box). Where SSE2 is there (every x86-64), two comparisons run per
-// instruction; the comparisons and sums are the same IEEE operations, so the answers are
-// the same, NaN included.
-struct OverlapQuery {
-    Box query;
-#if defined(__SSE2__)
-    __m128d reachXY;     // query.max.x + 1e-9, query.max.y + 1e-9
-    __m128d reachZ;      // query.max.z + 1e-9, +infinity (never exceeded)
-    __m128d minimumX;    // -infinity (never undercut), query.min.x
-    __m128d minimumYZ;   // query.min.y, query.min.z
-    __m128d toleranceZX; // 0 (adds nothing to a comparison), 1e-9
-    __m128d toleranceYZ; // 1e-9, 1e-9
-#endif
-
-    explicit OverlapQuery(const Box& box) : query(box)
-    {
-#if defined(__SSE2__)
-        constexpr double tolerance = toleranceBand;
-        constexpr double infinity = std::numeric_limits<double>::infinity();
-        reachXY = _mm_set_pd(box.max.y + tolerance, box.max.x + tolerance);
-        reachZ = _mm_set_pd(infinity, box.max.z + tolerance);
-        minimumX = _mm_set_pd(box.min.x, -infinity);
-        minimumYZ = _mm_set_pd(box.min.z, box.min.y);
-        toleranceZX = _mm_set_pd(tolerance, 0.0);
-        toleranceYZ = _mm_set1_pd(tolerance);
-#endif
-    }
-
-    bool overlaps(const Box& box) const
-    {
-#if defined(__SSE2__)
-        // The six doubles of a box in memory: min.x min.y | min.z max.x | max.y max.z.
-        const double* values = &box.min.x;
-        const __m128d minimumXY = _mm_loadu_pd(values);
-        const __m128d minimumZMaximumX = _mm_add_pd(_mm_loadu_pd(values + 2), toleranceZX);
-        const __m128d maximumYZ = _mm_add_pd(_mm_loadu_pd(values + 4), toleranceYZ);
-        const __m128d separated =
-            _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(minimumXY, reachXY), _mm_cmpgt_pd(minimumZMaximumX, reachZ)),
-                      _mm_or_pd(_mm_cmplt_pd(minimumZMaximumX, minimumX), _mm_cmplt_pd(maximumYZ, minimumYZ)));
-        return _mm_movemask_pd(separated) == 0;
-#else
-        return boxesOverlap(box, query);
-#endif
-    }
-};
-
 inline double axisValue(const Point& point, int axis)
 {
     return axis == 0 ? point.x : axis == 1 ? point.y : point.z;
 }
-
-// Maps a double to an unsigned integer whose order is the order of `<` on doubles, with
-// -0 and +0 equal and every NaN above +infinity. Sorting by (this, triangle number) is
-// sorting by key with ties to the smaller number, and stays well defined for NaN.
-inline std::uint64_t orderedKey(double key)
-{
-    if (std::isnan(key))
-        return ~std::uint64_t{0};
-    key += 0.0; // -0 becomes +0
-    std::uint64_t bits;
-    std::memcpy(&bits, &key, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-struct KeyedTriangle {
-    std::uint64_t key;
-    std::uint32_t triangle;
-
-    friend bool operator<(const KeyedTriangle& a, const KeyedTriangle& b)
-    {
-        return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
-    }
-};
 
 struct BoxIndex {
     // Leaves hold at most this many triangles; the range is scanned instead of split.
@@ -289,5 +196,4 @@ struct BoxIndex {
     std::vector<KeyedTriangle> scratch;
 };
 
-} // namespace
-} // namespace ZedirOruveved
+} // namespace ZedirOruveved::detail

@@ -7,11 +7,11 @@
 
 #include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
+#include "geometry/vector_arithmetic.h"
 
 #include <cmath>
 
-namespace ZedirOruveved {
-namespace {
+namespace ZedirOruveved::detail {
 
 struct P2 {
     double x = 0.0;
@@ -28,7 +28,7 @@ struct TriangleEdges {
 
 inline TriangleEdges triangleEdges(const Point& a, const Point& b, const Point& c)
 {
-    return {a, b, c, {b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}};
+    return {a, b, c, difference(b, a), difference(c, a)};
 }
 
 inline bool samePoint(const Point& first, const Point& second)
@@ -104,5 +104,4 @@ inline bool inside(const P2& p, const P2& a, const P2& b, const P2& c)
     return d1 < -band && d2 < -band && d3 < -band;
 }
 
-} // namespace
-} // namespace ZedirOruveved
+} // namespace ZedirOruveved::detail

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-namespace ZedirOruveved {
-namespace {
+namespace ZedirOruveved::detail {
 
 template <typename Entry, typename Less> inline void sortBucket(Entry* first, Entry* last, Less less)
 {
@@ -28,5 +27,4 @@ template <typename Entry, typename Less> inline void sortBucket(Entry* first, En
     }
 }
 
-} // namespace
-} // namespace ZedirOruveved
+} // namespace ZedirOruveved::detail

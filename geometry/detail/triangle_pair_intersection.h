@@ -7,27 +7,12 @@
 
 #include "geometry/analysis_tolerances.h"
 #include "geometry/print_mesh.h"
+#include "geometry/vector_arithmetic.h"
 #include "intersection_predicates.h"
 
 #include <cmath>
 
-namespace ZedirOruveved {
-namespace {
-
-inline Point difference(const Point& a, const Point& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-inline Point cross(const Point& a, const Point& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-inline double dot(const Point& a, const Point& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+namespace ZedirOruveved::detail {
 
 // Two values straddle zero when one is above 1e-9 and the other below -1e-9.
 inline bool straddle(double first, double second)
@@ -131,5 +116,4 @@ inline bool trianglesIntersect(const Point& p0, const Point& p1, const Point& p2
     return trianglesIntersect(firstTriangle(p0, p1, p2), q0, q1, q2);
 }
 
-} // namespace
-} // namespace ZedirOruveved
+} // namespace ZedirOruveved::detail

@@ -1,7 +1,7 @@
 #pragma once
 // Two independent pieces of work at the same time: the second on a thread of its own,
 // the first on the calling thread. Used where a Boolean looks at its two operands, which
-// share nothing. Each piece stays on one thread, so its results are the same as when the
+// share nothing (the pipeline's analyses, the engine's operand preparation). Each piece stays on one thread, so its results are the same as when the
 // two run one after the other.
 
 #include <exception>
@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace ZedirOruveved {
-namespace {
 
 // Runs first() and second() and returns when both are done.
 // - second runs on a new thread; when no thread can be started it runs after first.
@@ -47,5 +46,4 @@ template <typename First, typename Second> void runSideBySide(First&& first, Sec
         std::rethrow_exception(secondFailure);
 }
 
-} // namespace
 } // namespace ZedirOruveved

@@ -10,19 +10,17 @@
 // Boxes may also carry a group (the shells of a mesh): they are then ordered group by
 // group, Morton order within a group, and the join across groups skips every node that
 // holds one group only, so pairs within a group cost nothing.
-// Private to the units that include it; shared by the analysis, the engine's checks and
-// the shell structure.
+// The analysis, the engine's checks and the shell structure share it.
 
-#include "box_index.h"
-
+#include "geometry/box.h"
 #include "geometry/invariant.h"
+#include "geometry/print_mesh.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace ZedirOruveved {
-namespace {
 
 class BoxSelfJoin {
   public:
@@ -331,5 +329,4 @@ class BoxSelfJoin {
     }
 };
 
-} // namespace
 } // namespace ZedirOruveved
