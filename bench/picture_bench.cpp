@@ -3,7 +3,7 @@
 // analysis is done once outside the timed loop; PNG encoding is timed apart.
 #include "benchmark_meshes.h"
 
-#include "cli/mesh_picture.h"
+#include "pictures/mesh_picture.h"
 #include "geometry/analyze_source.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
-#include "mesh_picture.h"
+#include "pictures/mesh_picture.h"
 #include "operand_refusal.h"
 #include "output_path_check.h"
 #include "piece_paths.h"

@@ -2,7 +2,7 @@
 // What a command found out, as plain records that the JSON and the text report both
 // render. Times are wall-clock milliseconds; a phase that did not run has none.
 
-#include "face_marks.h"
+#include "pictures/face_marks.h"
 #include "issue_listing.h"
 
 #include "boolean/boolean_operation.h"

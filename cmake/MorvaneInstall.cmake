@@ -21,8 +21,8 @@ function(morvane_install_component component)
         DESTINATION ${MORVANE_INSTALL_CMAKEDIR})
 endfunction()
 
-# The exported names: Morvane::geometry, Morvane::shells, Morvane::mesh_files, Morvane::exchange,
-# Morvane::boolean (with its backend Morvane::mcut) and the worker program Morvane::worker.
+# The exported names: Morvane::geometry, Morvane::shells, Morvane::mesh_files,
+# Morvane::pictures, Morvane::exchange, Morvane::boolean (with its backend Morvane::mcut) and the worker program Morvane::worker.
 set_target_properties(morvane_geometry PROPERTIES EXPORT_NAME geometry)
 morvane_install_component(geometry morvane_geometry)
 set(morvane_components geometry)
@@ -36,6 +36,10 @@ if(TARGET morvane_mesh_files)
     morvane_install_component(mesh_files morvane_mesh_files)
     list(APPEND morvane_components mesh_files)
 endif()
+
+set_target_properties(morvane_pictures PROPERTIES EXPORT_NAME pictures)
+morvane_install_component(pictures morvane_pictures)
+list(APPEND morvane_components pictures)
 
 set_target_properties(morvane_exchange PROPERTIES EXPORT_NAME exchange)
 morvane_install_component(exchange morvane_exchange)

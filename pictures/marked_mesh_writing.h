@@ -7,7 +7,7 @@
 // with a corner past the vertex count cannot be drawn and are left out; every other face
 // keeps its order, and the mesh's own vertices keep their indices.
 
-#include "face_marks.h"
+#include "pictures/face_marks.h"
 
 #include "geometry/print_mesh.h"
 

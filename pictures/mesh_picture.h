@@ -9,8 +9,8 @@
 // gains an inset framed on the findings. A legend names the file, its size, the counts and
 // the verdict. Nothing needs a display: the sheet is drawn into an image in memory.
 
-#include "face_marks.h"
-#include "orthographic_view.h"
+#include "pictures/face_marks.h"
+#include "pictures/orthographic_view.h"
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/print_mesh.h"

@@ -5,7 +5,7 @@
 // (x, y) covers [x, x + 1) × [y, y + 1) and a triangle hits it when it holds its centre.
 // Faces are identified by their index in the mesh.
 
-#include "orthographic_view.h"
+#include "pictures/orthographic_view.h"
 
 #include "geometry/print_mesh.h"
 

@@ -1,6 +1,6 @@
 #include "mesh_picture.h"
 
-#include "flipped_faces.h"
+#include "geometry/flipped_faces.h"
 #include "view_raster.h"
 
 #include "mesh_files/atomic_file_writing.h"
