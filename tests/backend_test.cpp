@@ -6,6 +6,7 @@
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/test_meshes.h"
+#include "support/pipeline_run.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,7 @@ TEST(Backend, DisjointOperandsNeverPassAsOneSolid)
     const PrintMesh b = icosphere(2, 1.0, {3.1, 0.2, 0.1});
     for (const bool difference : {false, true}) {
         SCOPED_TRACE(difference ? "difference" : "union");
-        const MeshBooleanResult result =
-            difference ? McutMeshBooleanService::subtractInWorker(a, b) : McutMeshBooleanService::uniteInWorker(a, b);
+        const MeshBooleanResult result = TestPipeline::run(difference, a, b);
         if (difference && result.error == MeshBooleanError::None) {
             // A difference that removes nothing may give the source back, unchanged in volume.
             EXPECT_NEAR(acceptedVolume(result), analyzeSource(a, {}).volume, 1e-12);

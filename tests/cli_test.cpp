@@ -15,6 +15,7 @@
 #include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "support/three_mf_packages.h"
+#include "support/pipeline_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,9 +462,7 @@ TEST(CommandLine, BooleansOnTheExamplesMatchTheLibraryInProcess)
         const MeshFileReading source = readMeshFile(cube);
         const MeshFileReading operand = readMeshFile(operandPath);
         const bool subtract = std::string(c.command) == "difference";
-        const MeshBooleanResult expected = subtract
-                                               ? McutMeshBooleanService::subtractInWorker(source.mesh, operand.mesh)
-                                               : McutMeshBooleanService::uniteInWorker(source.mesh, operand.mesh);
+        const MeshBooleanResult expected = TestPipeline::run(subtract, source.mesh, operand.mesh);
         ASSERT_EQ(expected.error, MeshBooleanError::None) << expected.message;
 
         const QJsonObject report = parseJson(run);

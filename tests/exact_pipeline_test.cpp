@@ -8,6 +8,7 @@
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/test_meshes.h"
+#include "support/pipeline_run.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,9 @@
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::TestMeshes;
+using ZedirOruveved::TestPipeline::run;
 
 namespace {
-
-MeshBooleanResult run(bool difference, const PrintMesh& source, const PrintMesh& operand)
-{
-    return difference ? McutMeshBooleanService::subtractInWorker(source, operand)
-                      : McutMeshBooleanService::uniteInWorker(source, operand);
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "boolean/mesh_boolean_service.h"
 #include "fake_mcut/fake_mcut.h"
 #include "support/test_meshes.h"
+#include "support/pipeline_run.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,7 @@ const PrintMesh operand = TestMeshes::box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5});
 
 MeshBooleanResult run(bool difference)
 {
-    return difference ? McutMeshBooleanService::subtractInWorker(source, operand)
-                      : McutMeshBooleanService::uniteInWorker(source, operand);
+    return TestPipeline::run(difference, source, operand);
 }
 
 // The calls of a dispatch that gets through every fragment.

@@ -4,6 +4,7 @@
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "support/test_meshes.h"
+#include "support/pipeline_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,9 @@
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::TestMeshes;
+using ZedirOruveved::TestPipeline::run;
 
 namespace {
-
-MeshBooleanResult run(bool difference, const PrintMesh& source, const PrintMesh& operand)
-{
-    return difference ? McutMeshBooleanService::subtractInWorker(source, operand)
-                      : McutMeshBooleanService::uniteInWorker(source, operand);
-}
 
 // Stacked parallel triangles whose boxes all overlap and which share no vertex: more
 // candidate pairs than the analysis may test (6400 triangles give 20,476,800 pairs).

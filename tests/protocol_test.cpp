@@ -39,6 +39,20 @@ QByteArray extendedInputBytes(std::uint8_t operation, std::uint8_t flags, const 
     return Bytes{}.i32(2).u8(operation).u8(flags).mesh(a).mesh(b).data;
 }
 
+// The two layouts of "input.bin" by their heads (a difference; an intersection that
+// accepts shells): the tables of what the reader refuses run over both.
+struct InputFormat {
+    const char* name;
+    QByteArray head;
+
+    QByteArray bytes(const PrintMesh& a, const PrintMesh& b) const { return head + Bytes{}.mesh(a).mesh(b).data; }
+};
+
+const InputFormat inputFormats[] = {
+    {"format 1", Bytes{}.i32(1).u8(1).data},
+    {"format 2", Bytes{}.i32(2).u8(2).u8(1).data},
+};
+
 // A mesh of `vertexCount` points at the origin and `triangleCount` triangles on 0, 0, 0;
 // enough to exercise counts without building real geometry.
 PrintMesh countedMesh(std::uint32_t vertexCount, std::uint32_t triangleCount)
@@ -297,15 +311,20 @@ TEST_F(ExchangeFiles, RefusesEveryTruncatedPrefix)
     for (qsizetype size = 0; size < record.size(); ++size)
         EXPECT_FALSE(readMeshFrom(record.left(size), 4)) << "record cut at " << size;
 
-    const QByteArray input = inputBytes(false, a, b);
-    const qsizetype endOfA = 5 + record.size();
-    for (qsizetype size = 0; size < input.size(); ++size) {
-        const InputReadOutcome expected = size < 4        ? InputReadOutcome::BadFormatNumber
-                                          : size < endOfA ? InputReadOutcome::BadSource
-                                                          : InputReadOutcome::BadOperand;
-        EXPECT_EQ(readInput(input.left(size)), expected) << "input cut at " << size;
+    // A file that ends inside the head reads zeros there and is refused where the first
+    // mesh record should begin.
+    for (const InputFormat& format : inputFormats) {
+        SCOPED_TRACE(format.name);
+        const QByteArray input = format.bytes(a, b);
+        const qsizetype endOfA = format.head.size() + record.size();
+        for (qsizetype size = 0; size < input.size(); ++size) {
+            const InputReadOutcome expected = size < 4        ? InputReadOutcome::BadFormatNumber
+                                              : size < endOfA ? InputReadOutcome::BadSource
+                                                              : InputReadOutcome::BadOperand;
+            EXPECT_EQ(readInput(input.left(size)), expected) << "input cut at " << size;
+        }
+        EXPECT_EQ(readInput(input), InputReadOutcome::Read);
     }
-    EXPECT_EQ(readInput(input), InputReadOutcome::Read);
 
     const QByteArray output = Bytes{}.i32(1).i32(0).text(u"done").mesh(a).data;
     const qsizetype endOfHead = 12 + 8;
@@ -341,13 +360,15 @@ TEST_F(ExchangeFiles, RefusesFilesOverSixteenMebibytesBeforeReadingThem)
     EXPECT_EQ(readOutput(atLimit, output), OutputReadOutcome::Read);
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.message, QString("operand"));
-    // The same head at the limit in "input.bin" gets as far as the trailing-byte check.
-    QByteArray input = inputBytes(false, TestMeshes::tetrahedron(), TestMeshes::tetrahedron());
-    input.append(QByteArray(limit - input.size(), '\0'));
-    EXPECT_EQ(readInput(input), InputReadOutcome::TrailingBytes);
-
     EXPECT_EQ(readOutput(atLimit + '\0'), OutputReadOutcome::TooLarge);
-    EXPECT_EQ(readInput(input + '\0'), InputReadOutcome::TooLarge);
+    // An "input.bin" at the limit, in either format, gets as far as the trailing-byte
+    // check; one byte more and its size is refused before the format is even read.
+    for (const InputFormat& format : inputFormats) {
+        QByteArray input = format.bytes(TestMeshes::tetrahedron(), TestMeshes::tetrahedron());
+        input.append(QByteArray(limit - input.size(), '\0'));
+        EXPECT_EQ(readInput(input), InputReadOutcome::TrailingBytes) << format.name;
+        EXPECT_EQ(readInput(input + '\0'), InputReadOutcome::TooLarge) << format.name;
+    }
 
     // A sparse file of 4 GiB is refused by its size alone.
     QFile huge(path("huge.bin"));
@@ -405,19 +426,25 @@ TEST_F(ExchangeFiles, ChecksTheOperandsInOrderAndTheirTriangleTotal)
         {"source refused first", bad, bad, "x", InputReadOutcome::BadSource},
         {"then the operand", good, bad, "x", InputReadOutcome::BadOperand},
         {"then trailing bytes", countedMesh(3, 50000), good, "x", InputReadOutcome::TrailingBytes},
+        {"one trailing byte", good, good, QByteArray(1, '\0'), InputReadOutcome::TrailingBytes},
         {"25,000 and 25,000", countedMesh(3, 25000), countedMesh(3, 25000), "", InputReadOutcome::Read},
         {"25,000 and 25,001", countedMesh(3, 25000), countedMesh(3, 25001), "", InputReadOutcome::TooManyTriangles},
         {"one operand over 50,000", countedMesh(3, 50001), good, "", InputReadOutcome::BadSource},
         {"150,000 vertices each", countedMesh(150000, 1), countedMesh(150000, 1), "", InputReadOutcome::Read},
     };
-    for (const OperandCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        WorkerInput input;
-        ASSERT_EQ(readInput(inputBytes(false, c.a, c.b) + c.tail, input), c.expected);
-        if (c.expected == InputReadOutcome::Read) {
-            EXPECT_EQ(input.source, c.a);
-            EXPECT_EQ(input.operand, c.b);
+    for (const InputFormat& format : inputFormats) {
+        SCOPED_TRACE(format.name);
+        for (const OperandCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            WorkerInput input;
+            ASSERT_EQ(readInput(format.bytes(c.a, c.b) + c.tail, input), c.expected);
+            if (c.expected == InputReadOutcome::Read) {
+                EXPECT_EQ(input.source, c.a);
+                EXPECT_EQ(input.operand, c.b);
+            }
         }
+        // A negative count is refused as too large before anything is sized from it.
+        EXPECT_EQ(readInput(format.head + Bytes{}.u32(0x80000000u).u32(1).data), InputReadOutcome::BadSource);
     }
 }
 
@@ -564,53 +591,4 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
     }
     // The operation code is judged before the flags.
     EXPECT_EQ(readInput(extendedInputBytes(3, 0x80, a, a)), InputReadOutcome::BadOperationCode);
-}
-
-TEST_F(ExchangeFiles, RefusesEveryTruncatedPrefixOfFormatTwo)
-{
-    const PrintMesh a = TestMeshes::tetrahedron();
-    const PrintMesh b = TestMeshes::unitCube();
-    const QByteArray input = extendedInputBytes(2, 1, a, b);
-    // A file that ends inside the operation code or the flags reads zeros there and is
-    // refused where the first mesh record should begin.
-    const qsizetype endOfA = 6 + Bytes{}.mesh(a).data.size();
-    for (qsizetype size = 0; size < input.size(); ++size) {
-        const InputReadOutcome expected = size < 4        ? InputReadOutcome::BadFormatNumber
-                                          : size < endOfA ? InputReadOutcome::BadSource
-                                                          : InputReadOutcome::BadOperand;
-        EXPECT_EQ(readInput(input.left(size)), expected) << "input cut at " << size;
-    }
-    EXPECT_EQ(readInput(input), InputReadOutcome::Read);
-}
-
-TEST_F(ExchangeFiles, HoldsFormatTwoToTheLimitsOfFormatOne)
-{
-    const PrintMesh good = TestMeshes::tetrahedron();
-    const PrintMesh bad = countedMesh(3, 0);
-    struct LimitCase {
-        const char* name;
-        PrintMesh a;
-        PrintMesh b;
-        QByteArray tail;
-        InputReadOutcome expected;
-    };
-    const LimitCase cases[] = {
-        {"source refused first", bad, bad, "x", InputReadOutcome::BadSource},
-        {"then the operand", good, bad, "x", InputReadOutcome::BadOperand},
-        {"one trailing byte", good, good, QByteArray(1, '\0'), InputReadOutcome::TrailingBytes},
-        {"25,000 and 25,000", countedMesh(3, 25000), countedMesh(3, 25000), "", InputReadOutcome::Read},
-        {"25,000 and 25,001", countedMesh(3, 25000), countedMesh(3, 25001), "", InputReadOutcome::TooManyTriangles},
-        {"one operand over 50,000", countedMesh(3, 50001), good, "", InputReadOutcome::BadSource},
-    };
-    for (const LimitCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(readInput(extendedInputBytes(1, 1, c.a, c.b) + c.tail), c.expected);
-    }
-    // A negative count is refused as too large before anything is sized from it.
-    EXPECT_EQ(readInput(Bytes{}.i32(2).u8(1).u8(1).u32(0x80000000u).u32(1).data), InputReadOutcome::BadSource);
-    // Size is judged before the format is even read.
-    QByteArray atLimit = extendedInputBytes(0, 0, good, good);
-    atLimit.append(QByteArray(16777216 - atLimit.size(), '\0'));
-    EXPECT_EQ(readInput(atLimit), InputReadOutcome::TrailingBytes);
-    EXPECT_EQ(readInput(atLimit + '\0'), InputReadOutcome::TooLarge);
 }

@@ -9,6 +9,7 @@
 #include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "worker/bounded_geometry_worker.h"
+#include "support/pipeline_run.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -278,8 +279,7 @@ TEST_F(WorkerProcess, WritesAValidatedUnionAndDifference)
         const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
         EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
         // Exactly the mesh the pipeline gives in this process.
-        const MeshBooleanResult expected = testCase.subtract ? McutMeshBooleanService::subtractInWorker(cube, shifted)
-                                                             : McutMeshBooleanService::uniteInWorker(cube, shifted);
+        const MeshBooleanResult expected = TestPipeline::run(testCase.subtract, cube, shifted);
         EXPECT_EQ(mesh, expected.mesh);
     }
 }
