@@ -20,7 +20,7 @@ QString workerBesideThisProgram()
 
 void runUnion(benchmark::State& state, const PrintMesh& source, const PrintMesh& operand, bool isolated)
 {
-    McutMeshBooleanService service(workerBesideThisProgram(), 30000, 536870912, isolated);
+    McutMeshBooleanService service(workerBesideThisProgram(), 30000, booleanMemoryLimitBytes, isolated);
     for (auto _ : state) {
         MeshBooleanResult result = service.unite(source, operand);
         if (result.error != MeshBooleanError::None) {

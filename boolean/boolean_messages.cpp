@@ -1,11 +1,30 @@
 #include "boolean_messages.h"
 
+#include "boolean/worker_protocol.h"
 #include "engine/mcut_api.h"
 #include "shells/multi_shell_validation.h"
 
+#include <cstddef>
 #include <string>
 
 namespace ZedirOruveved::BooleanMessages {
+
+namespace {
+
+// A count with a comma between groups of three digits: 150000 gives "150,000".
+std::string groupedDigits(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+
+} // namespace
+
+const std::string workerInputTooLarge =
+    "MCUT worker input exceeds " + groupedDigits(McutWorkerProtocol::operandFaceLimit) + " faces / " +
+    groupedDigits(McutWorkerProtocol::operandVertexLimit) + " vertices; no Boolean started.";
 
 std::string backendStepFailure(std::string_view operation, std::string_view step, std::int32_t code)
 {

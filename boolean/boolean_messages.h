@@ -39,9 +39,10 @@ bool backendRefusedOperation(std::string_view message);
 
 // The backend produced no fragment at all.
 inline constexpr std::string_view noFragments = "MCUT returned no fragments";
-// The isolated worker's limits, checked before any worker starts, and its deadline.
-inline constexpr std::string_view workerInputTooLarge =
-    "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started.";
+// The isolated worker's limits, checked before any worker starts, and its deadline. The
+// limits are the exchange's (McutWorkerProtocol::operandFaceLimit, operandVertexLimit):
+// "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."
+extern const std::string workerInputTooLarge;
 inline constexpr std::string_view workerDeadlineExceeded =
     "MCUT worker exceeded its bounded deadline; terminated without a result.";
 // An isolated run that the caller's `cancelled` stopped (error BackendFailed).

@@ -60,7 +60,7 @@ MeshAnalysisResult analyse(const PrintMesh& mesh)
 {
     MeshAnalysisOptions options;
     options.collectIssues = true;
-    options.maximumIntersectionTests = 20000000;
+    options.maximumIntersectionTests = defaultMaximumIntersectionTests;
     options.metrics = nullptr;
     options.disableBoxIndex = false;
     return analyzeSource(mesh, options);

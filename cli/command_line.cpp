@@ -106,7 +106,8 @@ struct CommandLineOptions {
         QStringLiteral("no-box-index"),
         QStringLiteral("analyze: finds intersection candidates by a sweep, without the box index.")};
     QCommandLineOption maxTests{QStringLiteral("max-tests"),
-                                QStringLiteral("analyze: the budget of exact intersection tests (default 20000000)."),
+                                QStringLiteral("analyze: the budget of exact intersection tests (default %1).")
+                                    .arg(defaultMaximumIntersectionTests),
                                 QStringLiteral("N")};
     QCommandLineOption shells{
         QStringLiteral("shells"),

@@ -10,6 +10,7 @@
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
+#include "geometry/mesh_analysis.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,7 @@ struct CommandRequest {
     QString picturePath;       // empty: no picture
     bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
-    std::uint64_t maximumIntersectionTests = 20000000;
+    std::uint64_t maximumIntersectionTests = defaultMaximumIntersectionTests;
     bool acceptShells = false; // --shells: judge by the rule for solids of several shells
     bool split = false;        // --split: one file per outermost shell of the result
 };

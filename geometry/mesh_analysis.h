@@ -53,11 +53,15 @@ struct MeshAnalysisMetrics {
     std::uint64_t exactTests = 0;
 };
 
+// The budget of exact intersection tests that every caller in this system uses unless a
+// user asks for another (mesh-boolean analyze --max-tests).
+inline constexpr std::uint64_t defaultMaximumIntersectionTests = 20000000;
+
 // How one analysis run behaves. The initial values are the setting every caller in
 // this system uses.
 struct MeshAnalysisOptions {
     bool collectIssues = true;
-    std::uint64_t maximumIntersectionTests = 20000000;
+    std::uint64_t maximumIntersectionTests = defaultMaximumIntersectionTests;
     MeshAnalysisMetrics* metrics = nullptr; // not owned; must outlive the call
     bool disableBoxIndex = false;
 };

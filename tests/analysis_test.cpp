@@ -21,7 +21,7 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-MeshAnalysisOptions optionsWith(bool disableBoxIndex, std::uint64_t budget = 20000000, bool collectIssues = true)
+MeshAnalysisOptions optionsWith(bool disableBoxIndex, std::uint64_t budget = defaultMaximumIntersectionTests, bool collectIssues = true)
 {
     MeshAnalysisOptions options;
     options.collectIssues = collectIssues;
@@ -40,7 +40,7 @@ bool sameResult(MeshAnalysisResult a, MeshAnalysisResult b)
 }
 
 // Analyses in both candidate modes, checks that they agree exactly, and returns one.
-MeshAnalysisResult analyzeBoth(const PrintMesh& mesh, std::uint64_t budget = 20000000)
+MeshAnalysisResult analyzeBoth(const PrintMesh& mesh, std::uint64_t budget = defaultMaximumIntersectionTests)
 {
     const MeshAnalysisResult indexed = analyzeSource(mesh, optionsWith(false, budget));
     const MeshAnalysisResult swept = analyzeSource(mesh, optionsWith(true, budget));
@@ -185,7 +185,7 @@ TEST(Analysis, SmallMeshesHaveTheirCountsAndFlags)
         EXPECT_EQ(result.orientationConsistent, e.orientationConsistent);
         EXPECT_FALSE(result.resourceLimitExceeded);
         // With issues off, everything but the list is the same.
-        MeshAnalysisResult quiet = analyzeSource(c.mesh, optionsWith(false, 20000000, false));
+        MeshAnalysisResult quiet = analyzeSource(c.mesh, optionsWith(false, defaultMaximumIntersectionTests, false));
         EXPECT_TRUE(quiet.issues.empty());
         quiet.issues = result.issues;
         EXPECT_EQ(quiet, result);
@@ -576,7 +576,7 @@ TEST(Analysis, CrowdOfOverlappingTrianglesMatchesTheReference)
     std::uniform_int_distribution<std::uint32_t> corner(0, 1499);
     for (int j = 0; j < 1000; ++j)
         crowd.triangles.push_back({corner(random), corner(random), corner(random)});
-    for (const std::uint64_t budget : {std::uint64_t{20000000}, std::uint64_t{200000}}) {
+    for (const std::uint64_t budget : {defaultMaximumIntersectionTests, std::uint64_t{200000}}) {
         SCOPED_TRACE(budget);
         const MeshAnalysisResult expected = TestReference::referenceAnalysis(crowd, optionsWith(true, budget));
         EXPECT_GT(expected.intersectionCandidates, 200000u);
@@ -640,11 +640,11 @@ TEST(Analysis, IndexModeEqualsSweepModeOnRandomMeshesAndBudgets)
         const PrintMesh mesh =
             round % 3 == 2 ? randomMesh(random, round % 2 == 1) : scatteredMesh(random, round % 2 == 1);
         const std::uint64_t candidates = analyzeSource(mesh, optionsWith(true)).intersectionCandidates;
-        std::vector<std::uint64_t> budgets{20000000};
+        std::vector<std::uint64_t> budgets{defaultMaximumIntersectionTests};
         if (round % 4 == 0)
             budgets.insert(budgets.end(), {0, 1, candidates / 2, candidates - 1, candidates});
         for (const std::uint64_t budget : budgets) {
-            if (budget > candidates && budget != 20000000)
+            if (budget > candidates && budget != defaultMaximumIntersectionTests)
                 continue; // C - 1 of a mesh without candidates
             SCOPED_TRACE(budget);
             MeshAnalysisMetrics sweptMetrics;

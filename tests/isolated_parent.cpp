@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     if (argc != 2)
         return 2;
-    McutMeshBooleanService service(QString::fromLocal8Bit(argv[1]), 30000, 536870912, true);
+    McutMeshBooleanService service(QString::fromLocal8Bit(argv[1]), 30000, booleanMemoryLimitBytes, true);
     const PrintMesh cube = TestMeshes::unitCube();
     const MeshBooleanResult result = service.unite(cube, TestMeshes::translated(cube, {0.5, 0.5, 0.5}));
     return static_cast<int>(result.error);

@@ -78,7 +78,7 @@ TEST(McutService, InProcessCallsIgnoreTheWorkerSettings)
 
 TEST(McutService, IsolatedCallsLeaveThisProcessAlone)
 {
-    McutMeshBooleanService service(QStringLiteral("/nonexistent/worker"), 1000, 536870912, true);
+    McutMeshBooleanService service(QStringLiteral("/nonexistent/worker"), 1000, booleanMemoryLimitBytes, true);
     for (bool difference : {false, true}) {
         FakeMcut::reset(tetrahedronResult());
         const MeshBooleanResult result = difference

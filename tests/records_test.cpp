@@ -38,7 +38,7 @@ TEST(Records, AnalysisOptionsStartAtTheSettingEveryCallerUses)
 {
     const MeshAnalysisOptions options;
     EXPECT_TRUE(options.collectIssues);
-    EXPECT_EQ(options.maximumIntersectionTests, 20000000u);
+    EXPECT_EQ(options.maximumIntersectionTests, 20000000u); // the documented default
     EXPECT_EQ(options.metrics, nullptr);
     EXPECT_FALSE(options.disableBoxIndex);
 }

@@ -77,7 +77,7 @@ TEST_F(Reliability, SoakOfRealAndMisbehavingWorkersLeavesNothingBehind)
     const PrintMesh operand = TestMeshes::shiftedUnitCube();
     const PrintMesh inward = TestMeshes::reversed(TestMeshes::unitCube());
     const auto runCase = [&](const SoakCase& soakCase) {
-        const McutMeshBooleanService service(soakCase.program, soakCase.deadlineMs, 536870912, true);
+        const McutMeshBooleanService service(soakCase.program, soakCase.deadlineMs, booleanMemoryLimitBytes, true);
         const bool echoes = soakCase.error == MeshBooleanError::ResultRejected;
         const MeshBooleanResult result = service.runWorker(echoes ? inward : source, operand, false);
         bool right = result.error == soakCase.error && soakCase.messageMatches(result.message) &&
@@ -132,8 +132,8 @@ TEST_F(Reliability, ThreadsGetTheSameResultsAsSequentialCalls)
         sources.push_back(TestMeshes::icosphere(2, 1.0 + 0.1 * thread));
         operands.push_back(TestMeshes::icosphere(2, 0.8, {0.6 + 0.05 * thread, 0.3, 0.1}));
     }
-    const McutMeshBooleanService isolated(QString(), 20000, 536870912, true);
-    const McutMeshBooleanService inProcess(QString(), 20000, 536870912, false);
+    const McutMeshBooleanService isolated(QString(), 20000, booleanMemoryLimitBytes, true);
+    const McutMeshBooleanService inProcess(QString(), 20000, booleanMemoryLimitBytes, false);
     const auto boolean = [&](int thread, int call) {
         McutMeshBooleanService service = call % 2 == 0 ? isolated : inProcess;
         return thread % 2 == 0 ? service.unite(sources[thread], operands[thread])
@@ -168,7 +168,7 @@ TEST_F(Reliability, ThreadsGetTheSameResultsAsSequentialCalls)
 TEST_F(Reliability, ConcurrentRunsNeverShareAWorkspace)
 {
     // The stand-in answers with the path of the workspace it was given.
-    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000, 536870912,
+    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000, booleanMemoryLimitBytes,
                                          true);
     constexpr int threadCount = 4;
     constexpr int callsPerThread = 5;

@@ -24,7 +24,7 @@ namespace {
 
 McutMeshBooleanService isolatedService(const QString& workerProgram, std::int32_t deadlineMs = 20000)
 {
-    return McutMeshBooleanService(workerProgram, deadlineMs, 536870912, true);
+    return McutMeshBooleanService(workerProgram, deadlineMs, booleanMemoryLimitBytes, true);
 }
 
 // A failure before the parent's re-analysis: the error, the message, and nothing else.
@@ -45,7 +45,7 @@ TEST_F(Supervision, MatchesTheInProcessBooleanWithTheRealWorker)
 {
     // An empty worker program starts the real worker beside the test executable.
     McutMeshBooleanService isolated = isolatedService(QString());
-    McutMeshBooleanService inProcess(QString(), 30000, 536870912, false);
+    McutMeshBooleanService inProcess(QString(), 30000, booleanMemoryLimitBytes, false);
     const struct {
         const char* name;
         PrintMesh source;
