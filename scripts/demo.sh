@@ -6,32 +6,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target mesh-boolean MorvaneMeshBooleanWorker
+# The demo has a build folder of its own (the preset "release"), so that it and the test
+# build never reconfigure each other.
+cmake --preset release
+cmake --build --preset release --target mesh-boolean MorvaneMeshBooleanWorker
 
-tool=build/bin/mesh-boolean
-if [ ! -x "$tool" ] || [ ! -x build/bin/MorvaneMeshBooleanWorker ]; then
-    echo "mesh-boolean or its worker was not built: the service, the analysis or the backend is missing." >&2
-    exit 1
-fi
-mkdir -p build/demo
+tool=build-release/bin/mesh-boolean
+mkdir -p build-release/demo
 status=0
 echo
-"$tool" union examples/cube.off examples/sphere.ply -o build/demo/cube-and-sphere.stl || status=$?
+"$tool" union examples/cube.off examples/sphere.ply -o build-release/demo/cube-and-sphere.stl || status=$?
 echo
-"$tool" difference examples/cube.off examples/cylinder.obj -o build/demo/cube-minus-cylinder.stl || status=$?
+"$tool" difference examples/cube.off examples/cylinder.obj -o build-release/demo/cube-minus-cylinder.stl || status=$?
 echo
 # A 3MF result, read back as any 3MF file would be: its unit and build items are reported.
-"$tool" union examples/cube.off examples/cylinder.obj -o build/demo/cube-and-cylinder.3mf >/dev/null || status=$?
-"$tool" difference build/demo/cube-and-cylinder.3mf examples/sphere.ply -o build/demo/cube-and-cylinder-minus-sphere.3mf || status=$?
+"$tool" union examples/cube.off examples/cylinder.obj -o build-release/demo/cube-and-cylinder.3mf >/dev/null || status=$?
+"$tool" difference build-release/demo/cube-and-cylinder.3mf examples/sphere.ply -o build-release/demo/cube-and-cylinder-minus-sphere.3mf || status=$?
 echo
 # The broken example is rejected on purpose (exit code 1); any other code is a failure.
 broken=0
-"$tool" analyze examples/broken-cylinder.obj --picture build/demo/broken-cylinder.png || broken=$?
+"$tool" analyze examples/broken-cylinder.obj --picture build-release/demo/broken-cylinder.png || broken=$?
 [ "$broken" -eq 1 ] || status=1
 echo
 if [ "$status" -eq 0 ]; then
-    echo "The results are in build/demo/; any mesh viewer opens them."
-    echo "build/demo/broken-cylinder.png shows where examples/broken-cylinder.obj is broken."
+    echo "The results are in build-release/demo/; any mesh viewer opens them."
+    echo "build-release/demo/broken-cylinder.png shows where examples/broken-cylinder.obj is broken."
 fi
 exit "$status"

@@ -7,9 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMORVANE_BUILD_FUZZERS=ON -DMORVANE_BUILD_BENCHMARKS=OFF
-cmake --build build-fuzz --target morvane_fuzzers
+cmake --preset fuzz
+cmake --build --preset fuzz --target morvane_fuzzers
 
 rm -rf build-fuzz/seeds
 build-fuzz/bin/morvane_fuzz_seeds build-fuzz/seeds

@@ -9,8 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 { read -r include_dir; read -r library; } < <(scripts/build-mcut.sh build-mcut)
-cmake -S . -B build-system-mcut -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON \
-    -DMORVANE_SYSTEM_MCUT=ON -DMORVANE_BUILD_BENCHMARKS=OFF \
-    -DMORVANE_MCUT_INCLUDE_DIR="$include_dir" -DMORVANE_MCUT_LIBRARY="$library"
-cmake --build build-system-mcut
-ctest --test-dir build-system-mcut --output-on-failure -j 2 --timeout 300 -L '^backend$'
+cmake --preset system-mcut -DMORVANE_MCUT_INCLUDE_DIR="$include_dir" -DMORVANE_MCUT_LIBRARY="$library"
+cmake --build --preset system-mcut
+ctest --preset system-mcut

@@ -10,8 +10,8 @@ scripts/install-deps.sh
 # ccache keys on paths relative to the checkout, so any clone on this machine reuses
 # what an earlier build compiled.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR=ON
-cmake --build build
+cmake --preset default
+cmake --build --preset default
 # The installed package as another project uses it: install into a fresh prefix, then
 # build the example consumer against it and run it on a bundled mesh.
 prefix="$(mktemp -d)"
@@ -25,5 +25,5 @@ build/consumer/analyse-mesh examples/cube.off
 scripts/test-sanitized.sh
 scripts/fuzz.sh 60
 scripts/test-system-mcut.sh
-ctest --test-dir build --output-on-failure -j 2
+ctest --preset default
 scripts/check-format.sh
