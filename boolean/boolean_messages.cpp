@@ -31,6 +31,12 @@ std::string backendStepFailure(std::string_view operation, std::string_view step
     return "MCUT " + std::string(operation) + " " + std::string(step) + " failed (" + std::to_string(code) + ")";
 }
 
+std::string workerFailed(std::int64_t exitCode)
+{
+    return "MCUT worker failed (exit " + std::to_string(exitCode) +
+           "); backend crash or resource limit contained; no result accepted.";
+}
+
 bool backendRefusedOperation(std::string_view message)
 {
     const auto refused = static_cast<std::int32_t>(MC_INVALID_OPERATION);

@@ -37,8 +37,25 @@ std::string backendStepFailure(std::string_view operation, std::string_view step
 // along an edge without overlapping.
 bool backendRefusedOperation(std::string_view message);
 
+// A Boolean whose result passed every check.
+inline constexpr std::string_view unionValidated = "MCUT Boolean union independently validated";
+inline constexpr std::string_view differenceValidated = "MCUT Boolean difference independently validated";
+inline constexpr std::string_view intersectionValidated = "MCUT Boolean intersection independently validated";
+
+// Operands past the Boolean's size limits, judged before their validity.
+inline constexpr std::string_view operandsExceedLimits = "Boolean operands exceed resource limits";
+// An intersection of operands that share no volume (error ResultRejected).
+inline constexpr std::string_view emptyIntersection =
+    "MCUT result: intersection is empty; the operands share no volume";
+
+// What the MCUT adapter refuses of the backend's answers.
+inline constexpr std::string_view contextCreationFailed = "MCUT context creation failed";
 // The backend produced no fragment at all.
 inline constexpr std::string_view noFragments = "MCUT returned no fragments";
+inline constexpr std::string_view invalidVertexData = "MCUT returned invalid or excessive vertex data";
+inline constexpr std::string_view nonFiniteVertexData = "MCUT returned non-finite vertex data";
+inline constexpr std::string_view invalidTriangulationData = "MCUT returned invalid or excessive triangulation data";
+inline constexpr std::string_view invalidTriangleIndices = "MCUT returned invalid triangle indices";
 // The isolated worker's limits, checked before any worker starts, and its deadline. The
 // limits are the exchange's (McutWorkerProtocol::operandFaceLimit, operandVertexLimit):
 // "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."
@@ -49,6 +66,16 @@ inline constexpr std::string_view workerDeadlineExceeded =
 inline constexpr std::string_view workerCancelled = "MCUT worker cancelled; terminated without a result.";
 // Followed by the system's reason why the worker could not be started.
 inline constexpr std::string_view workerUnavailablePrefix = "MCUT worker unavailable or memory supervision failed: ";
+// The exchange with the worker, from the parent's side.
+inline constexpr std::string_view workspaceUncreatable = "Cannot create MCUT worker workspace.";
+inline constexpr std::string_view operandsUnwritable = "Cannot write MCUT operands.";
+inline constexpr std::string_view operandsUnflushable = "Cannot flush MCUT operands.";
+inline constexpr std::string_view workerResultMissing = "MCUT worker result missing or excessive.";
+inline constexpr std::string_view workerResultMalformed = "Malformed MCUT worker result.";
+inline constexpr std::string_view workerMeshMalformed = "Malformed MCUT worker mesh.";
+// A worker that crashed or ended with a failure code: "MCUT worker failed (exit <code>);
+// backend crash or resource limit contained; no result accepted."
+std::string workerFailed(std::int64_t exitCode);
 
 // The mesh that a message says the acceptance rules refused.
 enum class RejectedMesh {

@@ -31,17 +31,17 @@ struct BooleanOperation {
 constexpr BooleanOperation unionOperation{
     BooleanMessages::additivePrefix,
     MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE,
-    BooleanMessages::unionOperation.data(), "MCUT Boolean union independently validated"};
+    BooleanMessages::unionOperation.data(), BooleanMessages::unionValidated.data()};
 // Fragments above the cut mesh, sealed from inside (288).
 constexpr BooleanOperation differenceOperation{
     BooleanMessages::passagePrefix,
     MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
-    BooleanMessages::differenceOperation.data(), "MCUT Boolean difference independently validated"};
+    BooleanMessages::differenceOperation.data(), BooleanMessages::differenceValidated.data()};
 // Fragments below the cut mesh, sealed from inside (320).
 constexpr BooleanOperation intersectionOperation{
     BooleanMessages::clipPrefix,
     MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW | MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE,
-    BooleanMessages::intersectionOperation.data(), "MCUT Boolean intersection independently validated"};
+    BooleanMessages::intersectionOperation.data(), BooleanMessages::intersectionValidated.data()};
 
 const BooleanOperation& operationOf(BooleanOperationKind kind)
 {
@@ -86,7 +86,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     if (source.vertices.size() + operand.vertices.size() > profile.maxVertices ||
         source.triangles.size() + operand.triangles.size() > profile.maxTriangles) {
         result.error = MeshBooleanError::ResourceLimit;
-        result.message = "Boolean operands exceed resource limits";
+        result.message = BooleanMessages::operandsExceedLimits;
         return result;
     }
 
@@ -110,7 +110,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         // Operands that share no volume have an empty intersection: an answer, but no solid.
         if (&operation == &intersectionOperation && result.message == BooleanMessages::noFragments) {
             result.error = MeshBooleanError::ResultRejected;
-            result.message = "MCUT result: intersection is empty; the operands share no volume";
+            result.message = BooleanMessages::emptyIntersection;
         }
         return result;
     }

@@ -151,7 +151,7 @@ bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fra
     fragmentVertices = byteCount / vertexBytes;
     if (byteCount == 0 || byteCount % vertexBytes != 0 ||
         assembled.vertices.size() + fragmentVertices > profile.maxVertices)
-        return steps.fail("MCUT returned invalid or excessive vertex data");
+        return steps.fail(BooleanMessages::invalidVertexData);
     std::vector<double> coordinates(byteCount / sizeof(double), 0.0);
     if (!steps.succeeded(mcGetConnectedComponentData(steps.context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE,
                                                      byteCount, coordinates.data(), nullptr),
@@ -160,7 +160,7 @@ bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fra
     for (const double coordinate : coordinates) {
         // Written so that a NaN fails too.
         if (!(std::fabs(coordinate) <= std::numeric_limits<double>::max()))
-            return steps.fail("MCUT returned non-finite vertex data");
+            return steps.fail(BooleanMessages::nonFiniteVertexData);
     }
     // The size check above keeps the run's end within the profile, and so within 32 bits.
     MORVANE_INVARIANT(coordinates.size() == 3 * fragmentVertices);
@@ -184,7 +184,7 @@ bool fragmentTriangulation(const DispatchSteps& steps, McConnectedComponent frag
         return false;
     if (byteCount == 0 || byteCount % triangleBytes != 0 ||
         assembledTriangles + byteCount / triangleBytes > profile.maxTriangles)
-        return steps.fail("MCUT returned invalid or excessive triangulation data");
+        return steps.fail(BooleanMessages::invalidTriangulationData);
     triangulation.assign(byteCount / sizeof(std::uint32_t), 0);
     return steps.succeeded(mcGetConnectedComponentData(steps.context, fragment,
                                                        MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, byteCount,
@@ -226,7 +226,7 @@ bool appendFragmentTriangles(const DispatchSteps& steps, const std::vector<std::
         const std::uint32_t b = triangulation[i + 1];
         const std::uint32_t c = triangulation[i + 2];
         if (a >= fragmentVertices || b >= fragmentVertices || c >= fragmentVertices)
-            return steps.fail("MCUT returned invalid triangle indices");
+            return steps.fail(BooleanMessages::invalidTriangleIndices);
         if (reverse)
             assembled.triangles.push_back({base + a, base + c, base + b});
         else
@@ -254,7 +254,7 @@ bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, std::uin
 
     McContext context = nullptr;
     if (mcCreateContext(&context, 0) != MC_NO_ERROR) {
-        *errorText = "MCUT context creation failed";
+        *errorText = BooleanMessages::contextCreationFailed;
         return false;
     }
     const McutContextRelease release{context};

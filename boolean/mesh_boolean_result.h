@@ -42,7 +42,7 @@ struct MeshBooleanResult {
     MeshAnalysisResult sourceAnalysis;
     MeshAnalysisResult operandAnalysis;
     MeshAnalysisResult resultAnalysis;
-    std::string message;   // UTF-8
+    std::string message;   // UTF-8; compare with the names in boolean/boolean_messages.h
     WorkerExit workerExit; // isolated runs whose worker failed by its exit; otherwise as made
 
     MeshBooleanResult() = default;

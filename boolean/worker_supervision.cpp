@@ -121,9 +121,9 @@ StepOutcome writeOperands(const QDir& workspaceDir, const McutWorkerProtocol::Wo
     case McutWorkerProtocol::WriteOutcome::Written:
         break;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
-        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot write MCUT operands.")};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::operandsUnwritable)};
     case McutWorkerProtocol::WriteOutcome::CannotWrite:
-        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Cannot flush MCUT operands.")};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::operandsUnflushable)};
     }
     return std::nullopt;
 }
@@ -162,9 +162,7 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
     const bool crashed = worker.exitStatus() != QProcess::NormalExit;
     if (crashed || worker.exitCode() != 0)
         return StepFailure{MeshBooleanError::BackendFailed,
-                           QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
-                                          "no result accepted.")
-                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')),
+                           messageText(BooleanMessages::workerFailed(worker.exitCode())),
                            WorkerExit{true, crashed, worker.exitCode()}};
     return std::nullopt;
 }
@@ -177,11 +175,11 @@ StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutp
         break;
     case McutWorkerProtocol::OutputReadOutcome::TooLarge:
     case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
-        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive.")};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerResultMissing)};
     case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
-        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result.")};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerResultMalformed)};
     case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
-        return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh.")};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerMeshMalformed)};
     }
     if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
         return StepFailure{static_cast<MeshBooleanError>(output.status), output.message};
@@ -227,7 +225,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     // workspace, with everything in it, last.
     const QTemporaryDir workspace(workspaceTemplate());
     if (!workspace.isValid())
-        return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
+        return fail(working, MeshBooleanError::BackendFailed, messageText(BooleanMessages::workspaceUncreatable));
     const QDir workspaceDir(workspace.path());
 
     if (const StepOutcome failure =
