@@ -6,6 +6,7 @@
 // when isolated, in a supervised worker process.
 
 #include "boolean_operation.h"
+#include "boolean_sequence.h"
 #include "boolean_steps.h"
 #include "mesh_boolean_result.h"
 
@@ -15,7 +16,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -79,6 +82,21 @@ class McutMeshBooleanService final : public MeshBooleanService {
 
     const McutServiceConfiguration& configuration() const { return configuration_; }
 
+    // Booleans of many operands, each one call and one result (boolean_sequence.h): the
+    // steps of a balanced plan (boolean_plan.h), each a Boolean of two made as unite,
+    // subtract or intersect make theirs, so isolated and judged alike. `observer` (may be
+    // empty) is told as each step begins; `trace` (may be null) receives the plan, the
+    // refusing step and each operand's analysis. Two operands are exactly one plain call.
+    // Union of all operands.
+    MeshBooleanResult uniteAll(std::span<const PrintMesh> operands, const BooleanSequenceObserver& observer = {},
+                               BooleanSequenceTrace* trace = nullptr);
+    // The source minus every passage.
+    MeshBooleanResult subtractAll(const PrintMesh& source, std::span<const PrintMesh> passages,
+                                  const BooleanSequenceObserver& observer = {}, BooleanSequenceTrace* trace = nullptr);
+    // Intersection of all operands.
+    MeshBooleanResult intersectAll(std::span<const PrintMesh> operands, const BooleanSequenceObserver& observer = {},
+                                   BooleanSequenceTrace* trace = nullptr);
+
     // "1.2.0-047d75f-portability1", the backend build the service was made for.
     static const char* version();
     // Whether the backend can make a context in this process; leaves none behind.
@@ -113,6 +131,8 @@ class McutMeshBooleanService final : public MeshBooleanService {
                                          const BooleanRequest& request, const BooleanStepObserver& observer = {});
 
   private:
+    MeshBooleanResult runAll(BooleanOperationKind operation, const std::vector<const PrintMesh*>& operands,
+                             const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace);
     // The extended calls (intersection, or any call with acceptShells): the request made
     // from the configuration, in the worker or in this process.
     MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation) const;

@@ -16,13 +16,18 @@ namespace {
 
 constexpr QLatin1StringView coreNamespace("http://schemas.microsoft.com/3dmanufacturing/core/2015/02");
 constexpr QLatin1StringView productionNamespace("http://schemas.microsoft.com/3dmanufacturing/production/2015/06");
-// Extensions whose content we may ignore and still read the geometry right.
-constexpr std::array<QLatin1StringView, 1> ignorableExtensions = {
+// Extensions a package may require and still be read right: the materials extension
+// changes no geometry, and the production extension's only reference into another part
+// (`path` on a component or an item) is refused where it appears, so a package that
+// requires it but keeps every object in the root model part reads as it is meant.
+constexpr std::array<QLatin1StringView, 2> supportedRequiredExtensions = {
     QLatin1StringView("http://schemas.microsoft.com/3dmanufacturing/material/2015/02"),
+    productionNamespace,
 };
 constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
 constexpr qsizetype longestNumberText = 256;          // longer attribute text is not a number we read
 constexpr qsizetype quotedTextLength = 32;            // how much of a bad value a problem repeats
+constexpr qsizetype quotedNamespaceLength = 256;      // a namespace is named whole up to this length
 
 enum class Element {
     None,
@@ -70,15 +75,16 @@ Element childElement(Element parent, QStringView name)
     return Element::Other;
 }
 
-// A bad value as a problem repeats it: quoted, cut short, control characters as '?'.
-std::string quoted(QStringView text)
+// A bad value as a problem repeats it: quoted, cut short after `length` characters,
+// anything but printable ASCII as '?'.
+std::string quoted(QStringView text, qsizetype length = quotedTextLength)
 {
     std::string shown = "'";
-    for (qsizetype k = 0; k < text.size() && k < quotedTextLength; ++k) {
+    for (qsizetype k = 0; k < text.size() && k < length; ++k) {
         const char16_t c = text[k].unicode();
         shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
     }
-    if (text.size() > quotedTextLength)
+    if (text.size() > length)
         shown += "...";
     return shown + "'";
 }
@@ -182,9 +188,9 @@ std::string ThreeMfModelParser::State::startModel(const QXmlStreamAttributes& at
                 if (declared == nullptr)
                     return "requires an extension by the prefix " + quoted(prefix) + ", which it does not declare";
                 const QStringView uri = declared->namespaceUri();
-                if (std::find(ignorableExtensions.begin(), ignorableExtensions.end(), uri) == ignorableExtensions.end())
-                    return "requires the extension " + quoted(uri.left(quotedTextLength * 4)) +
-                           ", which is not supported";
+                if (std::find(supportedRequiredExtensions.begin(), supportedRequiredExtensions.end(), uri) ==
+                    supportedRequiredExtensions.end())
+                    return "requires the extension " + quoted(uri, quotedNamespaceLength) + ", which is not supported";
             }
         }
     }

@@ -40,7 +40,7 @@ QString indexText(std::uint32_t value)
     return QString::fromLatin1(text, error == std::errc() ? end - text : 0);
 }
 
-QByteArray modelBytes(const PrintMesh& mesh, LengthUnit unit)
+QByteArray modelBytes(const std::vector<const PrintMesh*>& objects, LengthUnit unit)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -53,40 +53,45 @@ QByteArray modelBytes(const PrintMesh& mesh, LengthUnit unit)
     writer.writeAttribute(QStringLiteral("unit"), QLatin1StringView(lengthUnitName(unit)));
     writer.writeDefaultNamespace(QStringLiteral("http://schemas.microsoft.com/3dmanufacturing/core/2015/02"));
     writer.writeStartElement(QStringLiteral("resources"));
-    writer.writeStartElement(QStringLiteral("object"));
-    writer.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
-    writer.writeAttribute(QStringLiteral("type"), QStringLiteral("model"));
-    writer.writeStartElement(QStringLiteral("mesh"));
-    writer.writeStartElement(QStringLiteral("vertices"));
     const QString vertex = QStringLiteral("vertex");
     const QString x = QStringLiteral("x");
     const QString y = QStringLiteral("y");
     const QString z = QStringLiteral("z");
-    for (const Point& point : mesh.vertices) {
-        writer.writeEmptyElement(vertex);
-        writer.writeAttribute(x, shortestText(point.x));
-        writer.writeAttribute(y, shortestText(point.y));
-        writer.writeAttribute(z, shortestText(point.z));
-    }
-    writer.writeEndElement();
-    writer.writeStartElement(QStringLiteral("triangles"));
     const QString triangle = QStringLiteral("triangle");
     const QString v1 = QStringLiteral("v1");
     const QString v2 = QStringLiteral("v2");
     const QString v3 = QStringLiteral("v3");
-    for (const Triangle& corners : mesh.triangles) {
-        writer.writeEmptyElement(triangle);
-        writer.writeAttribute(v1, indexText(corners[0]));
-        writer.writeAttribute(v2, indexText(corners[1]));
-        writer.writeAttribute(v3, indexText(corners[2]));
+    for (std::size_t object = 0; object < objects.size(); ++object) {
+        const PrintMesh& mesh = *objects[object];
+        writer.writeStartElement(QStringLiteral("object"));
+        writer.writeAttribute(QStringLiteral("id"), indexText(static_cast<std::uint32_t>(object + 1)));
+        writer.writeAttribute(QStringLiteral("type"), QStringLiteral("model"));
+        writer.writeStartElement(QStringLiteral("mesh"));
+        writer.writeStartElement(QStringLiteral("vertices"));
+        for (const Point& point : mesh.vertices) {
+            writer.writeEmptyElement(vertex);
+            writer.writeAttribute(x, shortestText(point.x));
+            writer.writeAttribute(y, shortestText(point.y));
+            writer.writeAttribute(z, shortestText(point.z));
+        }
+        writer.writeEndElement();
+        writer.writeStartElement(QStringLiteral("triangles"));
+        for (const Triangle& corners : mesh.triangles) {
+            writer.writeEmptyElement(triangle);
+            writer.writeAttribute(v1, indexText(corners[0]));
+            writer.writeAttribute(v2, indexText(corners[1]));
+            writer.writeAttribute(v3, indexText(corners[2]));
+        }
+        writer.writeEndElement(); // triangles
+        writer.writeEndElement(); // mesh
+        writer.writeEndElement(); // object
     }
-    writer.writeEndElement(); // triangles
-    writer.writeEndElement(); // mesh
-    writer.writeEndElement(); // object
     writer.writeEndElement(); // resources
     writer.writeStartElement(QStringLiteral("build"));
-    writer.writeEmptyElement(QStringLiteral("item"));
-    writer.writeAttribute(QStringLiteral("objectid"), QStringLiteral("1"));
+    for (std::size_t object = 0; object < objects.size(); ++object) {
+        writer.writeEmptyElement(QStringLiteral("item"));
+        writer.writeAttribute(QStringLiteral("objectid"), indexText(static_cast<std::uint32_t>(object + 1)));
+    }
     writer.writeEndElement(); // build
     writer.writeEndElement(); // model
     writer.writeEndDocument();
@@ -95,28 +100,36 @@ QByteArray modelBytes(const PrintMesh& mesh, LengthUnit unit)
 
 } // namespace
 
-QByteArray threeMfBytes(const PrintMesh& mesh, LengthUnit unit, std::string& problem)
+QByteArray threeMfBytes(const std::vector<const PrintMesh*>& objects, LengthUnit unit, std::string& problem)
 {
-    for (const Triangle& triangle : mesh.triangles) {
-        for (const std::uint32_t corner : triangle) {
-            if (corner >= mesh.vertices.size()) {
-                problem = "mesh has a corner index past its vertices";
-                return {};
+    for (const PrintMesh* object : objects) {
+        const PrintMesh& mesh = *object;
+        for (const Triangle& triangle : mesh.triangles) {
+            for (const std::uint32_t corner : triangle) {
+                if (corner >= mesh.vertices.size()) {
+                    problem = "mesh has a corner index past its vertices";
+                    return {};
+                }
             }
         }
-    }
-    for (const Point& point : mesh.vertices) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
-            problem = "mesh has a coordinate that is not finite, which 3MF cannot hold";
-            return {};
+        for (const Point& point : mesh.vertices) {
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+                problem = "mesh has a coordinate that is not finite, which 3MF cannot hold";
+                return {};
+            }
         }
     }
     const std::vector<ZipPart> parts = {
         {"[Content_Types].xml", QByteArray(contentTypes), true},
         {"_rels/.rels", QByteArray(relationships), true},
-        {"3D/3dmodel.model", modelBytes(mesh, unit), true},
+        {"3D/3dmodel.model", modelBytes(objects, unit), true},
     };
     return zipArchiveBytes(parts, problem);
+}
+
+QByteArray threeMfBytes(const PrintMesh& mesh, LengthUnit unit, std::string& problem)
+{
+    return threeMfBytes(std::vector<const PrintMesh*>{&mesh}, unit, problem);
 }
 
 } // namespace ZedirOruveved

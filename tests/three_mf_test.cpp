@@ -159,6 +159,44 @@ TEST(ThreeMfFiles, WhatCarriesNoGeometryIsIgnored)
     expectSameBits(reading.mesh, cube);
 }
 
+// Streaming writers and Info-ZIP's "zip -fd" put sizes and CRC after the data; libzip's
+// strict check took the latter for a damaged archive.
+TEST(ThreeMfFiles, ArchivesWithDataDescriptorsRead)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    const std::string modelXml =
+        Packages::model("<resources>" + Packages::meshObject(1, cube) + "</resources><build>" + item(1) + "</build>");
+    for (const Packages::DescriptorStyle style :
+         {Packages::DescriptorStyle::Streaming, Packages::DescriptorStyle::InfoZip}) {
+        SCOPED_TRACE(style == Packages::DescriptorStyle::InfoZip ? "Info-ZIP" : "streaming");
+        const QByteArray bytes = Packages::streamedPackage(modelXml, style);
+        const MeshFileReading reading = readPackage(bytes);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        expectSameBits(reading.mesh, cube);
+        // The entries' own checks still hold: a changed byte of the deflated model fails.
+        QByteArray damaged = bytes;
+        const qsizetype model = damaged.indexOf("3D/3dmodel.model") + 16 + 40;
+        damaged[model] = static_cast<char>(damaged[model] ^ 0x55);
+        EXPECT_FALSE(readPackage(damaged).read);
+    }
+}
+
+// A common exporter declares the production extension required without placing anything
+// in another part: the build is all in the root model part and reads as it is meant.
+TEST(ThreeMfFiles, RequiredProductionExtensionWithinTheRootPartReads)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    const std::string production =
+        "xmlns:p=\"http://schemas.microsoft.com/3dmanufacturing/production/2015/06\" requiredextensions=\"p\"";
+    const std::string uuid = " p:UUID=\"6f3e2a4c-1b7d-4c9e-9a53-2d1f0e8b7c61\"";
+    const MeshFileReading reading = readPackage(Packages::package(
+        Packages::model("<resources>" + Packages::meshObject(1, cube) + "</resources><build" + uuid +
+                            "><item objectid=\"1\" p:path=\"/3D/3dmodel.model\"" + uuid + "/></build>",
+                        production)));
+    ASSERT_TRUE(reading.read) << reading.problem;
+    expectSameBits(reading.mesh, cube);
+}
+
 TEST(ThreeMfFiles, BrokenMeshesLoadAsTheyStand)
 {
     PrintMesh broken = TestMeshes::openBox();
