@@ -6,7 +6,8 @@
 //   MANIFOLD_MODULE=DIR/node_modules/manifold-3d/manifold.js node bench/manifold_plate_union.mjs
 //
 // Manifold holds vertices as 32-bit floats and computes in floating point: the times
-// compare the work, not an exact result. Prints one line per run and the best.
+// compare the work, not an exact result. Prints one line per run (wall-clock and process
+// CPU time, the latter what to compare on a loaded machine) and the best CPU time.
 const Module = (await import(process.env.MANIFOLD_MODULE ?? 'manifold-3d')).default;
 const wasm = await Module();
 wasm.setup();
@@ -86,13 +87,17 @@ for (let run = 0; run < runs; ++run) {
                 spheres.push(sphereAt([1.5 * x + 0.013 * y + 0.007 * z, 1.5 * y + 0.011 * z + 0.005 * x,
                                        1.5 * z + 0.009 * x + 0.003 * y]));
     const start = process.hrtime.bigint();
+    const cpuStart = process.cpuUsage();
     const united = Manifold.union(spheres);
     const triangles = united.numTri(); // forces the deferred Boolean
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
-    best = Math.min(best, ms);
+    const cpu = process.cpuUsage(cpuStart);
+    const cpuMs = (cpu.user + cpu.system) / 1000;
+    best = Math.min(best, cpuMs);
     console.log(`Manifold batch union of ${spheres.length} spheres (${unit.triangles.length} triangles each): ` +
-                `${ms.toFixed(1)} ms, ${triangles} triangles, genus ${united.genus()}, volume ${united.volume().toFixed(4)}`);
+                `${ms.toFixed(1)} ms wall, ${cpuMs.toFixed(1)} ms CPU, ${triangles} triangles, genus ${united.genus()}, ` +
+                `volume ${united.volume().toFixed(4)}`);
     united.delete();
     for (const sphere of spheres) sphere.delete();
 }
-console.log(`best of ${runs}: ${best.toFixed(1)} ms`);
+console.log(`best of ${runs}: ${best.toFixed(1)} ms CPU`);

@@ -2,8 +2,9 @@
 // grid, neighbours overlapping), in this process: as one call, whose plan pairs
 // neighbours in a balanced tree, against the same Booleans chained in grid order, where
 // every step carries the union of all earlier spheres. Both give one shell; every step of
-// both is analysed and judged. One iteration each: a run takes seconds. Counter: the
-// result's triangles.
+// both is analysed and judged. One iteration each: a run takes seconds. CPU time is the
+// whole process's (the pipeline analyses on a second thread). Counter: the result's
+// triangles. bench/manifold_plate_union.mjs times the same plate with Manifold.
 #include "benchmark_meshes.h"
 #include "boolean/mesh_boolean_service.h"
 
@@ -66,5 +67,5 @@ void BM_PlateUnionChained(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlateUnionBalanced)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlateUnionChained)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlateUnionBalanced)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlateUnionChained)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
