@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "failure_lines.h"
+#include "input_protection.h"
 #include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/length_conversion.h"
@@ -135,16 +136,22 @@ MeshBooleanResult runBoolean(McutMeshBooleanService& service, BooleanOperationKi
     return service.unite(source, operand);
 }
 
+// --split into a 3MF file: one package that holds every piece as an object and a build
+// item of its own, rather than numbered files.
+bool splitIntoPackage(const QString& outputPath)
+{
+    return meshFileFormatFromPath(outputPath) == MeshFileFormat::ThreeMf;
+}
+
 // --split: each piece of the result (an outermost shell with the shells inside it) to its
-// own file. On a failure the pieces written so far are removed again, so a run leaves
-// all of them or none; the problem is returned with the path it concerns.
+// own file (a 3MF output: to the one package). On a failure the pieces written so far are removed again, so a run
+// leaves all of them or none; the problem is returned with the path it concerns.
 std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, const QString& outputPath,
                         const MeshFileWriting& writing, std::vector<QString>& written, QString& failedPath,
                         std::size_t& packagedPieces)
 {
     const std::vector<PrintMesh> pieces = splitIntoPieces(mesh, shells);
-    // A 3MF package holds every piece as an object and a build item of its own.
-    if (meshFileFormatFromPath(outputPath) == MeshFileFormat::ThreeMf) {
+    if (splitIntoPackage(outputPath)) {
         std::vector<const PrintMesh*> objects;
         for (const PrintMesh& piece : pieces)
             objects.push_back(&piece);
@@ -230,6 +237,16 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     report.picture.path = request.picturePath;
 
+    // A split into a 3MF file writes that one file, a package of the pieces.
+    const bool splitIntoFiles = request.split && !splitIntoPackage(request.outputPath);
+    const std::vector<PlannedOutput> outputs{
+        {request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, splitIntoFiles},
+        {QStringLiteral("--picture"), request.picturePath}};
+    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
+        outcome.exitCode = ExitCodes::usage;
+        outcome.standardError = refusal;
+        return outcome;
+    }
     for (const QString& path : {request.outputPath, request.picturePath}) {
         if (path.isEmpty())
             continue;
@@ -370,8 +387,13 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
                                         ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
                                                       writing, report.piecePaths, failedPath, report.packagedPieces)
                                         : writeMeshFile(request.outputPath, report.result.mesh, writing);
-        report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
+        // The pieces an earlier split of the same name wrote beyond these would pass for
+        // pieces of this result.
+        if (splitIntoFiles && report.written)
+            report.removedPieces =
+                removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
+        report.timings.write = elapsedMs(phase);
         if (!report.written) {
             outcome.exitCode = ExitCodes::unwritable;
             outcome.standardError = writeFailureLine(failedPath, problem);

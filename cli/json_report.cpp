@@ -232,6 +232,11 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         for (const QString& path : report.piecePaths)
             json.string(path);
         json.endArray();
+        json.key("removedPieces");
+        json.beginArray();
+        for (const QString& path : report.removedPieces)
+            json.string(path);
+        json.endArray();
     }
     if (report.packagedPieces != 0) {
         json.key("objects");

@@ -352,6 +352,13 @@ QString booleanReportText(const BooleanReport& report)
             if (report.packagedPieces != 0)
                 written += QStringLiteral(" (%1 pieces, an object and a build item each)").arg(report.packagedPieces);
             lines.push_back({QStringLiteral("written"), written});
+            if (!report.removedPieces.empty()) {
+                QStringList removed;
+                for (const QString& path : report.removedPieces)
+                    removed << path;
+                lines.push_back({QStringLiteral("removed"),
+                                 removed.join(QStringLiteral(", ")) + QStringLiteral(" (left by an earlier split)")});
+            }
         } else {
             lines.push_back(
                 {QStringLiteral("written"),
