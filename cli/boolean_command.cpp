@@ -10,6 +10,7 @@
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
+#include "operand_refusal.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
 #include "progress_line.h"
@@ -55,7 +56,7 @@ void noteAnalysesComputed(BooleanReport& report)
     const bool received = result.error == MeshBooleanError::None ||
                           BooleanMessages::meshRejection(BooleanSequence::stepMessage(result.message)).mesh ==
                               BooleanMessages::RejectedMesh::ParentResult;
-    report.operandsAnalysed = received;
+    report.operandsAnalysed = received || report.refusedBeforeWorker;
     report.resultAnalysed = received;
 }
 
@@ -321,8 +322,19 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     phase.restart();
     BooleanSequenceTrace trace;
     if (operands.size() == 2) {
-        report.result = runBoolean(service, report.operation, operands[0].mesh, operands[1].mesh);
+        // The worker would judge the operands too, but an operand it cannot be handed (a
+        // non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
+        // analysis: the rules are applied here first, so both modes refuse alike.
+        std::optional<MeshBooleanResult> refusal;
+        if (configuration.isolated) {
+            progress.step(stepName(BooleanStep::AnalysingOperands, true));
+            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, request.acceptShells);
+        }
+        report.refusedBeforeWorker = refusal.has_value();
+        report.result =
+            refusal ? std::move(*refusal) : runBoolean(service, report.operation, operands[0].mesh, operands[1].mesh);
     } else {
+        // Each step judges its operands, in its worker when isolated.
         std::vector<PrintMesh> meshes;
         meshes.reserve(operands.size());
         for (Operand& operand : operands)

@@ -40,7 +40,9 @@ What a Boolean accepts:
     --shells accepts solids of several shells: shells that do not touch, each
     wound to match its nesting (cavities inward)
   - the worker takes at most %1 triangles and %2 vertices in total (both
-    operands together) and at most %3 s (--deadline)
+    operands together) and at most %3 s (--deadline), and returns a result of
+    at most %4 triangles and %5 vertices: a larger result is refused (the
+    report's cause says so; --in-process has no such limit)
   - the tolerances of the analysis are absolute, in the file's own unit:
     millimetres are expected (a model drawn in metres is judged too coarsely)
 
@@ -147,7 +149,9 @@ QString helpText(const QCommandLineParser& parser)
            QString::fromLatin1(limitsText)
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
-               .arg(longestDeadlineMs / 1000) +
+               .arg(longestDeadlineMs / 1000)
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultFaceLimit)))
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultVertexLimit))) +
            QLatin1String(exitCodeText);
 }
 

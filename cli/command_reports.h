@@ -64,8 +64,9 @@ inline const char* operationCommandName(BooleanOperationKind operation)
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
-    bool isolated = true;      // run in the worker process
-    bool acceptShells = false; // --shells
+    bool isolated = true;             // run in the worker process
+    bool refusedBeforeWorker = false; // isolated: an operand refused in this process, no worker started
+    bool acceptShells = false;        // --shells
     // Every operand, the source first. `source` is the first; `operand` the second, or
     // with more than two operands the one a refusal names (else the last).
     std::vector<InputFileReport> inputs;
