@@ -210,8 +210,12 @@ PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& sour
     PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"),
-                   QFileInfo(report.outputPath).fileName(), unit};
+        const QString written = writtenName(report);
+        const QString name = report.piecePaths.size() > 1 ? QStringLiteral("%1 to %2")
+                                                                .arg(QFileInfo(report.piecePaths.front()).fileName(),
+                                                                     QFileInfo(report.piecePaths.back()).fileName())
+                                                          : QFileInfo(written).fileName();
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
         subject = {&source, report.sourceAnalysisShown, QStringLiteral("source"),
                    QFileInfo(report.source.path).fileName(), unit};
