@@ -7,19 +7,6 @@ namespace {
 
 constexpr std::string_view stepMarker = "Boolean step ";
 
-const char* operationName(BooleanOperationKind operation)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        break;
-    case BooleanOperationKind::Difference:
-        return "difference";
-    case BooleanOperationKind::Intersection:
-        return "intersection";
-    }
-    return "union";
-}
-
 const char* joiningWord(BooleanOperationKind operation)
 {
     return operation == BooleanOperationKind::Difference ? " minus " : " with ";
@@ -45,7 +32,7 @@ void recordOperandAnalysis(BooleanSequenceTrace& trace, std::size_t slot, const 
 
 std::string successMessage(BooleanOperationKind operation, std::size_t operands)
 {
-    return std::string("MCUT Boolean ") + operationName(operation) + " of " + std::to_string(operands) +
+    return std::string("MCUT Boolean ") + booleanOperationName(operation) + " of " + std::to_string(operands) +
            " operands independently validated";
 }
 

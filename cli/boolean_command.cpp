@@ -288,7 +288,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     if (operands.size() < 2) {
         outcome.exitCode = ExitCodes::usage;
         outcome.standardError = QStringLiteral("mesh-boolean: %1 needs two operands or more; %2 holds one build item\n")
-                                    .arg(QLatin1String(operationCommandName(report.operation)), request.inputs.at(0));
+                                    .arg(QLatin1String(booleanOperationName(report.operation)), request.inputs.at(0));
         return outcome;
     }
     // The analysis's tolerances are absolute: every operand is measured in the source's unit.

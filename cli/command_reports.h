@@ -48,20 +48,6 @@ struct InputFileReport {
     std::uint64_t item = 0; // --items: the build item of the file this operand is, from 1 (0: the whole file)
 };
 
-// The command that runs an operation: "union", "difference" or "intersection".
-inline const char* operationCommandName(BooleanOperationKind operation)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        break;
-    case BooleanOperationKind::Difference:
-        return "difference";
-    case BooleanOperationKind::Intersection:
-        return "intersection";
-    }
-    return "union";
-}
-
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
     bool isolated = true;             // run in the worker process

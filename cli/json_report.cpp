@@ -204,7 +204,7 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("formatVersion");
     json.integer(jsonReportFormatVersion);
     json.key("command");
-    json.string(operationCommandName(report.operation));
+    json.string(booleanOperationName(report.operation));
     json.key("isolated");
     json.boolean(report.isolated);
     json.key("acceptShells");

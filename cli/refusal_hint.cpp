@@ -121,7 +121,7 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
             return severalShells(report,
                                  QStringLiteral("the %1 leaves several shells (a hollow inside, or pieces cut apart); "
                                                 "Booleans here must leave one shell")
-                                     .arg(QLatin1String(operationCommandName(report.operation))));
+                                     .arg(QLatin1String(booleanOperationName(report.operation))));
         if (boxesApart(report.sourceAnalysisShown.bounds, report.operandAnalysisShown.bounds))
             return severalShells(
                 report, QStringLiteral("the operands do not touch (their boxes are apart), so the union "

@@ -326,7 +326,7 @@ QString booleanReportText(const BooleanReport& report)
     const QString last = names.isEmpty() ? QString() : names.takeLast();
     QString text =
         QStringLiteral("%1 of %2 and %3, %4\n\n")
-            .arg(QLatin1String(operationCommandName(report.operation)), names.join(QStringLiteral(", ")), last,
+            .arg(QLatin1String(booleanOperationName(report.operation)), names.join(QStringLiteral(", ")), last,
                  report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
     std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
                                        QStringLiteral("triangles"), QStringLiteral("volume"),
