@@ -123,20 +123,6 @@ std::optional<std::size_t> refusedOperand(const MeshBooleanResult& result, const
     return slot;
 }
 
-MeshBooleanResult runBoolean(McutMeshBooleanService& service, BooleanOperationKind operation, const PrintMesh& source,
-                             const PrintMesh& operand)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        break;
-    case BooleanOperationKind::Difference:
-        return service.subtract(source, operand);
-    case BooleanOperationKind::Intersection:
-        return service.intersect(source, operand);
-    }
-    return service.unite(source, operand);
-}
-
 // --split into a 3MF file: one package that holds every piece as an object and a build
 // item of its own, rather than numbered files.
 bool splitIntoPackage(const QString& outputPath)
@@ -314,7 +300,6 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
                                   deadlineMs](BooleanStep step) {
         progress.step(stepOfMany + stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
     };
-    configuration.acceptShells = request.acceptShells;
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
     std::optional<InterruptionScope> interruption;
@@ -336,7 +321,8 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         }
         report.refusedBeforeWorker = refusal.has_value();
         report.result =
-            refusal ? std::move(*refusal) : runBoolean(service, report.operation, operands[0].mesh, operands[1].mesh);
+            refusal ? std::move(*refusal)
+                    : service.run(operands[0].mesh, operands[1].mesh, BooleanRequest{report.operation, request.acceptShells});
     } else {
         // Each step judges its operands, in its worker when isolated.
         std::vector<PrintMesh> meshes;

@@ -70,17 +70,17 @@ int main(int argc, char** argv)
     const PrintMesh cube = unitCube();
     const PrintMesh single{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
 
-    ok &= writeInputFile(in("union-tetrahedra"), {false, tetra, translated(tetra, {0.5, 0.5, 0.5})}) ==
+    ok &= writeInputFile(in("union-tetrahedra"), {plainRequest(false), tetra, translated(tetra, {0.5, 0.5, 0.5})}) ==
           WriteOutcome::Written;
-    ok &= writeInputFile(in("difference-cube-tetrahedron"), {true, cube, tetra}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("single-triangles"), {false, single, single}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("icosphere-open-box"), {true, icosphere(1), openBox()}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("difference-cube-tetrahedron"), {plainRequest(true), cube, tetra}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("single-triangles"), {plainRequest(false), single, single}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("icosphere-open-box"), {plainRequest(true), icosphere(1), openBox()}) ==
+          WriteOutcome::Written;
     // Format 2: an intersection, and a difference that accepts several shells.
-    ok &= writeInputFile(in("format2-intersection"),
-                         {false, cube, tetra, BooleanRequest{BooleanOperationKind::Intersection, false}}) ==
-          WriteOutcome::Written;
-    ok &= writeInputFile(in("format2-hollowing"), {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}),
-                                                   BooleanRequest{BooleanOperationKind::Difference, true}}) ==
+    ok &= writeInputFile(in("format2-intersection"), {BooleanRequest{BooleanOperationKind::Intersection, false}, cube,
+                                                      tetra}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("format2-hollowing"), {BooleanRequest{BooleanOperationKind::Difference, true},
+                                                   scaled(cube, 4.0), translated(cube, {1, 1, 1})}) ==
           WriteOutcome::Written;
 
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
