@@ -2,6 +2,7 @@
 
 #include "exit_codes.h"
 #include "failure_lines.h"
+#include "input_protection.h"
 #include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
@@ -175,6 +176,14 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     report.picture.path = request.picturePath;
 
+    const std::vector<PlannedOutput> outputs{
+        {request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, request.split},
+        {QStringLiteral("--picture"), request.picturePath}};
+    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
+        outcome.exitCode = ExitCodes::usage;
+        outcome.standardError = refusal;
+        return outcome;
+    }
     for (const QString& path : {request.outputPath, request.picturePath}) {
         if (path.isEmpty())
             continue;
@@ -251,8 +260,13 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
                                         ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
                                                       writing, report.piecePaths, failedPath)
                                         : writeMeshFile(request.outputPath, report.result.mesh, writing);
-        report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
+        // The pieces an earlier split of the same name wrote beyond these would pass for
+        // pieces of this result.
+        if (request.split && report.written)
+            report.removedPieces =
+                removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
+        report.timings.write = elapsedMs(phase);
         if (!report.written) {
             outcome.exitCode = ExitCodes::unwritable;
             outcome.standardError = writeFailureLine(failedPath, problem);

@@ -53,7 +53,8 @@ Exit codes:
   0  success: the Boolean's result was written; analyze: the mesh is accepted
   1  refused: the Boolean was refused or failed (the report says why);
      analyze: the acceptance rules reject the mesh
-  2  the command line is wrong
+  2  the command line is wrong, or an output file is one of the inputs
+     (nothing is read or written: no input is ever overwritten)
   3  an input file is missing, unreadable or not a mesh file
   4  an output file cannot be written (nothing partial is left behind)
   5  unexpected failure, such as exhausted memory
@@ -110,8 +111,9 @@ struct CommandLineOptions {
         QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
     QCommandLineOption split{
         QStringLiteral("split"),
-        QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as\n"
-                       "its own file: OUT-1, OUT-2, ... before the extension.")};
+        QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
+                       "file OUT-1, OUT-2, ... (the number before the extension), and removes the further pieces "
+                       "an earlier split of OUT left.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)

@@ -217,6 +217,11 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         for (const QString& path : report.piecePaths)
             json.string(path);
         json.endArray();
+        json.key("removedPieces");
+        json.beginArray();
+        for (const QString& path : report.removedPieces)
+            json.string(path);
+        json.endArray();
     }
     json.endObject();
     json.key("error");

@@ -317,6 +317,13 @@ QString booleanReportText(const BooleanReport& report)
             for (const QString& path : report.piecePaths)
                 paths << path;
             lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
+            if (!report.removedPieces.empty()) {
+                QStringList removed;
+                for (const QString& path : report.removedPieces)
+                    removed << path;
+                lines.push_back({QStringLiteral("removed"),
+                                 removed.join(QStringLiteral(", ")) + QStringLiteral(" (left by an earlier split)")});
+            }
         } else {
             lines.push_back(
                 {QStringLiteral("written"),

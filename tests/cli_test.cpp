@@ -1241,3 +1241,107 @@ TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
     EXPECT_EQ(nowhere.exitCode, 4);
     EXPECT_TRUE(nowhere.standardError.contains("no-such-folder/picture.png")) << nowhere.standardError.toStdString();
 }
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// An output that is one of the inputs, however it is spelled or linked, is refused before
+// any work: exit 2, one line naming both, every input byte for byte as it was.
+TEST(CommandLine, NoOutputEverReplacesAnInput)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString a = writeMesh(folder, "a.off", TestMeshes::unitCube());
+    const QString b = writeMesh(folder, "b.obj", TestMeshes::box({0.5, 0.5, 0.5}, {2, 2, 2}));
+    const QString barPiece = writeMesh(folder, "bar-1.off", TestMeshes::box({0, 0, 0}, {3, 1, 1}));
+    const QString plyInput = writeMesh(folder, "m.ply", TestMeshes::unitCube());
+    ASSERT_TRUE(dir.mkdir("sub"));
+    ASSERT_TRUE(QFile::link(a, dir.filePath("link.off")));
+    ASSERT_TRUE(QFile::link(plyInput, dir.filePath("link.png")));
+    ASSERT_TRUE(QFile::link(a, dir.filePath("a.png")));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(dir.filePath("hard.off")).constData()), 0);
+    // A piece file an earlier split left, which is really the source.
+    ASSERT_TRUE(QFile::link(a, dir.filePath("old-3.off")));
+    const QByteArray aBytes = fileBytes(a), bBytes = fileBytes(b), barBytes = fileBytes(barPiece),
+                     plyBytes = fileBytes(plyInput);
+    struct Case {
+        QStringList arguments;
+        QString output; // as the refusal names it
+        QString input;
+    };
+    const Case cases[] = {
+        {{"union", a, b, "-o", a}, a, a},
+        {{"difference", a, b, "-o", b, "--json"}, b, b},
+        {{"union", a, b, "-o", dir.filePath("sub/../a.off")}, dir.filePath("sub/../a.off"), a},
+        {{"union", a, b, "-o", dir.filePath("link.off")}, dir.filePath("link.off"), a},
+        {{"intersection", a, b, "-o", dir.filePath("hard.off")}, dir.filePath("hard.off"), a},
+        {{"union", barPiece, b, "-o", dir.filePath("bar.off"), "--shells", "--split"}, barPiece, barPiece},
+        {{"union", a, b, "-o", dir.filePath("old.off"), "--shells", "--split"}, dir.filePath("old-3.off"), a},
+        {{"union", a, b, "-o", dir.filePath("out.off"), "--picture", dir.filePath("a.png")}, dir.filePath("a.png"), a},
+        {{"analyze", plyInput, "--mark", plyInput}, plyInput, plyInput},
+        {{"analyze", plyInput, "--picture", dir.filePath("link.png")}, dir.filePath("link.png"), plyInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("'" + c.output + "' is the input")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("the input '" + c.input + "'")) << run.standardError.toStdString();
+        EXPECT_EQ(fileBytes(a), aBytes);
+        EXPECT_EQ(fileBytes(b), bBytes);
+        EXPECT_EQ(fileBytes(barPiece), barBytes);
+        EXPECT_EQ(fileBytes(plyInput), plyBytes);
+        EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+    }
+    // A name that only looks alike is another file.
+    const CliRun other = runCli({"union", a, b, "-o", dir.filePath("a.off.off"), "--in-process"});
+    EXPECT_EQ(other.exitCode, 0) << other.standardError.toStdString();
+    EXPECT_EQ(fileBytes(a), aBytes);
+}
+
+// A split into fewer pieces than an earlier one of the same name removes the earlier
+// pieces beyond its own, up to the first missing number, and says so.
+TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
+{
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes, refusals, a silent dispatch)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString first = writeMesh(folder, "first.off", TestMeshes::unitCube());
+    const QString apart = writeMesh(folder, "apart.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const QString overlapping = writeMesh(folder, "overlapping.off", TestMeshes::box({0.5, 0, 0}, {1.5, 1, 1}));
+    // An earlier split left four pieces; piece 6 belongs to no split of this run's count.
+    for (const char* name : {"piece-1.off", "piece-2.off", "piece-3.off", "piece-4.off", "piece-6.off"})
+        writeMesh(folder, name, TestMeshes::tetrahedron());
+    const CliRun two =
+        runCli({"union", first, apart, "-o", dir.filePath("piece.off"), "--shells", "--split", "--json"});
+    ASSERT_EQ(two.exitCode, 0) << two.standardOutput.toStdString() << two.standardError.toStdString();
+    const QJsonObject output = parseJson(two).value("output").toObject();
+    EXPECT_EQ(output.value("pieces").toArray(), (QJsonArray{dir.filePath("piece-1.off"), dir.filePath("piece-2.off")}));
+    EXPECT_EQ(output.value("removedPieces").toArray(),
+              (QJsonArray{dir.filePath("piece-3.off"), dir.filePath("piece-4.off")}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-4.off")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("piece-2.off")).volume, 1.0, 1e-12);
+
+    const CliRun one = runCli({"union", first, overlapping, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    ASSERT_EQ(one.exitCode, 0) << one.standardOutput.toStdString();
+    EXPECT_TRUE(one.standardOutput.contains(
+        QRegularExpression("removed +" + QRegularExpression::escape(dir.filePath("piece-2.off")) + " \\(left by")))
+        << one.standardOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-1.off")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-2.off")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+}
