@@ -74,7 +74,8 @@ std::string describeRepairStep(const RepairStep& step)
         return "removed " + count(step.facesRemoved, "face", "faces");
     case RepairStepKind::OrientFaces:
         return "reversed " + count(step.facesReversed, "face", "faces") + ", added " +
-               count(step.verticesAdded, "vertex", "vertices") + " at non-manifold places";
+               count(step.verticesAdded, "vertex", "vertices") +
+               " at non-manifold places (moved a thousandth of the way into their own fans)";
     case RepairStepKind::StitchBorders:
         return "stitched " + count(step.edgesStitched, "edge", "edges");
     case RepairStepKind::FillHoles: {
@@ -180,8 +181,11 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
     if (!soup.triangles.empty()) {
         const bool topologyFault = input.nonManifoldEdges > 0 || input.nonManifoldVertices > 0 ||
                                    !input.orientationConsistent;
-        if ((topologyFault || welded) && !formsSurface(soup))
+        if ((topologyFault || welded) && !formsSurface(soup)) {
+            const std::size_t firstCopy = soup.points.size();
             result.steps.push_back(orientFaces(soup));
+            separateCopies(soup, firstCopy);
+        }
         const SoupTopology topology = soupTopology(soup);
         SurfaceFaults faults;
         faults.open = topology.boundaryEdges > 0;

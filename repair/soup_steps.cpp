@@ -185,6 +185,40 @@ RepairStep removeDuplicateFaces(RepairSoup& soup)
     return step;
 }
 
+void separateCopies(RepairSoup& soup, std::size_t firstCopy)
+{
+    const std::size_t copies = soup.points.size() - std::min(firstCopy, soup.points.size());
+    if (copies == 0)
+        return;
+    // The sum of each copy's neighbours (each counted once per face, which weighs the
+    // centre towards the middle of its fan) and their number.
+    std::vector<Point> sum(copies);
+    std::vector<std::uint32_t> count(copies, 0);
+    for (const Triangle& t : soup.triangles) {
+        for (int i = 0; i < 3; ++i) {
+            if (t[i] < firstCopy)
+                continue;
+            const std::size_t copy = t[i] - firstCopy;
+            for (int k = 1; k < 3; ++k) {
+                const Point& p = soup.points[t[(i + k) % 3]];
+                sum[copy].x += p.x;
+                sum[copy].y += p.y;
+                sum[copy].z += p.z;
+                ++count[copy];
+            }
+        }
+    }
+    constexpr double shift = 1e-3;
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        if (count[copy] == 0)
+            continue;
+        Point& p = soup.points[firstCopy + copy];
+        const double n = count[copy];
+        p = {p.x + shift * (sum[copy].x / n - p.x), p.y + shift * (sum[copy].y / n - p.y),
+             p.z + shift * (sum[copy].z / n - p.z)};
+    }
+}
+
 RepairStep removeUnusedVertices(RepairSoup& soup)
 {
     RepairStep step;

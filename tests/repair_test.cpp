@@ -5,9 +5,12 @@
 
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
+#include "mesh_files/mesh_file_reading.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -236,10 +239,11 @@ TEST(Repair, HollowSphereGetsItsCavityTurnedInward)
     EXPECT_EQ(single.validation.code, MeshValidationCode::ComponentCount);
 }
 
-TEST(Repair, BowTieIsSplitButRefusedAsTwoTouchingShells)
+TEST(Repair, BowTieIsSplitIntoTwoShellsApart)
 {
     const PrintMesh bowTie = welded(combined(unitCube(), translated(unitCube(), {1.0, 1.0, 1.0})));
     ASSERT_GT(analyzeSource(bowTie, MeshAnalysisOptions{}).nonManifoldVertices, 0u);
+    // One shell is what a Boolean needs; two cubes are not one.
     const RepairResult single = repairMesh(bowTie, RepairOptions{});
     EXPECT_EQ(single.error, RepairError::NotRepaired);
     EXPECT_EQ(single.validation.code, MeshValidationCode::ComponentCount);
@@ -247,15 +251,43 @@ TEST(Repair, BowTieIsSplitButRefusedAsTwoTouchingShells)
     EXPECT_EQ(stepOf(single, RepairStepKind::OrientFaces)->verticesAdded, 1u);
     EXPECT_EQ(single.analysis.nonManifoldVertices, 0u);
 
+    // The copy of the shared corner moves into its own cube, so the two no longer touch:
+    // a solid of two shells, a hair less than two cubic units.
     RepairOptions shells;
     shells.acceptShells = true;
-    EXPECT_EQ(repairMesh(bowTie, shells).validation.code, MeshValidationCode::ShellsTouching);
-    // Dropping the shells below two cubic units leaves nothing to accept either.
+    const RepairResult apart = repairMesh(bowTie, shells);
+    expectAccepted(apart);
+    EXPECT_LT(apart.analysis.signedVolume, 2.0);
+    EXPECT_GT(apart.analysis.signedVolume, 2.0 - 1e-3);
+    // Dropping the shells below two cubic units leaves nothing to accept.
     shells.dropVolumeBelow = 2.0;
     const RepairResult dropped = repairMesh(bowTie, shells);
     EXPECT_EQ(dropped.validation.code, MeshValidationCode::Empty);
     ASSERT_NE(stepOf(dropped, RepairStepKind::DropSmallShells), nullptr);
     EXPECT_EQ(stepOf(dropped, RepairStepKind::DropSmallShells)->shellsChanged, 2u);
+}
+
+// The corpus's spider has one pinched vertex: both backends refuse it as it stands. The
+// corpus lies beside the checkout on development and CI machines only.
+TEST(Repair, PinchedCorpusMeshIsRepairedAndThenAcceptedByABoolean)
+{
+    const QString path = QStringLiteral(MORVANE_SOURCE_DIR "/../shared/corpus/spider.off");
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << "no corpus beside the checkout";
+    const MeshFileReading reading = readMeshFile(path);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    const RepairResult result = repairMesh(reading.mesh, RepairOptions{});
+    expectAccepted(result);
+    EXPECT_NEAR(result.analysis.signedVolume, result.inputAnalysis.signedVolume,
+                1e-6 * result.inputAnalysis.signedVolume);
+
+    McutServiceConfiguration configuration;
+    configuration.isolated = false;
+    McutMeshBooleanService service(configuration);
+    const MeshBooleanResult refused = service.subtract(reading.mesh, box({-1.3, -1.1, -0.7}, {1.2, 4.1, 0.9}));
+    EXPECT_EQ(refused.error, MeshBooleanError::SourceInvalid);
+    const MeshBooleanResult drilled = service.subtract(result.mesh, box({-1.3, -1.1, -0.7}, {1.2, 4.1, 0.9}));
+    EXPECT_EQ(drilled.error, MeshBooleanError::None) << drilled.message;
 }
 
 TEST(Repair, DistanceWeldClosesAGapAndRemovesWhatCollapses)

@@ -24,6 +24,12 @@ RepairStep removeDegenerateFaces(RepairSoup& soup);
 // Removes every face whose corner set an earlier face already has, in any order.
 RepairStep removeDuplicateFaces(RepairSoup& soup);
 
+// Moves each point from `firstCopy` on (a copy that splitting a non-manifold vertex or
+// edge made, at the same place as the original) a thousandth of the way towards the
+// centre of its own neighbours, so that the split sectors no longer touch: a pinch the
+// topology no longer sees would still make an exact Boolean refuse the mesh.
+void separateCopies(RepairSoup& soup, std::size_t firstCopy);
+
 // Drops vertices no face uses and renumbers the rest in their order.
 RepairStep removeUnusedVertices(RepairSoup& soup);
 
