@@ -64,8 +64,8 @@ void soupRepair(benchmark::State& state)
     // The analysis of the same soup, the best of two, for the ratio.
     double analysis = 1e30;
     for (int run = 0; run < 2; ++run)
-        analysis =
-            std::min(analysis, secondsOf([&] { benchmark::DoNotOptimize(analyzeSource(soup, MeshAnalysisOptions{})); }));
+        analysis = std::min(analysis,
+                            secondsOf([&] { benchmark::DoNotOptimize(analyzeSource(soup, MeshAnalysisOptions{})); }));
     double repair = 0;
     for (auto _ : state) {
         RepairResult result;

@@ -114,12 +114,11 @@ struct CommandLineOptions {
     QCommandLineOption weld{QStringLiteral("weld"),
                             QStringLiteral("repair: also welds vertices closer than D (in the file's unit)."),
                             QStringLiteral("D")};
-    QCommandLineOption maxHoleEdges{
-        QStringLiteral("max-hole-edges"),
-        QStringLiteral("repair: fills holes of up to N edges, 1 to %1 (default %2).")
-            .arg(maximumHoleEdgesCeiling)
-            .arg(defaultMaximumHoleEdges),
-        QStringLiteral("N")};
+    QCommandLineOption maxHoleEdges{QStringLiteral("max-hole-edges"),
+                                    QStringLiteral("repair: fills holes of up to N edges, 1 to %1 (default %2).")
+                                        .arg(maximumHoleEdgesCeiling)
+                                        .arg(defaultMaximumHoleEdges),
+                                    QStringLiteral("N")};
     QCommandLineOption dropSmall{QStringLiteral("drop-small"),
                                  QStringLiteral("repair: drops shells enclosing less than volume V."),
                                  QStringLiteral("V")};
@@ -137,8 +136,7 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     for (const QCommandLineOption* option :
          {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
           &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
-          &options.maxTests, &options.shells, &options.split, &options.weld, &options.maxHoleEdges,
-          &options.dropSmall})
+          &options.maxTests, &options.shells, &options.split, &options.weld, &options.maxHoleEdges, &options.dropSmall})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("union, difference, intersection, analyze or repair."));
@@ -201,9 +199,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option :
-         {&options.noBoxIndex, &options.maxTests, &options.split, &options.deadline, &options.worker,
-          &options.inProcess}) {
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.deadline,
+                                             &options.worker, &options.inProcess}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
@@ -329,7 +326,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("no command given (union, difference, intersection, analyze or repair); see --help"));
+        return usageError(
+            QStringLiteral("no command given (union, difference, intersection, analyze or repair); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest request;
     request.inputs = positional;
@@ -347,7 +345,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     if (command == QLatin1String("repair"))
         return repairRequest(parser, options, std::move(request));
     return usageError(
-        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze or repair); see --help").arg(command));
+        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze or repair); see --help")
+            .arg(command));
 }
 
 } // namespace ZedirOruveved

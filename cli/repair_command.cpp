@@ -42,15 +42,14 @@ MeshPicture beforeAndAfter(const RepairReport& report, const std::optional<Lengt
     const QString name = QFileInfo(report.input.path).fileName();
     const MeshPicture before =
         drawMeshPicture(report.inputMesh, report.inputAnalysis,
-                        {name + QStringLiteral(" before repair"), unitText(unit),
-                         verdictLegend(report.inputValidation),
+                        {name + QStringLiteral(" before repair"), unitText(unit), verdictLegend(report.inputValidation),
                          report.inputValidation.code == MeshValidationCode::Accepted});
     if (!report.repair.changed)
         return before;
-    const MeshPicture after = drawMeshPicture(
-        report.repair.mesh, report.repair.analysis,
-        {name + QStringLiteral(" repaired"), unitText(unit), verdictLegend(report.repair.validation),
-         report.repair.validation.code == MeshValidationCode::Accepted});
+    const MeshPicture after =
+        drawMeshPicture(report.repair.mesh, report.repair.analysis,
+                        {name + QStringLiteral(" repaired"), unitText(unit), verdictLegend(report.repair.validation),
+                         report.repair.validation.code == MeshValidationCode::Accepted});
     MeshPicture sheet = before;
     sheet.image = QImage(before.image.width() + after.image.width(),
                          std::max(before.image.height(), after.image.height()), before.image.format());
@@ -123,8 +122,8 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
     report.inputValidation = report.repair.inputValidation;
     report.inputMesh = std::move(reading.mesh);
 
-    const bool accepted = report.repair.error == RepairError::None &&
-                          report.repair.validation.code == MeshValidationCode::Accepted;
+    const bool accepted =
+        report.repair.error == RepairError::None && report.repair.validation.code == MeshValidationCode::Accepted;
     outcome.exitCode = accepted ? ExitCodes::success : ExitCodes::refused;
     phase.restart();
     if (accepted) {

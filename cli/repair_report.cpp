@@ -102,10 +102,10 @@ void writeStep(JsonWriter& json, const RepairStep& step, std::uint64_t placesPer
     json.key("name");
     json.string(repairStepName(step.kind));
     const std::pair<const char*, std::uint64_t> counts[] = {
-        {"verticesMerged", step.verticesMerged}, {"verticesAdded", step.verticesAdded},
+        {"verticesMerged", step.verticesMerged},   {"verticesAdded", step.verticesAdded},
         {"verticesRemoved", step.verticesRemoved}, {"facesRemoved", step.facesRemoved},
-        {"facesAdded", step.facesAdded},         {"facesReversed", step.facesReversed},
-        {"edgesStitched", step.edgesStitched},   {"holesFilled", step.holesFilled},
+        {"facesAdded", step.facesAdded},           {"facesReversed", step.facesReversed},
+        {"edgesStitched", step.edgesStitched},     {"holesFilled", step.holesFilled},
         {"shellsChanged", step.shellsChanged},
     };
     for (const auto& [key, value] : counts) {
@@ -132,8 +132,8 @@ void writeTimings(JsonWriter& json, const RepairTimings& timings)
 {
     json.beginObject(Layout::Inline);
     const std::pair<const char*, const std::optional<double>*> entries[] = {
-        {"read", &timings.read},       {"repair", &timings.repair}, {"picture", &timings.picture},
-        {"write", &timings.write},     {"total", &timings.total},
+        {"read", &timings.read},   {"repair", &timings.repair}, {"picture", &timings.picture},
+        {"write", &timings.write}, {"total", &timings.total},
     };
     for (const auto& [key, value] : entries) {
         if (value->has_value()) {
@@ -173,14 +173,14 @@ QString repairReportText(const RepairReport& report)
     line(QString(), verdictText(report.inputValidation));
     const RepairResult& repair = report.repair;
     if (repair.steps.empty()) {
-        line(QStringLiteral("steps"), repair.error == RepairError::None ? QStringLiteral("none needed")
-                                                                        : QStringLiteral("none ran"));
+        line(QStringLiteral("steps"),
+             repair.error == RepairError::None ? QStringLiteral("none needed") : QStringLiteral("none ran"));
     } else {
         bool first = true;
         for (const RepairStep& step : repair.steps) {
             line(first ? QStringLiteral("steps") : QString(),
-                 QStringLiteral("%1: %2")
-                     .arg(QLatin1String(repairStepName(step.kind)), QString::fromStdString(describeRepairStep(step))));
+                 QStringLiteral("%1: %2").arg(QLatin1String(repairStepName(step.kind)),
+                                              QString::fromStdString(describeRepairStep(step))));
             if (const QString places = placesText(step); !places.isEmpty())
                 line(QString(), QStringLiteral("  ") + places);
             first = false;
@@ -203,9 +203,9 @@ QString repairReportText(const RepairReport& report)
         line(QStringLiteral("marked"), report.marked ? report.markPath + QStringLiteral(" (the input's findings)")
                                                      : QStringLiteral("nothing (the file could not be written)"));
     if (!report.picture.path.isEmpty())
-        line(QStringLiteral("picture"), report.picture.written
-                                            ? QStringLiteral("%1 (the %2)").arg(report.picture.path, report.picture.shows)
-                                            : QStringLiteral("nothing (the file could not be written)"));
+        line(QStringLiteral("picture"),
+             report.picture.written ? QStringLiteral("%1 (the %2)").arg(report.picture.path, report.picture.shows)
+                                    : QStringLiteral("nothing (the file could not be written)"));
     QStringList times;
     const std::pair<const char*, const std::optional<double>*> entries[] = {
         {"read", &report.timings.read},   {"repair", &report.timings.repair}, {"picture", &report.timings.picture},

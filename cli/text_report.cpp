@@ -401,9 +401,10 @@ QString analyzeReportText(const AnalyzeReport& report)
     if (!report.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
         lines.push_back({QStringLiteral("try"), shellsHint()});
     else if (repairHelps(report.validation.code))
-        lines.push_back({QStringLiteral("try"), QStringLiteral("mesh-boolean repair %1 -o REPAIRED%2 (welds, removes bad "
-                                                               "faces, fills holes, orients, resolves overlaps)")
-                                                    .arg(report.input.path, repairedSuffix(report.input.path))});
+        lines.push_back(
+            {QStringLiteral("try"), QStringLiteral("mesh-boolean repair %1 -o REPAIRED%2 (welds, removes bad "
+                                                   "faces, fills holes, orients, resolves overlaps)")
+                                        .arg(report.input.path, repairedSuffix(report.input.path))});
     if (!report.markPath.isEmpty()) {
         if (report.marked) {
             lines.push_back({QStringLiteral("marked"), report.markPath});

@@ -179,8 +179,8 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
         result.steps.push_back(removeDuplicateFaces(soup));
 
     if (!soup.triangles.empty()) {
-        const bool topologyFault = input.nonManifoldEdges > 0 || input.nonManifoldVertices > 0 ||
-                                   !input.orientationConsistent;
+        const bool topologyFault =
+            input.nonManifoldEdges > 0 || input.nonManifoldVertices > 0 || !input.orientationConsistent;
         if ((topologyFault || welded) && !formsSurface(soup)) {
             const std::size_t firstCopy = soup.points.size();
             result.steps.push_back(orientFaces(soup));

@@ -5,8 +5,9 @@
 // degenerate faces (a repeated corner, or an area the analysis counts as none) and
 // duplicate faces, split non-manifold vertices and edges while orienting faces
 // consistently, stitch borders, fill holes, resolve self-intersections, drop small
-// shells, orient shells outward (cavities inward), remove unused vertices. A mesh the rules accept comes back unchanged. Indices in a step's
-// `places` point into the input mesh (vertices for welding, triangles for the face steps).
+// shells, orient shells outward (cavities inward), remove unused vertices. A mesh the rules accept comes back
+// unchanged. Indices in a step's `places` point into the input mesh (vertices for welding, triangles for the face
+// steps).
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
@@ -87,11 +88,11 @@ struct RepairResult {
     std::string message;
     MeshAnalysisResult inputAnalysis;     // of the input; initial when refused before looking
     MeshValidationResult inputValidation; // of the input, by the rules the options name
-    PrintMesh mesh;                  // the repaired mesh; also on NotRepaired, for reports
-    MeshAnalysisResult analysis;     // of `mesh`
-    MeshValidationResult validation; // of `mesh`, by the rules the options name
-    std::vector<RepairStep> steps;   // in the order they ran
-    bool changed = false;            // false exactly when `mesh` is the input unchanged
+    PrintMesh mesh;                       // the repaired mesh; also on NotRepaired, for reports
+    MeshAnalysisResult analysis;          // of `mesh`
+    MeshValidationResult validation;      // of `mesh`, by the rules the options name
+    std::vector<RepairStep> steps;        // in the order they ran
+    bool changed = false;                 // false exactly when `mesh` is the input unchanged
 };
 
 // The success message for a mesh the rules accept as it stands.

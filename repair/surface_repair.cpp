@@ -93,7 +93,8 @@ void dropSmallShells(SurfaceMesh& mesh, const Shells& shells, const RepairOption
 {
     std::vector<std::size_t> small;
     for (std::size_t shell = 0; shell < shells.faces.size(); ++shell) {
-        if (std::fabs(shells.signedVolume[shell]) < options.dropVolumeBelow || shells.faces[shell] < options.dropFacesBelow) {
+        if (std::fabs(shells.signedVolume[shell]) < options.dropVolumeBelow ||
+            shells.faces[shell] < options.dropFacesBelow) {
             small.push_back(shell);
             step.facesRemoved += shells.faces[shell];
         }

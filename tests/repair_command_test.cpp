@@ -85,7 +85,8 @@ TEST_F(RepairCommand, RepairsAFileAndWritesAnAcceptedMesh)
     const CliRun run = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), output});
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("fill holes: filled 1 hole")));
-    EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("split non-manifold places and orient faces: reversed 5 faces")));
+    EXPECT_TRUE(
+        run.standardOutput.contains(QStringLiteral("split non-manifold places and orient faces: reversed 5 faces")));
     EXPECT_TRUE(run.standardOutput.contains(QStringLiteral("mesh repaired")));
     const MeshFileReading reading = readMeshFile(output);
     ASSERT_TRUE(reading.read);
@@ -93,8 +94,8 @@ TEST_F(RepairCommand, RepairsAFileAndWritesAnAcceptedMesh)
               MeshValidationCode::Accepted);
 
     // The JSON report carries the steps and both analyses.
-    const CliRun json = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("again.stl"),
-                                QStringLiteral("--json")});
+    const CliRun json =
+        runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("again.stl"), QStringLiteral("--json")});
     EXPECT_EQ(json.exitCode, 0);
     const QJsonObject document = QJsonDocument::fromJson(json.standardOutput.toUtf8()).object();
     EXPECT_EQ(document.value("command").toString(), "repair");
@@ -150,7 +151,8 @@ TEST_F(RepairCommand, RefusesBadOptionsAsUsageErrors)
     const QStringList wrong[] = {
         {QStringLiteral("repair"), input},
         {QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--weld"), QStringLiteral("-1")},
-        {QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--weld"), QStringLiteral("nan")},
+        {QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--weld"),
+         QStringLiteral("nan")},
         {QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--max-hole-edges"),
          QStringLiteral("0")},
         {QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--max-hole-edges"),

@@ -41,8 +41,7 @@ PrintMesh soup(const PrintMesh& mesh)
 }
 
 // The mesh without the faces `remove` names.
-template <class Predicate>
-PrintMesh withoutFaces(PrintMesh mesh, Predicate remove)
+template <class Predicate> PrintMesh withoutFaces(PrintMesh mesh, Predicate remove)
 {
     std::vector<Triangle> kept;
     for (std::size_t face = 0; face < mesh.triangles.size(); ++face) {
@@ -122,7 +121,8 @@ TEST(Repair, HolesOfFiveAndTwoHundredEdgesAreFilled)
         }
     }
     const PrintMesh holed = withoutFaces(sphere, [&](std::size_t face, const Triangle& t) {
-        return std::find(t.begin(), t.end(), 0u) != t.end() || std::find(strip.begin(), strip.end(), face) != strip.end();
+        return std::find(t.begin(), t.end(), 0u) != t.end() ||
+               std::find(strip.begin(), strip.end(), face) != strip.end();
     });
     const MeshAnalysisResult before = analyzeSource(holed, MeshAnalysisOptions{});
     ASSERT_EQ(before.boundaryEdges, 205u);
@@ -176,10 +176,10 @@ TEST(Repair, DuplicateAndZeroAreaFacesAreRemoved)
     const Point& b = sphere.vertices[first[1]];
     broken.vertices.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2});
     const auto middle = static_cast<std::uint32_t>(broken.vertices.size() - 1);
-    broken.triangles.push_back(sphere.triangles[7]);                  // a duplicate
-    broken.triangles.push_back({first[0], first[0], first[1]});       // a repeated corner
-    broken.triangles.push_back({first[0], middle, first[1]});         // no area, three corners
-    broken.triangles.push_back({first[2], first[1], first[0]});       // a duplicate, reversed
+    broken.triangles.push_back(sphere.triangles[7]);            // a duplicate
+    broken.triangles.push_back({first[0], first[0], first[1]}); // a repeated corner
+    broken.triangles.push_back({first[0], middle, first[1]});   // no area, three corners
+    broken.triangles.push_back({first[2], first[1], first[0]}); // a duplicate, reversed
     const RepairResult result = repairMesh(broken, RepairOptions{});
     expectAccepted(result);
     const auto faces = static_cast<std::uint64_t>(sphere.triangles.size());
