@@ -79,6 +79,7 @@ BooleanOperationKind operationOf(CommandKind kind)
         return BooleanOperationKind::Intersection;
     case CommandKind::Union:
     case CommandKind::Analyze:
+    case CommandKind::Repair:
         break;
     }
     return BooleanOperationKind::Union;

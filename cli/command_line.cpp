@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QLocale>
 
+#include <cmath>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -19,6 +20,7 @@ const char* description = R"(Union, difference and intersection of closed triang
   mesh-boolean difference A B -o OUT    A minus B, written to OUT
   mesh-boolean intersection A B -o OUT  the volume A and B share, written to OUT
   mesh-boolean analyze FILE             the analysis of FILE and its verdict
+  mesh-boolean repair IN -o OUT         IN repaired, written to OUT if accepted
 
 A Boolean takes more files too: union A B C ... unites them all, difference
 A B C ... cuts all the others out of A, intersection A B C ... keeps what all
@@ -117,6 +119,17 @@ struct CommandLineOptions {
     QCommandLineOption shells{
         QStringLiteral("shells"),
         QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
+    QCommandLineOption weld{QStringLiteral("weld"),
+                            QStringLiteral("repair: also welds vertices closer than D (in the file's unit)."),
+                            QStringLiteral("D")};
+    QCommandLineOption maxHoleEdges{QStringLiteral("max-hole-edges"),
+                                    QStringLiteral("repair: fills holes of up to N edges, 1 to %1 (default %2).")
+                                        .arg(maximumHoleEdgesCeiling)
+                                        .arg(defaultMaximumHoleEdges),
+                                    QStringLiteral("N")};
+    QCommandLineOption dropSmall{QStringLiteral("drop-small"),
+                                 QStringLiteral("repair: drops shells enclosing less than volume V."),
+                                 QStringLiteral("V")};
     QCommandLineOption split{
         QStringLiteral("split"),
         QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
@@ -133,10 +146,11 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     for (const QCommandLineOption* option :
          {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
           &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
-          &options.maxTests, &options.shells, &options.split, &options.items})
+          &options.maxTests, &options.shells, &options.split, &options.items, &options.weld, &options.maxHoleEdges,
+          &options.dropSmall})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("union, difference, intersection or analyze."));
+                                 QStringLiteral("union, difference, intersection, analyze or repair."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."),
                                  QStringLiteral("FILE..."));
 }
@@ -191,6 +205,64 @@ CommandLineParsing runRequest(CommandRequest request)
     return parsing;
 }
 
+QString repairOptionOutsideRepair(const QCommandLineParser& parser, const CommandLineOptions& options,
+                                  const QString& command)
+{
+    for (const QCommandLineOption* option : {&options.weld, &options.maxHoleEdges, &options.dropSmall}) {
+        if (parser.isSet(*option))
+            return QStringLiteral("--%1 belongs to repair, not to %2").arg(option->names().first(), command);
+    }
+    return {};
+}
+
+// A finite number, 0 or more, for --weld and --drop-small.
+bool parseLength(const QString& text, double& value)
+{
+    bool valid = false;
+    value = text.toDouble(&valid);
+    return valid && std::isfinite(value) && value >= 0.0;
+}
+
+// repair: one input, an output with a known extension, and the options of the repair.
+CommandLineParsing repairRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
+                                 CommandRequest request)
+{
+    request.kind = CommandKind::Repair;
+    if (request.inputs.size() != 1)
+        return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
+    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
+        return usageError(QStringLiteral("repair needs an output file: -o OUT"));
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items, &options.deadline,
+                                             &options.worker, &options.inProcess}) {
+        if (parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
+    }
+    request.outputPath = parser.value(options.output);
+    if (!meshFileFormatFromPath(request.outputPath))
+        return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
+                              .arg(request.outputPath));
+    request.text = parser.isSet(options.text);
+    request.markPath = parser.value(options.mark);
+    if (parser.isSet(options.mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
+        return usageError(QStringLiteral("--mark writes a PLY file; give it a name ending in .ply"));
+    if (parser.isSet(options.weld) && !parseLength(parser.value(options.weld), request.weldDistance))
+        return usageError(
+            QStringLiteral("--weld needs a distance of 0 or more, got '%1'").arg(parser.value(options.weld)));
+    if (parser.isSet(options.dropSmall) && !parseLength(parser.value(options.dropSmall), request.dropSmallVolume))
+        return usageError(
+            QStringLiteral("--drop-small needs a volume of 0 or more, got '%1'").arg(parser.value(options.dropSmall)));
+    if (parser.isSet(options.maxHoleEdges)) {
+        bool valid = false;
+        const qulonglong value = parser.value(options.maxHoleEdges).toULongLong(&valid);
+        if (!valid || value < 1 || value > maximumHoleEdgesCeiling)
+            return usageError(QStringLiteral("--max-hole-edges needs a count from 1 to %1, got '%2'")
+                                  .arg(maximumHoleEdgesCeiling)
+                                  .arg(parser.value(options.maxHoleEdges)));
+        request.maximumHoleEdges = value;
+    }
+    return runRequest(std::move(request));
+}
+
 // union, difference and intersection: two inputs or more (one or more with --items), an
 // output with a known extension, and the options of the Boolean.
 CommandLineParsing booleanRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
@@ -217,6 +289,8 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
             return usageError(
                 QStringLiteral("--%1 belongs to analyze, not to %2").arg(option->names().first(), command));
     }
+    if (const QString problem = repairOptionOutsideRepair(parser, options, command); !problem.isEmpty())
+        return usageError(problem);
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
         return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
@@ -257,6 +331,9 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.markPath = parser.value(options.mark);
     if (parser.isSet(options.mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
         return usageError(QStringLiteral("--mark writes a PLY file; give it a name ending in .ply"));
+    if (const QString problem = repairOptionOutsideRepair(parser, options, QStringLiteral("analyze"));
+        !problem.isEmpty())
+        return usageError(problem);
     request.disableBoxIndex = parser.isSet(options.noBoxIndex);
     if (parser.isSet(options.maxTests)) {
         bool valid = false;
@@ -301,7 +378,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("no command given (union, difference, intersection or analyze); see --help"));
+        return usageError(
+            QStringLiteral("no command given (union, difference, intersection, analyze or repair); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest request;
     request.inputs = positional;
@@ -316,8 +394,11 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))
         return analyzeRequest(parser, options, std::move(request));
+    if (command == QLatin1String("repair"))
+        return repairRequest(parser, options, std::move(request));
     return usageError(
-        QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
+        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze or repair); see --help")
+            .arg(command));
 }
 
 } // namespace ZedirOruveved

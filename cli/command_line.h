@@ -7,9 +7,12 @@
 //     and for all three [--shells] [--split] [--items]
 //   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
 //                                       [--max-tests N] [--shells] [--json] [--all-issues]
+//   mesh-boolean repair IN -o OUT       [--weld D] [--max-hole-edges N] [--drop-small V] [--shells]
+//                                       [--mark OUT.ply] [--picture OUT.png] [--ascii] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
+#include "repair/mesh_repair.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +21,7 @@
 
 namespace ZedirOruveved {
 
-enum class CommandKind { Union, Difference, Analyze, Intersection };
+enum class CommandKind { Union, Difference, Analyze, Intersection, Repair };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
@@ -38,6 +41,10 @@ struct CommandRequest {
     bool acceptShells = false; // --shells: judge by the rule for solids of several shells
     bool split = false;        // --split: one file per outermost shell of the result
     bool items = false;        // --items: each build item of a 3MF input is an operand of its own
+    // repair: --weld D, --max-hole-edges N, --drop-small V
+    double weldDistance = 0.0;
+    std::uint64_t maximumHoleEdges = defaultMaximumHoleEdges;
+    double dropSmallVolume = 0.0;
 };
 
 struct CommandLineParsing {

@@ -267,6 +267,27 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     return rows;
 }
 
+// Whether repair has a step for what the rules refused: not for what it cannot know
+// (coordinates, indices), what the analysis could not finish, or shells apart.
+bool repairHelps(MeshValidationCode code)
+{
+    using Code = MeshValidationCode;
+    for (const Code unhelped : {Code::Accepted, Code::AnalysisLimitExceeded, Code::Empty, Code::NonFiniteVertices,
+                                Code::InvalidIndices, Code::ComponentCount, Code::ShellsTouching}) {
+        if (code == unhelped)
+            return false;
+    }
+    return true;
+}
+
+// The input's extension, so the suggested output keeps its format.
+QString repairedSuffix(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? path.mid(dot) : QStringLiteral(".stl");
+}
+
 // `meshKeptByWorker`: the Boolean made a mesh that the worker refused and did not return.
 QStringList pictureRow(const PictureReport& picture, bool meshKeptByWorker = false)
 {
@@ -438,6 +459,11 @@ QString analyzeReportText(const AnalyzeReport& report)
                                                         QString::fromStdString(report.validation.message))});
     if (!report.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
         lines.push_back({QStringLiteral("try"), shellsHint()});
+    else if (repairHelps(report.validation.code))
+        lines.push_back(
+            {QStringLiteral("try"), QStringLiteral("mesh-boolean repair %1 -o REPAIRED%2 (welds, removes bad "
+                                                   "faces, fills holes, orients, resolves overlaps)")
+                                        .arg(report.input.path, repairedSuffix(report.input.path))});
     if (!report.markPath.isEmpty()) {
         if (report.marked) {
             lines.push_back({QStringLiteral("marked"), report.markPath});
@@ -459,6 +485,11 @@ QString analyzeReportText(const AnalyzeReport& report)
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += table(lines, {}, QStringLiteral("  "));
     return text;
+}
+
+QString findingsText(const MeshAnalysisResult& analysis, const PrintMesh& mesh, std::uint64_t issuesPerKind)
+{
+    return table(findingRows(analysis, mesh, issuesPerKind), {}, QStringLiteral("  "));
 }
 
 } // namespace ZedirOruveved
