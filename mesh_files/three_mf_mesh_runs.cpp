@@ -63,7 +63,9 @@ Outcome scanElement(std::string_view text, std::string_view name, std::size_t& l
                     Attribute&& attribute)
 {
     const std::size_t end = std::min(text.size(), longestPlainElement);
-    const auto tooShort = [&]() { return text.size() < longestPlainElement ? Outcome::NeedsMoreBytes : Outcome::Other; };
+    const auto tooShort = [&]() {
+        return text.size() < longestPlainElement ? Outcome::NeedsMoreBytes : Outcome::Other;
+    };
     std::size_t at = 1;
     for (const char c : name) {
         if (at >= end)

@@ -30,8 +30,8 @@ bool threeMfFiniteNumber(std::string_view text, double& value);
 bool threeMfUnsigned(std::string_view text, std::uint64_t& value);
 
 struct ThreeMfRunScan {
-    std::size_t consumed = 0; // bytes taken from the front
-    std::uint64_t lines = 0;  // line ends among them, counted as the XML library counts them
+    std::size_t consumed = 0;    // bytes taken from the front
+    std::uint64_t lines = 0;     // line ends among them, counted as the XML library counts them
     bool needsMoreBytes = false; // stopped at the end of the bytes (else before other markup)
 };
 

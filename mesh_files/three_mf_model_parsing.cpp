@@ -24,7 +24,7 @@ constexpr std::array<QLatin1StringView, 1> ignorableExtensions = {
 };
 constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
 constexpr auto longestNumberText = static_cast<qsizetype>(ThreeMfNumbers::longestNumberText);
-constexpr qsizetype quotedTextLength = 32;            // how much of a bad value a problem repeats
+constexpr qsizetype quotedTextLength = 32; // how much of a bad value a problem repeats
 
 enum class Element {
     None,
@@ -188,9 +188,9 @@ struct ThreeMfModelParser::State {
     // reports that tag as the start of a core run, the scanner takes the plain elements
     // that follow and the reader goes on from the first byte the scanner leaves. Skipping
     // whole empty elements changes nothing the reader keeps, except its line count.
-    std::string pending;          // bytes given to neither yet, from pendingBegin
+    std::string pending; // bytes given to neither yet, from pendingBegin
     std::size_t pendingBegin = 0;
-    Element scanning = Element::None; // Vertices or Triangles while the scanner reads
+    Element scanning = Element::None;  // Vertices or Triangles while the scanner reads
     Element lastStart = Element::None; // the run element the reader has just started, if any
     std::uint64_t scannedLines = 0;    // line ends among the bytes the scanner took
     std::optional<bool> scannable;     // the part is UTF-8 (decided on its first bytes)

@@ -291,7 +291,8 @@ std::string runsModel(const PrintMesh& mesh, const std::string& badVertex, bool 
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<model unit=\"millimeter\" "
                        "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\" "
                        "xmlns:c=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
-                       "<resources><object id=\"1\"><mesh><" + p + "vertices>\n";
+                       "<resources><object id=\"1\"><mesh><" +
+                       p + "vertices>\n";
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
         const Point& point = mesh.vertices[v];
         text += " <" + p + "vertex x=\"" + Packages::exact(point.x) + "\"\r\n   y = '" + Packages::exact(point.y) +
