@@ -8,6 +8,7 @@
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
+#include "operand_refusal.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
 #include "progress_line.h"
@@ -51,7 +52,7 @@ void noteAnalysesComputed(BooleanReport& report)
     const bool received =
         result.error == MeshBooleanError::None ||
         BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
-    report.operandsAnalysed = received;
+    report.operandsAnalysed = received || report.refusedBeforeWorker;
     report.resultAnalysed = received;
 }
 
@@ -146,8 +147,12 @@ PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading
     PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"),
-                   QFileInfo(report.outputPath).fileName(), source.unit};
+        const QString written = writtenName(report);
+        const QString name = report.piecePaths.size() > 1 ? QStringLiteral("%1 to %2")
+                                                                .arg(QFileInfo(report.piecePaths.front()).fileName(),
+                                                                     QFileInfo(report.piecePaths.back()).fileName())
+                                                          : QFileInfo(written).fileName();
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
         subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),
                    QFileInfo(report.source.path).fileName(), source.unit};
@@ -236,7 +241,16 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     McutMeshBooleanService service(configuration);
     phase.restart();
-    report.result = runBoolean(service, report.operation, source.mesh, operand.mesh);
+    // The worker would judge the operands too, but an operand it cannot be handed (a
+    // non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
+    // analysis: the rules are applied here first, so both modes refuse alike.
+    std::optional<MeshBooleanResult> refusal;
+    if (configuration.isolated) {
+        progress.step(stepName(BooleanStep::AnalysingOperands, true));
+        refusal = operandRefusal(source.mesh, operand.mesh, report.operation, request.acceptShells);
+    }
+    report.refusedBeforeWorker = refusal.has_value();
+    report.result = refusal ? std::move(*refusal) : runBoolean(service, report.operation, source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;

@@ -60,8 +60,9 @@ inline const char* operationCommandName(BooleanOperationKind operation)
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
-    bool isolated = true;      // run in the worker process
-    bool acceptShells = false; // --shells
+    bool isolated = true;             // run in the worker process
+    bool refusedBeforeWorker = false; // isolated: an operand refused in this process, no worker started
+    bool acceptShells = false;        // --shells
     InputFileReport source;
     InputFileReport operand;
     QString outputPath;

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
@@ -301,8 +302,9 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
          {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong", "3  an input file",
           "4  an output file", "5  unexpected failure", "128 + N", "--in-process", "--mark",
           // what a Boolean accepts, the units, the roles and examples
-          "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s", "millimetres",
-          "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
+          "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
+          "at most 100,000 triangles and 300,000 vertices: a larger result is refused", "millimetres", "\"source\"",
+          "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -628,9 +630,11 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         EXPECT_TRUE(report.value("message").toString().contains(QLatin1String(c.message)))
             << report.value("message").toString().toStdString();
         EXPECT_FALSE(report.value("output").toObject().value("written").toBool());
-        // An analysis the service did not make is null, never an all-zero "empty mesh".
-        EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess);
-        EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess);
+        // An analysis the service did not make is null, never an all-zero "empty mesh";
+        // operands the rules refuse are analysed and judged before any worker starts.
+        const bool operandRefused = std::string(c.error) == "SourceInvalid" || std::string(c.error) == "OperandInvalid";
+        EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess || operandRefused);
+        EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess || operandRefused);
         EXPECT_EQ(report.value("resultAnalysis").isObject(), c.resultAnalysed);
         EXPECT_EQ(report.value("resultAnalysis").isNull(), !c.resultAnalysed);
         if (c.resultAnalysed) {
@@ -1233,6 +1237,14 @@ TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
                   : QStringLiteral("picture +nothing \\(no mesh to draw"))))
             << text.standardOutput.toStdString();
     }
+    // A result the worker refused is not handed back, so there is nothing to draw; the
+    // report says why, rather than that the Boolean made no mesh.
+    const QString far = writeMesh(folder, "far.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const CliRun refusedResult = runCli({"union", cube, far, "-o", output, "--picture", dir.filePath("p.png")});
+    EXPECT_EQ(refusedResult.exitCode, 1);
+    EXPECT_TRUE(refusedResult.standardOutput.contains("the worker returns no mesh with its refusal; --in-process "
+                                                      "draws the refused result"))
+        << refusedResult.standardOutput.toStdString();
     // A picture must be a PNG file, and one that cannot be written fails like any output.
     const CliRun jpeg = runCli({"analyze", cube, "--picture", dir.filePath("picture.jpg")});
     EXPECT_EQ(jpeg.exitCode, 2);
@@ -1336,6 +1348,13 @@ TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
     EXPECT_NEAR(libraryAnalysis(dir.filePath("piece-2.off")).volume, 1.0, 1e-12);
 
+    // The reports name the pieces, never the output name itself, which is not written.
+    const CliRun twoText = runCli({"union", first, apart, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    EXPECT_TRUE(twoText.standardOutput.contains(QRegularExpression(
+        "result +" + QRegularExpression::escape(dir.filePath("piece-1.off")) + " to piece-2.off +16 +24 +2 ")))
+        << twoText.standardOutput.toStdString();
+    EXPECT_FALSE(twoText.standardOutput.contains(dir.filePath("piece.off")));
+
     const CliRun one = runCli({"union", first, overlapping, "-o", dir.filePath("piece.off"), "--shells", "--split"});
     ASSERT_EQ(one.exitCode, 0) << one.standardOutput.toStdString();
     EXPECT_TRUE(one.standardOutput.contains(
@@ -1344,4 +1363,179 @@ TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-1.off")));
     EXPECT_FALSE(QFile::exists(dir.filePath("piece-2.off")));
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+}
+
+// An operand the acceptance rules refuse is refused with the rule's message, its
+// analysis and a hint in both modes; an isolated run refuses it before any worker starts
+// (here the named worker does not exist, so starting one would fail differently).
+TEST(CommandLine, OperandsTheRulesRefuseAreRefusedBeforeTheWorker)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    PrintMesh nonFinite = TestMeshes::tetrahedron();
+    nonFinite.vertices[1].x = std::nan("");
+    const QString cube = examples + "/cube.off";
+    const QString nan = writeMesh(folder, "nan.ply", nonFinite);
+    const QString open = writeMesh(folder, "open.off", TestMeshes::openBox());
+    const QString absent = dir.filePath("no-such-worker");
+    struct Case {
+        QStringList arguments;
+        const char* error;
+        const char* message;
+        QString hinted; // the file the hint names
+    };
+    const Case cases[] = {
+        {{"union", cube, nan}, "OperandInvalid", "Boolean additive: mesh has non-finite vertices", nan},
+        {{"difference", nan, cube}, "SourceInvalid", "Boolean source: mesh has non-finite vertices", nan},
+        {{"intersection", cube, open}, "OperandInvalid", "Boolean clip: mesh is open", open},
+        {{"difference", cube, open, "--shells"}, "OperandInvalid", "Boolean passage: mesh is open", open},
+    };
+    for (const Case& c : cases) {
+        for (const QStringList& mode : {QStringList{"--in-process"}, QStringList{"--worker", absent}}) {
+            const QStringList arguments = c.arguments + mode + QStringList{"-o", dir.filePath("out.off")};
+            SCOPED_TRACE(arguments.join(' ').toStdString());
+            const CliRun json = runCli(arguments + QStringList{"--json"});
+            EXPECT_EQ(json.exitCode, 1);
+            const QJsonObject report = parseJson(json);
+            EXPECT_EQ(report.value("error").toString(), c.error);
+            EXPECT_EQ(report.value("message").toString(), c.message);
+            EXPECT_TRUE(report.value("sourceAnalysis").isObject());
+            EXPECT_TRUE(report.value("operandAnalysis").isObject());
+            EXPECT_TRUE(report.value("workerExit").isNull());
+            const CliRun text = runCli(arguments);
+            EXPECT_EQ(text.exitCode, 1);
+            EXPECT_TRUE(text.standardOutput.contains(
+                QRegularExpression("try +mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
+                << text.standardOutput.toStdString();
+            EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+        }
+    }
+}
+
+// A worker that fails by its exit is reported by the cause its exit code or signal
+// names, beside the fixed message, with what helps where something does. A stand-in
+// worker ends the way the real one would; a crash by SIGABRT (6) is no worker's exit 6.
+TEST(CommandLine, WorkerExitsAreReportedByTheirCause)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    const QString sphere = examples + "/sphere.ply";
+    struct Case {
+        const char* mode;
+        const char* cause;
+        bool crashed;
+        int code;
+        const char* description;
+        const char* hint; // empty: no hint
+    };
+    const Case cases[] = {
+        {"exit-5", "ResultTooLarge", false, 5, "at most 100,000 triangles and 300,000 vertices", "--in-process"},
+        {"exit-6", "OutputUnopenable", false, 6, "could not create its result file", "TMPDIR"},
+        {"exit-8", "Exception", false, 8, "out of memory", "--in-process"},
+        {"exit-42", "Unknown", false, 42, "exit code 42, which it never uses", ""},
+        {"abort", "Crashed", true, SIGABRT, "signal 6 (SIGABRT", ""},
+        {"segfault", "Crashed", true, SIGSEGV, "(SIGSEGV", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString worker = dir.filePath(QStringLiteral("standin-%1").arg(QLatin1String(c.mode)));
+        ASSERT_TRUE(QFile::link(QStringLiteral(MORVANE_WORKER_STANDIN), worker));
+        const QStringList arguments{"union", cube, sphere, "-o", dir.filePath("out.off"), "--worker", worker};
+        const CliRun json = runCli(arguments + QStringList{"--json"});
+        EXPECT_EQ(json.exitCode, 1);
+        const QJsonObject report = parseJson(json);
+        EXPECT_EQ(report.value("error").toString(), "BackendFailed");
+        EXPECT_EQ(report.value("message").toString(),
+                  QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; no result "
+                                 "accepted.")
+                      .arg(c.code));
+        const QJsonObject exit = report.value("workerExit").toObject();
+        EXPECT_EQ(exit.value("code").toInt(-1), c.code);
+        EXPECT_EQ(exit.value("crashed").toBool(), c.crashed);
+        EXPECT_EQ(exit.value("cause").toString(), c.cause);
+        EXPECT_TRUE(exit.value("description").toString().contains(QLatin1String(c.description)))
+            << exit.value("description").toString().toStdString();
+        const CliRun text = runCli(arguments);
+        EXPECT_TRUE(text.standardOutput.contains(
+            QRegularExpression("cause +" + QRegularExpression::escape(exit.value("description").toString()))))
+            << text.standardOutput.toStdString();
+        EXPECT_EQ(text.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))),
+                  QLatin1String(c.hint) != QLatin1String(""))
+            << text.standardOutput.toStdString();
+    }
+    // A worker that succeeded has no exit to report.
+    const CliRun success = runCli({"union", cube, sphere, "-o", dir.filePath("out.off"), "--json"});
+    EXPECT_EQ(success.exitCode, 0);
+    EXPECT_TRUE(parseJson(success).value("workerExit").isNull());
+}
+
+// Usage errors read alike and name what is wrong; a folder is named as a folder.
+TEST(CommandLine, UsageErrorsNameWhatIsWrong)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    ASSERT_TRUE(dir.mkdir("folder.off"));
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString line;
+    };
+    const Case cases[] = {
+        {{"analyze", cube, "--bogus"}, 2, "mesh-boolean: unknown option --bogus; see --help\n"},
+        {{"analyze", cube, "-x", "--bogus"}, 2, "mesh-boolean: unknown options -x, --bogus; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--deadline"},
+         2,
+         "mesh-boolean: missing value after '--deadline'; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("a.off"), "-o", dir.filePath("b.off")},
+         2,
+         "mesh-boolean: --output is given 2 times ('" + dir.filePath("a.off") + "', '" + dir.filePath("b.off") +
+             "'); give it once; see --help\n"},
+        {{"analyze", cube, "--picture", dir.filePath("a.png"), "--picture", dir.filePath("b.png")},
+         2,
+         "mesh-boolean: --picture is given 2 times ('" + dir.filePath("a.png") + "', '" + dir.filePath("b.png") +
+             "'); give it once; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--split"},
+         2,
+         "mesh-boolean: --split writes the pieces of a result of several shells, which only --shells accepts: add "
+         "--shells; see --help\n"},
+        {{"analyze", dir.filePath("folder.off")},
+         3,
+         "mesh-boolean: cannot read '" + dir.filePath("folder.off") + "': is a folder, not a mesh file\n"},
+        {{"union", cube, folder.path(), "-o", dir.filePath("out.off")},
+         3,
+         "mesh-boolean: cannot read '" + folder.path() + "': is a folder, not a mesh file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError, c.line);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+}
+
+// Shells that touch have no nesting, and the text says so as the JSON does.
+TEST(CommandLine, TouchingShellsHaveNoNestingInBothReports)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Two cubes meeting at one corner, each with its own vertex there.
+    const QString corner =
+        writeMesh(folder, "corner.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
+    const QJsonObject shells = parseJson(runCli({"analyze", corner, "--shells", "--json"})).value("shells").toObject();
+    EXPECT_TRUE(shells.value("nestingDecided").toBool());
+    EXPECT_EQ(shells.value("touching").toArray(), (QJsonArray{1, 2}));
+    const CliRun text = runCli({"analyze", corner, "--shells"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_TRUE(text.standardOutput.contains("shell 2 of 2: 12 triangles, volume 1 (wound outward), no nesting "
+                                             "(shells touch)"))
+        << text.standardOutput.toStdString();
+    EXPECT_FALSE(text.standardOutput.contains("nesting not decided")) << text.standardOutput.toStdString();
 }
