@@ -26,12 +26,12 @@ void BM_ReadThreeMf1MReferenceLibrary(benchmark::State& state)
                     NMR::lib3mf_reader_readfromfileutf8(reader, path.constData()) == 0;
         NMR::PLib3MFModelResourceIterator* objects = nullptr;
         if (read && NMR::lib3mf_model_getmeshobjects(model, &objects) == 0) {
-            NMR::BOOL hasNext = false;
+            BOOL hasNext = false;
             while (NMR::lib3mf_resourceiterator_movenext(objects, &hasNext) == 0 && hasNext) {
                 NMR::PLib3MFModelResource* object = nullptr;
                 NMR::lib3mf_resourceiterator_getcurrent(objects, &object);
-                NMR::DWORD vertexCount = 0;
-                NMR::DWORD triangleCount = 0;
+                DWORD vertexCount = 0;
+                DWORD triangleCount = 0;
                 NMR::lib3mf_meshobject_getvertexcount(object, &vertexCount);
                 NMR::lib3mf_meshobject_gettrianglecount(object, &triangleCount);
                 vertices.resize(vertexCount);
