@@ -2,8 +2,9 @@
 // Writing a PrintMesh as a minimal 3MF package: "[Content_Types].xml", "_rels/.rels"
 // naming "3D/3dmodel.model", and the model with one object (id 1, the mesh in mesh
 // order) and one build item without a transform; or several meshes as one package, an
-// object (ids from 1, in order) and an untransformed build item each. Coordinates are written in the
-// shortest form that reads back to the same double; the parts are deflated.
+// object (ids from 1, in order) and an untransformed build item each. Coordinates are
+// written in the shortest form that reads back to the same double, straight into one
+// buffer; the parts are deflated at the fastest level.
 
 #include "length_unit.h"
 

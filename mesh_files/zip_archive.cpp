@@ -238,7 +238,7 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
             return {};
         }
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, ZipLimits::deflateLevel);
     }
     if (zip_close(archive) != 0) {
         problem = zipProblem(zip_get_error(archive));

@@ -26,6 +26,9 @@ namespace ZipLimits {
 constexpr std::uint64_t maximumEntries = 4096;       // a package of a few parts never comes near
 constexpr std::uint64_t maximumExpansionRatio = 100; // an entry inflates to at most this many times the archive's bytes
 constexpr std::size_t chunkBytes = 1 << 20;          // what one streaming step inflates at most
+// Parts are written at zlib's fastest level: a model of text numbers shrinks nearly as
+// well as at the default level, several times sooner.
+constexpr std::uint32_t deflateLevel = 1;
 } // namespace ZipLimits
 
 struct ZipArchiveCloser {

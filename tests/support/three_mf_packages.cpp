@@ -19,13 +19,6 @@ const std::string relationships =
     R"(<Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
     R"(</Relationships>)";
 
-std::string exact(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
-}
-
 QByteArray bytesOf(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -111,6 +104,13 @@ std::string componentObject(std::uint32_t id, const std::vector<std::uint32_t>& 
 }
 
 } // namespace
+
+std::string exact(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
 
 std::string meshObject(std::uint32_t id, const PrintMesh& mesh)
 {

@@ -12,6 +12,9 @@
 
 namespace ZedirOruveved::ThreeMfPackages {
 
+// The shortest text that reads back to `value`.
+std::string exact(double value);
+
 // `<object id="..."><mesh>...</mesh></object>` for `mesh`, coordinates written exactly.
 std::string meshObject(std::uint32_t id, const PrintMesh& mesh);
 
