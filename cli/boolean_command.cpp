@@ -308,6 +308,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         interruption.emplace();
         configuration.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
     }
+    configuration.acceptShells = request.acceptShells;
     McutMeshBooleanService service(configuration);
     phase.restart();
     BooleanSequenceTrace trace;
