@@ -322,9 +322,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
             refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, request.acceptShells);
         }
         report.refusedBeforeWorker = refusal.has_value();
-        report.result =
-            refusal ? std::move(*refusal)
-                    : service.run(operands[0].mesh, operands[1].mesh, BooleanRequest{report.operation, request.acceptShells});
+        report.result = refusal ? std::move(*refusal)
+                                : service.run(operands[0].mesh, operands[1].mesh,
+                                              BooleanRequest{report.operation, request.acceptShells});
     } else {
         // Each step judges its operands, in its worker when isolated.
         std::vector<PrintMesh> meshes;

@@ -232,8 +232,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items, &options.deadline,
-                                             &options.worker, &options.inProcess}) {
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
+                                             &options.deadline, &options.worker, &options.inProcess}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }

@@ -28,7 +28,7 @@ constexpr std::array<QLatin1StringView, 2> supportedRequiredExtensions = {
 };
 constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
 constexpr auto longestNumberText = static_cast<qsizetype>(ThreeMfNumbers::longestNumberText);
-constexpr qsizetype quotedTextLength = 32; // how much of a bad value a problem repeats
+constexpr qsizetype quotedTextLength = 32;       // how much of a bad value a problem repeats
 constexpr qsizetype quotedNamespaceLength = 256; // a namespace is named whole up to this length
 
 enum class Element {

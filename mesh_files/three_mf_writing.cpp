@@ -85,7 +85,8 @@ QByteArray modelBytes(const std::vector<const PrintMesh*>& objects, LengthUnit u
         triangleV1.size() + triangleV2.size() + triangleV3.size() + elementEnd.size() + 3 * ModelText::longestIndex;
     const std::size_t objectBytes = objectStart.size() + ModelText::longestIndex + meshStart.size() + objectEnd.size() +
                                     itemStart.size() + ModelText::longestIndex + elementEnd.size();
-    std::size_t capacity = modelStart.size() + unitName.size() + resourcesStart.size() + buildStart.size() + modelEnd.size();
+    std::size_t capacity =
+        modelStart.size() + unitName.size() + resourcesStart.size() + buildStart.size() + modelEnd.size();
     for (const PrintMesh* mesh : objects)
         capacity += objectBytes + mesh->vertices.size() * vertexBytes + mesh->triangles.size() * triangleBytes;
     ModelText model(capacity);
