@@ -32,6 +32,21 @@ constexpr bool isPlainRequest(const BooleanRequest& request)
     return !request.acceptShells && request.operation != BooleanOperationKind::Intersection;
 }
 
+// The operation's word in messages and reports, which is also the command that runs it:
+// "union", "difference" or "intersection".
+constexpr const char* booleanOperationName(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return "difference";
+    case BooleanOperationKind::Intersection:
+        return "intersection";
+    }
+    return "union";
+}
+
 // The request of the single-shell union (false) or difference (true), as format 1 carries it.
 constexpr BooleanRequest plainRequest(bool subtract)
 {

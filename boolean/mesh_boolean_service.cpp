@@ -36,6 +36,45 @@ MeshBooleanResult McutMeshBooleanService::intersect(const PrintMesh& source, con
     return run(source, clip, requestFor(BooleanOperationKind::Intersection));
 }
 
+MeshBooleanResult McutMeshBooleanService::uniteAll(std::span<const PrintMesh> operands,
+                                                   const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace)
+{
+    std::vector<const PrintMesh*> all;
+    for (const PrintMesh& operand : operands)
+        all.push_back(&operand);
+    return runAll(BooleanOperationKind::Union, all, observer, trace);
+}
+
+MeshBooleanResult McutMeshBooleanService::subtractAll(const PrintMesh& source, std::span<const PrintMesh> passages,
+                                                      const BooleanSequenceObserver& observer,
+                                                      BooleanSequenceTrace* trace)
+{
+    std::vector<const PrintMesh*> all = {&source};
+    for (const PrintMesh& passage : passages)
+        all.push_back(&passage);
+    return runAll(BooleanOperationKind::Difference, all, observer, trace);
+}
+
+MeshBooleanResult McutMeshBooleanService::intersectAll(std::span<const PrintMesh> operands,
+                                                       const BooleanSequenceObserver& observer,
+                                                       BooleanSequenceTrace* trace)
+{
+    std::vector<const PrintMesh*> all;
+    for (const PrintMesh& operand : operands)
+        all.push_back(&operand);
+    return runAll(BooleanOperationKind::Intersection, all, observer, trace);
+}
+
+MeshBooleanResult McutMeshBooleanService::runAll(BooleanOperationKind operation,
+                                                 const std::vector<const PrintMesh*>& operands,
+                                                 const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace)
+{
+    const PairBoolean pair = [this](const PrintMesh& first, const PrintMesh& second, BooleanOperationKind kind) {
+        return run(first, second, requestFor(kind));
+    };
+    return BooleanSequence::run(operation, operands, configuration_.acceptShells, pair, observer, trace);
+}
+
 MeshBooleanResult McutMeshBooleanService::runWorker(const PrintMesh& source, const PrintMesh& operand,
                                                     bool subtract) const
 {

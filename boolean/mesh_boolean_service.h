@@ -8,6 +8,8 @@
 // worker process.
 
 #include "boolean/boolean_operation.h"
+#include "boolean/boolean_sequence.h"
+#include "boolean/boolean_steps.h"
 #include "boolean/mcut_service_configuration.h"
 #include "boolean/mesh_boolean_result.h"
 
@@ -16,7 +18,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -65,6 +70,21 @@ class McutMeshBooleanService final : public MeshBooleanService {
         return BooleanRequest{operation, configuration_.acceptShells};
     }
 
+    // Booleans of many operands, each one call and one result (boolean_sequence.h): the
+    // steps of a balanced plan (boolean_plan.h), each a Boolean of two made as unite,
+    // subtract or intersect make theirs, so isolated and judged alike. `observer` (may be
+    // empty) is told as each step begins; `trace` (may be null) receives the plan, the
+    // refusing step and each operand's analysis. Two operands are exactly one plain call.
+    // Union of all operands.
+    MeshBooleanResult uniteAll(std::span<const PrintMesh> operands, const BooleanSequenceObserver& observer = {},
+                               BooleanSequenceTrace* trace = nullptr);
+    // The source minus every passage.
+    MeshBooleanResult subtractAll(const PrintMesh& source, std::span<const PrintMesh> passages,
+                                  const BooleanSequenceObserver& observer = {}, BooleanSequenceTrace* trace = nullptr);
+    // Intersection of all operands.
+    MeshBooleanResult intersectAll(std::span<const PrintMesh> operands, const BooleanSequenceObserver& observer = {},
+                                   BooleanSequenceTrace* trace = nullptr);
+
     // "1.2.0-047d75f-portability1", the backend build the service was made for.
     static const char* version();
     // Whether the backend can make a context in this process; leaves none behind.
@@ -86,6 +106,9 @@ class McutMeshBooleanService final : public MeshBooleanService {
                                               const BooleanStepObserver& observer = {});
 
   private:
+    MeshBooleanResult runAll(BooleanOperationKind operation, const std::vector<const PrintMesh*>& operands,
+                             const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace);
+
     McutServiceConfiguration configuration_;
 };
 
