@@ -22,7 +22,8 @@ function(morvane_install_component component)
 endfunction()
 
 # The exported names: Morvane::geometry, Morvane::shells, Morvane::mesh_files,
-# Morvane::pictures, Morvane::exchange, Morvane::boolean (with its backend Morvane::mcut) and the worker program Morvane::worker.
+# Morvane::pictures, Morvane::exchange, Morvane::boolean (with its backend Morvane::mcut)
+# and the worker program Morvane::worker.
 set_target_properties(morvane_geometry PROPERTIES EXPORT_NAME geometry)
 morvane_install_component(geometry morvane_geometry)
 set(morvane_components geometry)
@@ -31,11 +32,9 @@ set_target_properties(morvane_shells PROPERTIES EXPORT_NAME shells)
 morvane_install_component(shells morvane_shells)
 list(APPEND morvane_components shells)
 
-if(TARGET morvane_mesh_files)
-    set_target_properties(morvane_mesh_files PROPERTIES EXPORT_NAME mesh_files)
-    morvane_install_component(mesh_files morvane_mesh_files)
-    list(APPEND morvane_components mesh_files)
-endif()
+set_target_properties(morvane_mesh_files PROPERTIES EXPORT_NAME mesh_files)
+morvane_install_component(mesh_files morvane_mesh_files)
+list(APPEND morvane_components mesh_files)
 
 set_target_properties(morvane_pictures PROPERTIES EXPORT_NAME pictures)
 morvane_install_component(pictures morvane_pictures)
@@ -46,18 +45,14 @@ morvane_install_component(exchange morvane_exchange)
 list(APPEND morvane_components exchange)
 
 # The Boolean needs a backend; the worker is the program an isolated Boolean starts.
-if(TARGET morvane_mcut AND TARGET MorvaneMeshBooleanWorker)
-    add_library(Morvane::mcut ALIAS morvane_mcut)
-    set_target_properties(morvane_boolean PROPERTIES EXPORT_NAME boolean)
-    set_target_properties(morvane_mcut PROPERTIES EXPORT_NAME mcut)
-    set_target_properties(MorvaneMeshBooleanWorker PROPERTIES EXPORT_NAME worker)
-    morvane_install_component(boolean morvane_boolean morvane_mcut MorvaneMeshBooleanWorker)
-    list(APPEND morvane_components boolean)
-endif()
+add_library(Morvane::mcut ALIAS morvane_mcut)
+set_target_properties(morvane_boolean PROPERTIES EXPORT_NAME boolean)
+set_target_properties(morvane_mcut PROPERTIES EXPORT_NAME mcut)
+set_target_properties(MorvaneMeshBooleanWorker PROPERTIES EXPORT_NAME worker)
+morvane_install_component(boolean morvane_boolean morvane_mcut MorvaneMeshBooleanWorker)
+list(APPEND morvane_components boolean)
 
-if(TARGET mesh-boolean)
-    install(TARGETS mesh-boolean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS mesh-boolean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MorvaneConfig.cmake.in
     ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake INSTALL_DESTINATION ${MORVANE_INSTALL_CMAKEDIR})
