@@ -3,8 +3,8 @@
 // analysis is done once outside the timed loop; PNG encoding is timed apart.
 #include "benchmark_meshes.h"
 
-#include "pictures/mesh_picture.h"
 #include "geometry/analyze_source.h"
+#include "pictures/mesh_picture.h"
 
 #include <QBuffer>
 #include <QByteArray>

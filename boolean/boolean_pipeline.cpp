@@ -9,8 +9,8 @@
 #include "boolean/detail/mcut_dispatch.h"
 #include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
-#include "geometry/side_by_side.h"
 #include "geometry/mesh_validation.h"
+#include "geometry/side_by_side.h"
 #include "shells/multi_shell_validation.h"
 
 #include <string>
@@ -105,7 +105,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
     tell(observer, BooleanStep::Boolean);
     if (!detail::dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
-                         &result.message)) {
+                                 &result.message)) {
         result.error = MeshBooleanError::BackendFailed;
         // Operands that share no volume have an empty intersection: an answer, but no solid.
         if (&operation == &intersectionOperation && result.message == BooleanMessages::noFragments) {

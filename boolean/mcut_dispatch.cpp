@@ -112,7 +112,7 @@ struct DispatchSteps {
 
 // The dispatch itself, with the caller's fragment filter.
 bool dispatchOperands(const DispatchSteps& steps, const FlatOperand& source, const FlatOperand& operand,
-                             std::uint32_t filterFlags)
+                      std::uint32_t filterFlags)
 {
     return steps.succeeded(
         mcDispatch(steps.context, filterFlags | MC_DISPATCH_VERTEX_ARRAY_DOUBLE | MC_DISPATCH_ENFORCE_GENERAL_POSITION,
@@ -140,8 +140,8 @@ bool fragmentsOf(const DispatchSteps& steps, std::vector<McConnectedComponent>& 
 
 // Appends the fragment's vertices, all finite, as the run [base, base + fragmentVertices)
 // of the assembled mesh.
-bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fragment,
-                                   const BooleanProfile& profile, PrintMesh& assembled, std::uint64_t& fragmentVertices)
+bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fragment, const BooleanProfile& profile,
+                            PrintMesh& assembled, std::uint64_t& fragmentVertices)
 {
     McSize byteCount = 0;
     if (!steps.succeeded(mcGetConnectedComponentData(steps.context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE,
@@ -172,9 +172,8 @@ bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fra
 }
 
 // The fragment's triangles as 3 corner indices each, local to the fragment.
-bool fragmentTriangulation(const DispatchSteps& steps, McConnectedComponent fragment,
-                                  const BooleanProfile& profile, std::size_t assembledTriangles,
-                                  std::vector<std::uint32_t>& triangulation)
+bool fragmentTriangulation(const DispatchSteps& steps, McConnectedComponent fragment, const BooleanProfile& profile,
+                           std::size_t assembledTriangles, std::vector<std::uint32_t>& triangulation)
 {
     McSize byteCount = 0;
     if (!steps.succeeded(mcGetConnectedComponentData(steps.context, fragment,
@@ -216,8 +215,7 @@ bool fragmentReversed(const DispatchSteps& steps, McConnectedComponent fragment,
 // Appends the fragment's triangles rebased onto its vertex run, each corner checked to
 // lie inside the fragment.
 bool appendFragmentTriangles(const DispatchSteps& steps, const std::vector<std::uint32_t>& triangulation,
-                                    std::uint32_t base, std::uint64_t fragmentVertices, bool reverse,
-                                    PrintMesh& assembled)
+                             std::uint32_t base, std::uint64_t fragmentVertices, bool reverse, PrintMesh& assembled)
 {
     MORVANE_INVARIANT(triangulation.size() % 3 == 0);
     const std::size_t firstTriangle = assembled.triangles.size();

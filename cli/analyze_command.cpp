@@ -1,15 +1,15 @@
 #include "analyze_command.h"
 
 #include "exit_codes.h"
-#include "pictures/face_marks.h"
 #include "failure_lines.h"
 #include "geometry/flipped_faces.h"
 #include "input_protection.h"
 #include "json_report.h"
-#include "pictures/marked_mesh_writing.h"
 #include "mesh_files/mesh_file_reading.h"
-#include "pictures/mesh_picture.h"
 #include "output_path_check.h"
+#include "pictures/face_marks.h"
+#include "pictures/marked_mesh_writing.h"
+#include "pictures/mesh_picture.h"
 #include "progress_line.h"
 #include "text_report.h"
 

@@ -2,8 +2,8 @@
 // What a command found out, as plain records that the JSON and the text report both
 // render. Times are wall-clock milliseconds; a phase that did not run has none.
 
-#include "pictures/face_marks.h"
 #include "issue_listing.h"
+#include "pictures/face_marks.h"
 
 #include "boolean/boolean_operation.h"
 #include "mesh_files/length_unit.h"

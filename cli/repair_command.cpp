@@ -1,13 +1,13 @@
 #include "repair_command.h"
 
 #include "exit_codes.h"
-#include "pictures/face_marks.h"
 #include "failure_lines.h"
 #include "geometry/flipped_faces.h"
 #include "input_protection.h"
+#include "output_path_check.h"
+#include "pictures/face_marks.h"
 #include "pictures/marked_mesh_writing.h"
 #include "pictures/mesh_picture.h"
-#include "output_path_check.h"
 #include "progress_line.h"
 #include "repair_report.h"
 

@@ -317,7 +317,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FuzzMesh::Decoded decoded = FuzzMesh::decode(data, size);
     const PrintMesh& mesh = decoded.mesh;
     // Bit 4 picks a budget of 0 to 15 exact tests, enough to cut most searches short.
-    const std::uint64_t budget = (decoded.options & 0x10) != 0 ? decoded.options & 0x0F : defaultMaximumIntersectionTests;
+    const std::uint64_t budget =
+        (decoded.options & 0x10) != 0 ? decoded.options & 0x0F : defaultMaximumIntersectionTests;
 
     MeshAnalysisOptions options;
     options.collectIssues = true;

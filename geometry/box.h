@@ -28,7 +28,6 @@ inline Box triangleBox(const Point& a, const Point& b, const Point& c)
                {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
 }
 
-
 // Boxes touching, or apart by at most 1e-9 on every axis, overlap. A NaN on either side
 // makes every comparison false, so such a box overlaps everything: the exact test then
 // decides, and it never reports a pair with a NaN corner.

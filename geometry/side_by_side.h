@@ -1,8 +1,9 @@
 #pragma once
 // Two independent pieces of work at the same time: the second on a thread of its own,
-// the first on the calling thread. Used where a Boolean looks at its two operands, which
-// share nothing (the pipeline's analyses, the engine's operand preparation). Each piece stays on one thread, so its results are the same as when the
-// two run one after the other.
+// the first on the calling thread. Used where two pieces of work share nothing: a
+// Boolean's two operands (the pipeline's analyses, the engine's operand preparation),
+// the analysis's topology beside its self-intersection search. Each piece stays on one
+// thread, so its results are the same as when the two run one after the other.
 
 #include <exception>
 #include <system_error>

@@ -21,7 +21,8 @@ namespace {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-MeshAnalysisOptions optionsWith(bool disableBoxIndex, std::uint64_t budget = defaultMaximumIntersectionTests, bool collectIssues = true)
+MeshAnalysisOptions optionsWith(bool disableBoxIndex, std::uint64_t budget = defaultMaximumIntersectionTests,
+                                bool collectIssues = true)
 {
     MeshAnalysisOptions options;
     options.collectIssues = collectIssues;

@@ -5,8 +5,8 @@
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
-#include "support/test_meshes.h"
 #include "support/pipeline_run.h"
+#include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "support/pipeline_run.h"
 #include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "support/three_mf_packages.h"
-#include "support/pipeline_run.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // of the backend it refuses.
 #include "boolean/mesh_boolean_service.h"
 #include "fake_mcut/fake_mcut.h"
-#include "support/test_meshes.h"
 #include "support/pipeline_run.h"
+#include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 

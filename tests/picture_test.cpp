@@ -2,10 +2,10 @@
 // must show in its --mark colour where its faces project, a clean mesh must show no
 // problem colour at all, and a tiny fault on a large mesh must show in the inset.
 
-#include "pictures/face_marks.h"
-#include "geometry/flipped_faces.h"
-#include "pictures/mesh_picture.h"
 #include "geometry/analyze_source.h"
+#include "geometry/flipped_faces.h"
+#include "pictures/face_marks.h"
+#include "pictures/mesh_picture.h"
 #include "support/test_meshes.h"
 
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 // in exact_pipeline_test.cpp, and backend_test.cpp holds any backend to its results.
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
-#include "support/test_meshes.h"
 #include "support/pipeline_run.h"
+#include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 

@@ -168,8 +168,8 @@ TEST_F(Reliability, ThreadsGetTheSameResultsAsSequentialCalls)
 TEST_F(Reliability, ConcurrentRunsNeverShareAWorkspace)
 {
     // The stand-in answers with the path of the workspace it was given.
-    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000, booleanMemoryLimitBytes,
-                                         true);
+    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("workspace")), 20000,
+                                         booleanMemoryLimitBytes, true);
     constexpr int threadCount = 4;
     constexpr int callsPerThread = 5;
     std::vector<std::vector<std::string>> workspaces(threadCount);

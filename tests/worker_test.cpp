@@ -5,11 +5,11 @@
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/byte_encoders.h"
+#include "support/pipeline_run.h"
 #include "support/process_sandbox.h"
 #include "support/test_backend.h"
 #include "support/test_meshes.h"
 #include "worker/bounded_geometry_worker.h"
-#include "support/pipeline_run.h"
 
 #include <QByteArray>
 #include <QDataStream>
