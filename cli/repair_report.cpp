@@ -4,6 +4,7 @@
 #include "json_report.h"
 #include "json_writer.h"
 #include "text_report.h"
+#include "worker_failure.h"
 
 #include <QLocale>
 
@@ -159,6 +160,8 @@ const char* repairErrorName(RepairError error)
         return "NotRepaired";
     case RepairError::StepFailed:
         return "StepFailed";
+    case RepairError::WorkerFailed:
+        return "WorkerFailed";
     }
     return "Unknown";
 }
@@ -195,6 +198,8 @@ QString repairReportText(const RepairReport& report)
             text += findingsText(repair.analysis, repair.mesh, report.issuesPerKind);
     }
     line(QStringLiteral("outcome"), QString::fromStdString(repair.message));
+    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(report.workerExit))
+        line(QStringLiteral("cause"), cause->text);
     if (report.written)
         line(QStringLiteral("written"), report.outputPath);
     else
@@ -252,6 +257,8 @@ void writeRepairReportJson(const RepairReport& report, ReportStream& stream)
     json.integer(static_cast<int>(repair.error));
     json.key("message");
     json.string(repair.message);
+    json.key("workerExit");
+    writeWorkerExitJson(json, report.workerExit);
     json.key("inputAnalysis");
     writeAnalysisJson(json, report.inputAnalysis, report.issuesPerKind);
     json.key("inputValidation");

@@ -7,6 +7,7 @@
 #include "command_reports.h"
 #include "report_stream.h"
 
+#include "boolean/mesh_boolean_result.h"
 #include "repair/mesh_repair.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct RepairReport {
     MeshAnalysisResult inputAnalysis;
     MeshValidationResult inputValidation;
     RepairResult repair; // its mesh, analysis and verdict are the repaired mesh's
+    WorkerExit workerExit; // an isolated repair whose worker failed by its exit: how it ended
     std::uint64_t issuesPerKind = defaultListedIssuesPerKind;
     QString markPath; // empty when no marked file was asked for
     bool marked = false;

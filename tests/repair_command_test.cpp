@@ -6,6 +6,7 @@
 #include "mesh_files/mesh_file_writing.h"
 #include "support/test_meshes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -168,4 +169,77 @@ TEST_F(RepairCommand, RefusesBadOptionsAsUsageErrors)
         EXPECT_TRUE(run.standardOutput.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(output));
     }
+}
+
+// The steps run in the worker by default: the same mesh and the same report as in this
+// process, but for where it ran and how long it took.
+TEST_F(RepairCommand, RepairInTheWorkerGivesTheSameMeshAndReportAsInProcess)
+{
+    const QString input = written("broken.stl", brokenSphere());
+    const CliRun isolated = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("isolated.stl"),
+                                    QStringLiteral("--json")});
+    const CliRun inProcess = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("in-process.stl"),
+                                     QStringLiteral("--json"), QStringLiteral("--in-process")});
+    ASSERT_EQ(isolated.exitCode, 0) << isolated.standardError.toStdString();
+    ASSERT_EQ(inProcess.exitCode, 0) << inProcess.standardError.toStdString();
+    QJsonObject fromWorker = QJsonDocument::fromJson(isolated.standardOutput.toUtf8()).object();
+    QJsonObject fromProcess = QJsonDocument::fromJson(inProcess.standardOutput.toUtf8()).object();
+    EXPECT_TRUE(fromWorker.value("isolated").toBool());
+    EXPECT_FALSE(fromProcess.value("isolated").toBool());
+    EXPECT_FALSE(fromWorker.value("steps").toArray().isEmpty());
+    for (const char* key : {"isolated", "timings", "output"}) {
+        fromWorker.remove(QLatin1String(key));
+        fromProcess.remove(QLatin1String(key));
+    }
+    EXPECT_EQ(fromWorker, fromProcess);
+    QFile first(file("isolated.stl"));
+    QFile second(file("in-process.stl"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
+}
+
+// A worker that crashes, fails or hangs ends alone: the repair is refused
+// by the cause, and nothing is written. A mesh with nothing to repair needs no worker.
+TEST_F(RepairCommand, AFailingWorkerIsReportedByItsCauseAndNothingIsWritten)
+{
+    const QString input = written("broken.off", brokenSphere());
+    const QString output = file("repaired.off");
+    struct Case {
+        const char* mode;
+        const char* cause; // empty: no worker exit (the deadline ended it)
+        const char* message;
+    };
+    const Case cases[] = {
+        {"segfault", "Crashed", "repair worker failed (exit 11); crash or resource limit contained"},
+        {"exit-8", "Exception", "repair worker failed (exit 8); crash or resource limit contained"},
+        {"hang", "", "repair worker exceeded its deadline; ended without a result"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString worker = file("standin-") + QLatin1String(c.mode);
+        ASSERT_TRUE(QFile::link(QStringLiteral(MORVANE_WORKER_STANDIN), worker));
+        const CliRun run = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), output,
+                                   QStringLiteral("--worker"), worker, QStringLiteral("--deadline"),
+                                   QStringLiteral("1000"), QStringLiteral("--json")});
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+        const QJsonObject report = QJsonDocument::fromJson(run.standardOutput.toUtf8()).object();
+        EXPECT_EQ(report.value("error").toString(), "WorkerFailed");
+        EXPECT_TRUE(report.value("message").toString().startsWith(QLatin1String(c.message)))
+            << report.value("message").toString().toStdString();
+        EXPECT_EQ(report.value("workerExit").toObject().value("cause").toString(), QLatin1String(c.cause));
+        EXPECT_EQ(report.value("inputValidation").toObject().value("code").toString(), "Open");
+        EXPECT_TRUE(report.value("resultAnalysis").isNull());
+    }
+    const CliRun text = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), output,
+                                QStringLiteral("--worker"), file("standin-segfault")});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_TRUE(text.standardOutput.contains(QStringLiteral("cause        the worker crashed: signal 11 (SIGSEGV")))
+        << text.standardOutput.toStdString();
+
+    const QString cube = written("cube.off", unitCube());
+    const CliRun valid = runCli({QStringLiteral("repair"), cube, QStringLiteral("-o"), output,
+                                 QStringLiteral("--worker"), file("no-such-worker")});
+    EXPECT_EQ(valid.exitCode, 0) << valid.standardOutput.toStdString();
+    EXPECT_TRUE(valid.standardOutput.contains(QStringLiteral("nothing to repair")));
 }
