@@ -22,6 +22,10 @@ const char* description = R"(Union, difference and intersection of closed triang
   mesh-boolean analyze FILE             the analysis of FILE and its verdict
   mesh-boolean repair IN -o OUT         IN repaired, written to OUT if accepted
 
+A Boolean takes more files too: union A B C ... unites them all, difference
+A B C ... cuts all the others out of A, intersection A B C ... keeps what all
+share; it runs as Booleans of two, each judged, and a refusal names its step.
+
 Roles: in the reports and messages A is the "source"; B is the "additive" of a
 union, the "passage" of a difference (the volume cut out of the source) and the
 "clip" of an intersection.
@@ -50,6 +54,8 @@ Examples:
   mesh-boolean analyze printed.stl --mark printed-marked.ply
   mesh-boolean difference part.stl shrunken.stl -o hollowed.stl --shells
   mesh-boolean difference bar.stl slab.stl -o piece.stl --shells --split
+  mesh-boolean union plate.3mf --items -o merged.3mf
+  mesh-boolean difference block.stl hole1.stl hole2.stl hole3.stl -o drilled.stl
 )";
 
 const char* exitCodeText = R"(
@@ -127,8 +133,10 @@ struct CommandLineOptions {
     QCommandLineOption split{
         QStringLiteral("split"),
         QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
-                       "file OUT-1, OUT-2, ... (the number before the extension), and removes the further pieces "
-                       "an earlier split of OUT left.")};
+                       "file OUT-1, OUT-2, ... (the number before the extension; a .3mf OUT: one package with an "
+                       "object per piece), and removes the further pieces an earlier split of OUT left.")};
+    QCommandLineOption items{QStringLiteral("items"),
+                             QStringLiteral("Booleans: makes each build item of a 3MF input an operand of its own.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
@@ -138,7 +146,8 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     for (const QCommandLineOption* option :
          {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
           &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
-          &options.maxTests, &options.shells, &options.split, &options.weld, &options.maxHoleEdges, &options.dropSmall})
+          &options.maxTests, &options.shells, &options.split, &options.items, &options.weld, &options.maxHoleEdges,
+          &options.dropSmall})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("union, difference, intersection, analyze or repair."));
@@ -223,8 +232,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.deadline,
-                                             &options.worker, &options.inProcess}) {
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
+                                             &options.deadline, &options.worker, &options.inProcess}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
@@ -254,8 +263,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
     return runRequest(std::move(request));
 }
 
-// union, difference and intersection: two inputs, an output with a known extension, and
-// the options of the Boolean.
+// union, difference and intersection: two inputs or more (one or more with --items), an
+// output with a known extension, and the options of the Boolean.
 CommandLineParsing booleanRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
                                   const QString& command, CommandRequest request)
 {
@@ -263,12 +272,16 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
                    : command == QLatin1String("difference") ? CommandKind::Difference
                                                             : CommandKind::Intersection;
     request.split = parser.isSet(options.split);
+    request.items = parser.isSet(options.items);
     // Without --shells a result is one shell, so a split would only rename the output.
     if (request.split && !parser.isSet(options.shells))
         return usageError(QStringLiteral("--split writes the pieces of a result of several shells, which only "
                                          "--shells accepts: add --shells; see --help"));
-    if (request.inputs.size() != 2)
-        return usageError(QStringLiteral("%1 needs two input files, got %2").arg(command).arg(request.inputs.size()));
+    if (request.items && request.inputs.isEmpty())
+        return usageError(QStringLiteral("%1 needs an input file, got none").arg(command));
+    if (!request.items && request.inputs.size() < 2)
+        return usageError(
+            QStringLiteral("%1 needs two input files or more, got %2").arg(command).arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("%1 needs an output file: -o OUT").arg(command));
     for (const QCommandLineOption* option : {&options.mark, &options.noBoxIndex, &options.maxTests}) {
@@ -309,8 +322,8 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.kind = CommandKind::Analyze;
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
-    for (const QCommandLineOption* option :
-         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text, &options.split}) {
+    for (const QCommandLineOption* option : {&options.output, &options.inProcess, &options.deadline, &options.worker,
+                                             &options.text, &options.split, &options.items}) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));

@@ -78,16 +78,28 @@ QString timingsText(const CommandTimings& timings)
     return parts.join(QStringLiteral(", "));
 }
 
+// The file, with the build item an operand is made of (--items).
+QString fileName(const InputFileReport& input)
+{
+    return input.item == 0 ? input.path : QStringLiteral("%1 item %2").arg(input.path).arg(input.item);
+}
+
 QString fileLabel(const InputFileReport& input)
 {
+    QStringList notes;
     if (input.unit)
-        return input.path + QStringLiteral(" (unit %1, %2 build %3)")
-                                .arg(QLatin1String(lengthUnitName(*input.unit)))
-                                .arg(input.buildItems)
-                                .arg(input.buildItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
-    if (input.splitFaces == 0)
-        return input.path;
-    return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
+        notes << QStringLiteral("unit %1, %2 build %3")
+                     .arg(QLatin1String(lengthUnitName(*input.unit)))
+                     .arg(input.buildItems)
+                     .arg(input.buildItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    else if (input.splitFaces != 0)
+        notes << QStringLiteral("%1 faces split into triangles").arg(input.splitFaces);
+    if (input.convertedTo)
+        notes << (input.unit ? QString() : QStringLiteral("no unit, taken as millimeter, ")) +
+                     QStringLiteral("converted to %1").arg(QLatin1String(lengthUnitName(*input.convertedTo)));
+    if (notes.isEmpty())
+        return fileName(input);
+    return fileName(input) + QStringLiteral(" (") + notes.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // The single-shell verdict, unless the multi-shell rule's is given.
@@ -328,17 +340,31 @@ QString writtenName(const BooleanReport& report)
 QString booleanReportText(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
+    const bool many = report.inputs.size() > 2;
+    QStringList names;
+    for (const InputFileReport& input : report.inputs)
+        names << fileName(input);
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
     QString text =
         QStringLiteral("%1 of %2 and %3, %4\n\n")
-            .arg(QLatin1String(operationCommandName(report.operation)), report.source.path, report.operand.path,
+            .arg(QLatin1String(booleanOperationName(report.operation)), names.join(QStringLiteral(", ")), last,
                  report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
     std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
                                        QStringLiteral("triangles"), QStringLiteral("volume"),
                                        QStringLiteral("verdict")}};
-    operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown,
-                                  report.sourceVerdictShown));
-    operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand), report.operandAnalysisShown,
-                                  report.operandVerdictShown));
+    if (!many) {
+        operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown,
+                                      report.sourceVerdictShown));
+        operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand),
+                                      report.operandAnalysisShown, report.operandVerdictShown));
+    }
+    // Many operands: numbered as the messages number them, each with its role.
+    for (std::size_t k = 0; many && k < report.inputs.size() && k < report.inputAnalysesShown.size(); ++k) {
+        const QString role = k == 0 ? QStringLiteral("source") : operandRole(report.operation);
+        operands.push_back(operandRow(
+            QStringLiteral("%1 %2").arg(k + 1).arg(role), fileLabel(report.inputs[k]), report.inputAnalysesShown[k],
+            k < report.inputVerdictsShown.size() ? report.inputVerdictsShown[k] : std::nullopt));
+    }
     // A result the service did not analyse has no row: an analysis in its initial state
     // would read as an empty mesh.
     if (report.resultAnalysed)
@@ -348,6 +374,12 @@ QString booleanReportText(const BooleanReport& report)
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;
+    if (many)
+        lines.push_back({QStringLiteral("steps"),
+                         report.refusedStep == 0 ? QStringLiteral("%1 Booleans of two, each judged").arg(report.steps)
+                                                 : QStringLiteral("%1 Booleans of two, each judged; step %2 refused")
+                                                       .arg(report.steps)
+                                                       .arg(report.refusedStep)});
     if (result.error == MeshBooleanError::None) {
         lines.push_back(
             {QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
@@ -355,7 +387,10 @@ QString booleanReportText(const BooleanReport& report)
             QStringList paths;
             for (const QString& path : report.piecePaths)
                 paths << path;
-            lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
+            QString written = paths.join(QStringLiteral(", "));
+            if (report.packagedPieces != 0)
+                written += QStringLiteral(" (%1 pieces, an object and a build item each)").arg(report.packagedPieces);
+            lines.push_back({QStringLiteral("written"), written});
             if (!report.removedPieces.empty()) {
                 QStringList removed;
                 for (const QString& path : report.removedPieces)
