@@ -1,7 +1,5 @@
 #include "boolean/worker_process.h"
 
-#include "boolean/mcut_service_configuration.h"
-
 #include <QCoreApplication>
 #include <QDir>
 
@@ -24,10 +22,10 @@ std::optional<QString> WorkerProcess::start(QProcess& worker, const QString& con
                                             const QString& workspacePath)
 {
     // Executables carry no suffix here, so the default is the bare name.
-    worker.setProgram(configuredProgram.isEmpty()
-                          ? QDir(QCoreApplication::applicationDirPath())
-                                .filePath(QStringLiteral("MorvaneMeshBooleanWorker"))
-                          : configuredProgram);
+    worker.setProgram(
+        configuredProgram.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MorvaneMeshBooleanWorker"))
+            : configuredProgram);
     worker.setArguments({workspacePath});
     worker.setStandardOutputFile(QProcess::nullDevice());
     worker.setStandardErrorFile(QProcess::nullDevice());

@@ -11,10 +11,20 @@
 #include <QProcess>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
-namespace ZedirOruveved::WorkerProcess {
+namespace ZedirOruveved {
+
+// The bounds of a worker's deadline in milliseconds; every supervision clamps to them.
+inline constexpr std::int32_t shortestDeadlineMs = 1;
+inline constexpr std::int32_t longestDeadlineMs = 30000;
+
+// How often a running worker's supervision asks `cancelled`, in milliseconds.
+inline constexpr int cancellationPollMs = 50;
+
+namespace WorkerProcess {
 
 // The bounds of a worker run, in milliseconds.
 inline constexpr int startMs = 3000;    // to start running
@@ -46,4 +56,5 @@ WorkerExit exitOf(const QProcess& worker);
 // Kills a worker that may still be alive and gives it killWaitMs to end.
 void killAndWait(QProcess& worker);
 
-} // namespace ZedirOruveved::WorkerProcess
+} // namespace WorkerProcess
+} // namespace ZedirOruveved

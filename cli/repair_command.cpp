@@ -129,10 +129,7 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
         IsolatedRepairResult isolated = repairMeshIsolated(reading.mesh, options, settings);
         if (const int signal = InterruptionScope::receivedSignal(); signal != 0) {
             outcome.exitCode = ExitCodes::interruptedBase + signal;
-            outcome.standardError =
-                QStringLiteral("mesh-boolean: interrupted by %1; the worker was ended, its workspace "
-                               "removed and nothing written\n")
-                    .arg(QLatin1String(interruptingSignalName(signal)));
+            outcome.standardError = interruptedWorkerLine(signal);
             return outcome;
         }
         report.repair = std::move(isolated.repair);

@@ -70,8 +70,7 @@ IsolatedRepairResult repairMeshIsolated(const PrintMesh& mesh, const RepairOptio
 
     QProcess worker;
     if (const std::optional<QString> problem = WorkerProcess::start(worker, settings.workerProgram, workspace.path()))
-        return failure(RepairError::WorkerFailed, text(Messages::unavailablePrefix) + problem->toStdString(),
-                       prepared);
+        return failure(RepairError::WorkerFailed, text(Messages::unavailablePrefix) + problem->toStdString(), prepared);
     QElapsedTimer sinceStart;
     sinceStart.start();
     const int deadlineMs = std::clamp(settings.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
@@ -84,9 +83,9 @@ IsolatedRepairResult repairMeshIsolated(const PrintMesh& mesh, const RepairOptio
         return failure(RepairError::WorkerFailed, text(Messages::cancelled), prepared);
     }
     if (const WorkerExit exit = WorkerProcess::exitOf(worker); exit.failed)
-        return failure(RepairError::WorkerFailed, text(Messages::failedPrefix) + std::to_string(exit.code) + text(Messages::failedSuffix),
-                       prepared,
-                       exit);
+        return failure(RepairError::WorkerFailed,
+                       text(Messages::failedPrefix) + std::to_string(exit.code) + text(Messages::failedSuffix),
+                       prepared, exit);
 
     Protocol::RepairWorkerOutput output;
     if (Protocol::readRepairOutputFile(Protocol::outputFilePath(workspaceDir), output) !=

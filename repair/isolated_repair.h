@@ -20,7 +20,7 @@
 namespace ZedirOruveved {
 
 struct IsolatedRepairSettings {
-    QString workerProgram;           // empty: the worker beside the application
+    QString workerProgram;                       // empty: the worker beside the application
     std::int32_t deadlineMs = longestDeadlineMs; // clamped to shortestDeadlineMs..longestDeadlineMs
     // Asked before the worker starts and while it runs, like an isolated Boolean's; empty:
     // never asked.

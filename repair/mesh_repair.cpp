@@ -113,8 +113,8 @@ bool prepareRepair(const PrintMesh& mesh, const RepairOptions& options, RepairRe
         return false;
     }
     if (options.maximumHoleEdges < 1 || options.maximumHoleEdges > maximumHoleEdgesCeiling) {
-        result = refusal(RepairError::LimitExceeded, "largest hole to fill must be 1 to " +
-                                                         std::to_string(maximumHoleEdgesCeiling) + " edges");
+        result = refusal(RepairError::LimitExceeded,
+                         "largest hole to fill must be 1 to " + std::to_string(maximumHoleEdgesCeiling) + " edges");
         return false;
     }
     if (!(options.dropVolumeBelow >= 0.0) || !std::isfinite(options.dropVolumeBelow)) {
@@ -123,11 +123,11 @@ bool prepareRepair(const PrintMesh& mesh, const RepairOptions& options, RepairRe
     }
     const std::uint64_t triangleLimit = std::min(options.maximumTriangles, repairTriangleLimit);
     if (mesh.triangles.size() > triangleLimit || mesh.vertices.size() > 3 * triangleLimit) {
-        result = refusal(RepairError::LimitExceeded,
-                         "mesh has " + std::to_string(mesh.triangles.size()) + " triangles and " +
-                             std::to_string(mesh.vertices.size()) + " vertices; repair takes at most " +
-                             std::to_string(triangleLimit) + " triangles and " + std::to_string(3 * triangleLimit) +
-                             " vertices");
+        result = refusal(RepairError::LimitExceeded, "mesh has " + std::to_string(mesh.triangles.size()) +
+                                                         " triangles and " + std::to_string(mesh.vertices.size()) +
+                                                         " vertices; repair takes at most " +
+                                                         std::to_string(triangleLimit) + " triangles and " +
+                                                         std::to_string(3 * triangleLimit) + " vertices");
         return false;
     }
 

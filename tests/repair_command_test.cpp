@@ -176,8 +176,8 @@ TEST_F(RepairCommand, RefusesBadOptionsAsUsageErrors)
 TEST_F(RepairCommand, RepairInTheWorkerGivesTheSameMeshAndReportAsInProcess)
 {
     const QString input = written("broken.stl", brokenSphere());
-    const CliRun isolated = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("isolated.stl"),
-                                    QStringLiteral("--json")});
+    const CliRun isolated =
+        runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("isolated.stl"), QStringLiteral("--json")});
     const CliRun inProcess = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), file("in-process.stl"),
                                      QStringLiteral("--json"), QStringLiteral("--in-process")});
     ASSERT_EQ(isolated.exitCode, 0) << isolated.standardError.toStdString();
@@ -218,9 +218,9 @@ TEST_F(RepairCommand, AFailingWorkerIsReportedByItsCauseAndNothingIsWritten)
         SCOPED_TRACE(c.mode);
         const QString worker = file("standin-") + QLatin1String(c.mode);
         ASSERT_TRUE(QFile::link(QStringLiteral(MORVANE_WORKER_STANDIN), worker));
-        const CliRun run = runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), output,
-                                   QStringLiteral("--worker"), worker, QStringLiteral("--deadline"),
-                                   QStringLiteral("1000"), QStringLiteral("--json")});
+        const CliRun run =
+            runCli({QStringLiteral("repair"), input, QStringLiteral("-o"), output, QStringLiteral("--worker"), worker,
+                    QStringLiteral("--deadline"), QStringLiteral("1000"), QStringLiteral("--json")});
         EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
         EXPECT_FALSE(QFileInfo::exists(output));
         const QJsonObject report = QJsonDocument::fromJson(run.standardOutput.toUtf8()).object();
@@ -242,4 +242,71 @@ TEST_F(RepairCommand, AFailingWorkerIsReportedByItsCauseAndNothingIsWritten)
                                  QStringLiteral("--worker"), file("no-such-worker")});
     EXPECT_EQ(valid.exitCode, 0) << valid.standardOutput.toStdString();
     EXPECT_TRUE(valid.standardOutput.contains(QStringLiteral("nothing to repair")));
+}
+
+namespace {
+
+// A flat strip of `cells` squares: one border of 2·cells + 2 edges, more than the
+// largest hole a repair fills by default once cells reach 250.
+PrintMesh strip(std::uint32_t cells)
+{
+    PrintMesh mesh;
+    for (std::uint32_t i = 0; i <= cells; ++i)
+        mesh.vertices.insert(mesh.vertices.end(), {{double(i), 0, 0}, {double(i), 1, 0}});
+    for (std::uint32_t i = 0; i < cells; ++i) {
+        mesh.triangles.push_back({2 * i, 2 * i + 2, 2 * i + 1});
+        mesh.triangles.push_back({2 * i + 1, 2 * i + 2, 2 * i + 3});
+    }
+    return mesh;
+}
+
+} // namespace
+
+// --repair: a refused operand is repaired (in the worker) and the Boolean goes ahead; one
+// that cannot be repaired is refused as without --repair, with what the repair left.
+TEST_F(RepairCommand, RepairOptionRepairsARefusedOperandBeforeTheBoolean)
+{
+    const QString sphere = written("broken.stl", brokenSphere());
+    const QString cube = written("cube.off", translated(scaled(unitCube(), 4.0), {7.3, -1.9, -2.1}));
+    const QString output = file("cut.stl");
+    const QStringList difference{QStringLiteral("difference"), sphere, cube, QStringLiteral("-o"), output};
+
+    const CliRun plain = runCli(difference);
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(output));
+
+    const CliRun text = runCli(difference + QStringList{QStringLiteral("--repair")});
+    EXPECT_EQ(text.exitCode, 0) << text.standardOutput.toStdString() << text.standardError.toStdString();
+    // The table shows the operand as the Boolean took it: repaired, and accepted.
+    EXPECT_TRUE(text.standardOutput.contains(QStringLiteral("repaired  source ") + sphere +
+                                             QStringLiteral(": weld vertices: merged 0 vertices; split non-manifold "
+                                                            "places and orient faces: reversed 5 faces")))
+        << text.standardOutput.toStdString();
+    const MeshFileReading reading = readMeshFile(output);
+    ASSERT_TRUE(reading.read);
+    EXPECT_EQ(validateBooleanOperand(analyzeSource(reading.mesh, MeshAnalysisOptions{})).code,
+              MeshValidationCode::Accepted);
+
+    const CliRun json = runCli(
+        difference + QStringList{QStringLiteral("--repair"), QStringLiteral("--json"), QStringLiteral("--in-process")});
+    EXPECT_EQ(json.exitCode, 0);
+    const QJsonObject document = QJsonDocument::fromJson(json.standardOutput.toUtf8()).object();
+    const QJsonArray repairs = document.value("repairs").toArray();
+    ASSERT_EQ(repairs.size(), 2);
+    EXPECT_EQ(repairs[0].toObject().value("error").toString(), "None");
+    EXPECT_EQ(repairs[0].toObject().value("validation").toObject().value("code").toString(), "Accepted");
+    EXPECT_TRUE(repairs[1].isNull());
+    EXPECT_EQ(document.value("error").toString(), "None");
+
+    // A passage with a border longer than any hole a repair fills stays refused.
+    const QString open = written("strip.off", strip(260));
+    const CliRun refused = runCli({QStringLiteral("difference"), sphere, open, QStringLiteral("-o"), output,
+                                   QStringLiteral("--repair"), QStringLiteral("--json")});
+    EXPECT_EQ(refused.exitCode, 1);
+    const QJsonObject report = QJsonDocument::fromJson(refused.standardOutput.toUtf8()).object();
+    EXPECT_EQ(report.value("error").toString(), "OperandInvalid");
+    EXPECT_EQ(report.value("message").toString(), "Boolean passage: mesh is open");
+    const QJsonObject passage = report.value("repairs").toArray()[1].toObject();
+    EXPECT_EQ(passage.value("error").toString(), "NotRepaired");
+    EXPECT_EQ(passage.value("message").toString(), "repair did not reach an accepted mesh: mesh is open");
 }
