@@ -56,6 +56,8 @@ double nearestDouble(const CGAL::Interval_nt<false>& approximation, const ExactV
     return (lowBits & 1) == 0 ? low : high;
 }
 
+} // namespace
+
 // Rounds a point without creating lazy numbers for its coordinates: the interval point
 // is at hand, and the exact point is computed at most once.
 std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
@@ -66,8 +68,6 @@ std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
         rounded[axis] = nearestDouble(approximation[axis], [&] { return CGAL::exact(point)[axis]; });
     return rounded;
 }
-
-} // namespace
 
 std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap& exact)
 {
@@ -98,6 +98,11 @@ std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap&
     }
     result.remove_property_map(faceComponent);
 
+    return finishFragments(std::move(fragments));
+}
+
+std::vector<Fragment> finishFragments(std::vector<Fragment> fragments)
+{
     // In canonical order before the clean-up too, so that it starts from the same
     // numbering whatever the corefinement's.
     for (Fragment& fragment : fragments) {
@@ -107,6 +112,7 @@ std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap&
     }
 
     // The smallest vertex of each fragment, now its first, decides the order.
+    const std::size_t componentCount = fragments.size();
     std::vector<std::array<double, 3>> smallest(componentCount);
     for (std::size_t c = 0; c < componentCount; ++c)
         std::copy_n(fragments[c].coordinates.begin(), 3, smallest[c].begin());
