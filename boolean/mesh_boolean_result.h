@@ -24,13 +24,26 @@ enum class MeshBooleanError : std::int32_t {
 // The highest error number: every number from 0 (None) to it names an error.
 constexpr std::int32_t highestBooleanErrorNumber = static_cast<std::int32_t>(MeshBooleanError::ResultRejected);
 
+// How an isolated run's worker ended when it ended without success by itself: the exit
+// code as the process facility reports it (for an abnormal end, the number of the signal
+// that ended it) and whether the end was abnormal. The message says only "exit N"; this
+// tells a crash from a worker's own exit code of the same number.
+struct WorkerExit {
+    bool failed = false;  // the worker ended abnormally or with a code other than 0
+    bool crashed = false; // ended abnormally (a signal), not by exiting
+    std::int64_t code = 0;
+
+    friend bool operator==(const WorkerExit&, const WorkerExit&) = default;
+};
+
 struct MeshBooleanResult {
     MeshBooleanError error = MeshBooleanError::BackendFailed;
     PrintMesh mesh; // meaningful only when error is None
     MeshAnalysisResult sourceAnalysis;
     MeshAnalysisResult operandAnalysis;
     MeshAnalysisResult resultAnalysis;
-    std::string message; // UTF-8
+    std::string message;   // UTF-8
+    WorkerExit workerExit; // isolated runs whose worker failed by its exit; otherwise as made
 
     MeshBooleanResult() = default;
     MeshBooleanResult(const MeshBooleanResult&) = default;

@@ -96,12 +96,14 @@ void killAndWait(QProcess& worker)
 struct StepFailure {
     MeshBooleanError error;
     QString message;
+    WorkerExit workerExit{}; // a worker that failed by its exit: how it ended
 };
 
 using StepOutcome = std::optional<StepFailure>; // nullopt: the step succeeded
 
 MeshBooleanResult fail(MeshBooleanResult& working, const StepFailure& failure)
 {
+    working.workerExit = failure.workerExit;
     return fail(working, failure.error, failure.message);
 }
 
@@ -157,11 +159,13 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
         killAndWait(worker);
         return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
     }
-    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
+    const bool crashed = worker.exitStatus() != QProcess::NormalExit;
+    if (crashed || worker.exitCode() != 0)
         return StepFailure{MeshBooleanError::BackendFailed,
                            QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
                                           "no result accepted.")
-                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' '))};
+                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')),
+                           WorkerExit{true, crashed, worker.exitCode()}};
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "face_marks.h"
 #include "failure_lines.h"
 #include "flipped_faces.h"
+#include "input_protection.h"
 #include "json_report.h"
 #include "marked_mesh_writing.h"
 #include "mesh_files/mesh_file_reading.h"
@@ -43,6 +44,13 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     report.picture.path = request.picturePath;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
+    const std::vector<PlannedOutput> outputs{{QStringLiteral("--mark"), request.markPath},
+                                             {QStringLiteral("--picture"), request.picturePath}};
+    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
+        outcome.exitCode = ExitCodes::usage;
+        outcome.standardError = refusal;
+        return outcome;
+    }
     for (const QString& path : {request.markPath, request.picturePath}) {
         if (path.isEmpty())
             continue;

@@ -2,11 +2,13 @@
 
 #include "exit_codes.h"
 #include "failure_lines.h"
+#include "input_protection.h"
 #include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
+#include "operand_refusal.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
 #include "progress_line.h"
@@ -50,7 +52,7 @@ void noteAnalysesComputed(BooleanReport& report)
     const bool received =
         result.error == MeshBooleanError::None ||
         BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::ParentResult;
-    report.operandsAnalysed = received;
+    report.operandsAnalysed = received || report.refusedBeforeWorker;
     report.resultAnalysed = received;
 }
 
@@ -175,6 +177,14 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     report.picture.path = request.picturePath;
 
+    const std::vector<PlannedOutput> outputs{
+        {request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, request.split},
+        {QStringLiteral("--picture"), request.picturePath}};
+    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
+        outcome.exitCode = ExitCodes::usage;
+        outcome.standardError = refusal;
+        return outcome;
+    }
     for (const QString& path : {request.outputPath, request.picturePath}) {
         if (path.isEmpty())
             continue;
@@ -227,7 +237,16 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     McutMeshBooleanService service(configuration);
     phase.restart();
-    report.result = runBoolean(service, report.operation, source.mesh, operand.mesh);
+    // The worker would judge the operands too, but an operand it cannot be handed (a
+    // non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
+    // analysis: the rules are applied here first, so both modes refuse alike.
+    std::optional<MeshBooleanResult> refusal;
+    if (configuration.isolated) {
+        progress.step(stepName(BooleanStep::AnalysingOperands, true));
+        refusal = operandRefusal(source.mesh, operand.mesh, report.operation, request.acceptShells);
+    }
+    report.refusedBeforeWorker = refusal.has_value();
+    report.result = refusal ? std::move(*refusal) : runBoolean(service, report.operation, source.mesh, operand.mesh);
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;
@@ -251,8 +270,13 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
                                         ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
                                                       writing, report.piecePaths, failedPath)
                                         : writeMeshFile(request.outputPath, report.result.mesh, writing);
-        report.timings.write = elapsedMs(phase);
         report.written = problem.empty();
+        // The pieces an earlier split of the same name wrote beyond these would pass for
+        // pieces of this result.
+        if (request.split && report.written)
+            report.removedPieces =
+                removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
+        report.timings.write = elapsedMs(phase);
         if (!report.written) {
             outcome.exitCode = ExitCodes::unwritable;
             outcome.standardError = writeFailureLine(failedPath, problem);

@@ -36,7 +36,9 @@ What a Boolean accepts:
     --shells accepts solids of several shells: shells that do not touch, each
     wound to match its nesting (cavities inward)
   - the worker takes at most %1 triangles and %2 vertices in total (both
-    operands together) and at most %3 s (--deadline)
+    operands together) and at most %3 s (--deadline), and returns a result of
+    at most %4 triangles and %5 vertices: a larger result is refused (the
+    report's cause says so; --in-process has no such limit)
   - the tolerances of the analysis are absolute, in the file's own unit:
     millimetres are expected (a model drawn in metres is judged too coarsely)
 
@@ -53,7 +55,8 @@ Exit codes:
   0  success: the Boolean's result was written; analyze: the mesh is accepted
   1  refused: the Boolean was refused or failed (the report says why);
      analyze: the acceptance rules reject the mesh
-  2  the command line is wrong
+  2  the command line is wrong, or an output file is one of the inputs
+     (nothing is read or written: no input is ever overwritten)
   3  an input file is missing, unreadable or not a mesh file
   4  an output file cannot be written (nothing partial is left behind)
   5  unexpected failure, such as exhausted memory
@@ -110,8 +113,9 @@ struct CommandLineOptions {
         QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
     QCommandLineOption split{
         QStringLiteral("split"),
-        QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as\n"
-                       "its own file: OUT-1, OUT-2, ... before the extension.")};
+        QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
+                       "file OUT-1, OUT-2, ... (the number before the extension), and removes the further pieces "
+                       "an earlier split of OUT left.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
@@ -137,7 +141,9 @@ QString helpText(const QCommandLineParser& parser)
            QString::fromLatin1(limitsText)
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandFaceLimit)))
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
-               .arg(longestDeadlineMs / 1000) +
+               .arg(longestDeadlineMs / 1000)
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultFaceLimit)))
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultVertexLimit))) +
            QLatin1String(exitCodeText);
 }
 

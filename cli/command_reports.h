@@ -60,13 +60,16 @@ inline const char* operationCommandName(BooleanOperationKind operation)
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
-    bool isolated = true;      // run in the worker process
-    bool acceptShells = false; // --shells
+    bool isolated = true;             // run in the worker process
+    bool refusedBeforeWorker = false; // isolated: an operand refused in this process, no worker started
+    bool acceptShells = false;        // --shells
     InputFileReport source;
     InputFileReport operand;
     QString outputPath;
     bool written = false;            // the result file was written (with --split: every piece)
     std::vector<QString> piecePaths; // --split: the pieces' files, in piece order
+    // --split: the pieces beyond these that an earlier split of the same name had left, removed.
+    std::vector<QString> removedPieces;
     MeshBooleanResult result;
     // Which analyses of `result` the service computed. The others are in their initial
     // state, which must not pass for the analysis of an empty mesh: a refusal reported by

@@ -2,6 +2,7 @@
 
 #include "enumerator_names.h"
 #include "issue_listing.h"
+#include "worker_failure.h"
 
 #include <cmath>
 #include <limits>
@@ -217,6 +218,11 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         for (const QString& path : report.piecePaths)
             json.string(path);
         json.endArray();
+        json.key("removedPieces");
+        json.beginArray();
+        for (const QString& path : report.removedPieces)
+            json.string(path);
+        json.endArray();
     }
     json.endObject();
     json.key("error");
@@ -225,6 +231,21 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.integer(static_cast<int>(result.error));
     json.key("message");
     json.string(result.message);
+    json.key("workerExit");
+    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result)) {
+        json.beginObject(Layout::Inline);
+        json.key("code");
+        json.integer(result.workerExit.code);
+        json.key("crashed");
+        json.boolean(result.workerExit.crashed);
+        json.key("cause");
+        json.string(workerFailureKindName(cause->kind));
+        json.key("description");
+        json.string(cause->text);
+        json.endObject();
+    } else {
+        json.null();
+    }
     json.key("sourceAnalysis");
     writeServiceAnalysis(json, result.sourceAnalysis, report.operandsAnalysed, report.issuesPerKind);
     json.key("operandAnalysis");

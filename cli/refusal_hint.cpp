@@ -1,5 +1,7 @@
 #include "refusal_hint.h"
 
+#include "worker_failure.h"
+
 #include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
@@ -50,6 +52,34 @@ bool refusedForShells(const MeshAnalysisResult& analysis)
 QString severalShells(const BooleanReport& report, const QString& text)
 {
     return report.acceptShells ? text : text + QStringLiteral("; or ") + shellsHint();
+}
+
+// What lets a job through that the worker's limits stop, `reason` saying what the
+// offered way changes. The one place that offers ways past the worker's limits.
+QString largerJobHint(const QString& reason)
+{
+    return QStringLiteral("--in-process: ") + reason;
+}
+
+QString workerFailureHint(WorkerFailureKind kind)
+{
+    switch (kind) {
+    case WorkerFailureKind::ResultTooLarge:
+        return largerJobHint(QStringLiteral("a Boolean in this process may return a larger result"));
+    case WorkerFailureKind::Exception:
+        return largerJobHint(QStringLiteral("a Boolean in this process is not held to the worker's memory cap"));
+    case WorkerFailureKind::InputUnreadable:
+    case WorkerFailureKind::OutputUnopenable:
+    case WorkerFailureKind::OutputUnwritable:
+        return QStringLiteral("TMPDIR names the folder of the worker's files: point it at one with room that you may "
+                              "write to");
+    case WorkerFailureKind::Refused:
+    case WorkerFailureKind::InputMalformed:
+    case WorkerFailureKind::Crashed:
+    case WorkerFailureKind::Unknown:
+        break;
+    }
+    return {};
 }
 
 QString markHint(const QString& path)
@@ -127,13 +157,15 @@ QString refusalHint(const BooleanReport& report)
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (message == Messages::workerInputTooLarge)
-            return QStringLiteral("--in-process: the worker takes at most %1 triangles and %2 vertices together")
-                .arg(McutWorkerProtocol::operandFaceLimit)
-                .arg(McutWorkerProtocol::operandVertexLimit);
+            return largerJobHint(QStringLiteral("the worker takes at most %1 triangles and %2 vertices together")
+                                     .arg(McutWorkerProtocol::operandFaceLimit)
+                                     .arg(McutWorkerProtocol::operandVertexLimit));
         if (message == Messages::workerDeadlineExceeded)
             return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
         return {};
     case MeshBooleanError::BackendFailed:
+        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result))
+            return workerFailureHint(cause->kind);
         if (message.starts_with(Messages::workerUnavailablePrefix))
             return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
         if (message == Messages::noFragments && (report.operation == BooleanOperationKind::Difference))

@@ -3,6 +3,7 @@
 #include "enumerator_names.h"
 #include "issue_listing.h"
 #include "refusal_hint.h"
+#include "worker_failure.h"
 
 #include "boolean/mesh_boolean_service.h"
 
@@ -317,6 +318,13 @@ QString booleanReportText(const BooleanReport& report)
             for (const QString& path : report.piecePaths)
                 paths << path;
             lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
+            if (!report.removedPieces.empty()) {
+                QStringList removed;
+                for (const QString& path : report.removedPieces)
+                    removed << path;
+                lines.push_back({QStringLiteral("removed"),
+                                 removed.join(QStringLiteral(", ")) + QStringLiteral(" (left by an earlier split)")});
+            }
         } else {
             lines.push_back(
                 {QStringLiteral("written"),
@@ -330,6 +338,8 @@ QString booleanReportText(const BooleanReport& report)
         lines.push_back({QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
                                                         .arg(QLatin1String(meshBooleanErrorName(result.error)),
                                                              QString::fromStdString(result.message))});
+        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result))
+            lines.push_back({QStringLiteral("cause"), cause->text});
         lines.push_back({QStringLiteral("written"), QStringLiteral("nothing")});
         const QString tryThis = refusalHint(report);
         if (!tryThis.isEmpty())

@@ -44,8 +44,8 @@ MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis,
         if (outward != (s.depth % 2 == 0))
             return {Code::ShellInsideOut, shellOf(shell + 1, count) + " is inside out"};
     }
-    // Our nesting and CGAL's are decided independently; a solid passes only when both
-    // agree that it bounds a volume.
+    // The windings above come from the shells' volumes; the structure decided them again,
+    // exactly, at each shell's topmost vertex. A solid passes only when both agree.
     if (!structure.boundsVolume)
         return {Code::ShellNestingUnconfirmed, meshValidationMessage(Code::ShellNestingUnconfirmed)};
     return {};

@@ -2,16 +2,13 @@
 
 #include "geometry/invariant.h"
 
+#include "geometry/detail/box_self_join.h"
+
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Side_of_triangle_mesh.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/box_intersection_d.h>
 #include <CGAL/intersections.h>
 
 #include <algorithm>
-#include <array>
-#include <memory>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -21,10 +18,8 @@ namespace ZedirOruveved {
 namespace {
 
 // Exact predicates on the double coordinates as they stand: every yes/no below is exact.
+// Only predicates are taken from CGAL; no structure is built over the mesh.
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
-using TriangleBox = CGAL::Box_intersection_d::Box_with_info_d<double, 3, std::uint32_t>;
-namespace PMP = CGAL::Polygon_mesh_processing;
 
 Kernel::Point_3 toKernel(const Point& p)
 {
@@ -130,95 +125,105 @@ Kernel::Triangle_3 kernelTriangle(const PrintMesh& mesh, std::uint32_t t)
             toKernel(mesh.vertices[triangle[2]])};
 }
 
-CGAL::Bbox_3 triangleBox(const PrintMesh& mesh, std::uint32_t t)
+Box triangleBox(const PrintMesh& mesh, std::uint32_t t)
 {
     const Triangle& triangle = mesh.triangles[t];
-    CGAL::Bbox_3 box;
-    for (const std::uint32_t v : triangle) {
-        const Point& p = mesh.vertices[v];
-        box += CGAL::Bbox_3(p.x, p.y, p.z, p.x, p.y, p.z);
-    }
-    return box;
+    const Point& a = mesh.vertices[triangle[0]];
+    const Point& b = mesh.vertices[triangle[1]];
+    const Point& c = mesh.vertices[triangle[2]];
+    return Box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
+               {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
 }
 
 // The first pair of shells, in (smaller, larger) order, that share a point: closed
-// triangles of two shells whose boxes overlap are given the exact test.
-void findTouchingShells(const PrintMesh& mesh, ShellStructure& structure)
+// triangles of two shells whose boxes overlap are given the exact test. The join skips
+// every part of the tree that holds one shell only.
+void findTouchingShells(const PrintMesh& mesh, ShellStructure& structure, BoxSelfJoin& join)
 {
-    std::vector<TriangleBox> boxes;
-    boxes.reserve(mesh.triangles.size());
-    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t)
-        boxes.emplace_back(triangleBox(mesh, t), t);
     std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
-    CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
-        boxes.begin(), boxes.end(), [&](const TriangleBox& a, const TriangleBox& b) {
-            std::uint32_t shellA = structure.shellOfTriangle[a.info()];
-            std::uint32_t shellB = structure.shellOfTriangle[b.info()];
-            if (shellA == shellB)
-                return;
-            if (shellA > shellB)
-                std::swap(shellA, shellB);
-            if (first && *first <= std::pair(shellA, shellB))
-                return; // an earlier pair is known already
-            if (CGAL::do_intersect(kernelTriangle(mesh, a.info()), kernelTriangle(mesh, b.info())))
-                first = std::pair(shellA, shellB);
-        });
+    join.forEachPairAcrossGroups([&](std::uint32_t a, std::uint32_t b) {
+        std::uint32_t shellA = structure.shellOfTriangle[a];
+        std::uint32_t shellB = structure.shellOfTriangle[b];
+        if (shellA > shellB)
+            std::swap(shellA, shellB);
+        if (first && *first <= std::pair(shellA, shellB))
+            return true; // an earlier pair is known already
+        if (CGAL::do_intersect(kernelTriangle(mesh, a), kernelTriangle(mesh, b)))
+            first = std::pair(shellA, shellB);
+        return true;
+    });
     if (first) {
         structure.touchingFirst = first->first + 1;
         structure.touchingSecond = first->second + 1;
     }
 }
 
-// One shell as a surface mesh, with only the vertices it uses.
-void buildSurface(const PrintMesh& mesh, const ShellStructure& structure, std::optional<std::uint32_t> shell,
-                  SurfaceMesh& surface)
+// The side of the line a-b (in the plane of y and z) on which the probe p lies, moved by
+// (0, e, e²) for an infinitely small e > 0: exact, and never 0 unless a and b coincide in
+// the plane. The move puts the probe off every line of the projected mesh, so the ray
+// along +x from it crosses no edge and no vertex, while its crossings with a closed
+// surface keep the parity of the probe itself (the probe lies on no other shell).
+int perturbedSide(const Point& a, const Point& b, const Point& p)
 {
-    std::vector<SurfaceMesh::Vertex_index> vertexOf(mesh.vertices.size(), SurfaceMesh::null_vertex());
-    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t) {
-        if (shell && structure.shellOfTriangle[t] != *shell)
-            continue;
-        std::array<SurfaceMesh::Vertex_index, 3> corners;
-        for (int corner = 0; corner < 3; ++corner) {
-            const std::uint32_t v = mesh.triangles[t][corner];
-            if (vertexOf[v] == SurfaceMesh::null_vertex())
-                vertexOf[v] = surface.add_vertex(toKernel(mesh.vertices[v]));
-            corners[corner] = vertexOf[v];
-        }
-        surface.add_face(corners[0], corners[1], corners[2]);
-    }
+    const CGAL::Orientation side =
+        CGAL::orientation(Kernel::Point_2(a.y, a.z), Kernel::Point_2(b.y, b.z), Kernel::Point_2(p.y, p.z));
+    if (side != CGAL::COLLINEAR)
+        return side == CGAL::LEFT_TURN ? 1 : -1;
+    // (b.y - a.y)(e²) - (b.z - a.z)(e): the e term decides unless b.z = a.z.
+    if (b.z != a.z)
+        return b.z > a.z ? -1 : 1;
+    if (b.y != a.y)
+        return b.y > a.y ? 1 : -1;
+    return 0;
+}
+
+// Whether the ray along +x from the (moved) probe crosses the triangle.
+bool rayCrosses(const Point& a, const Point& b, const Point& c, const Point& probe)
+{
+    const int side = perturbedSide(a, b, probe);
+    if (side == 0 || perturbedSide(b, c, probe) != side || perturbedSide(c, a, probe) != side)
+        return false; // outside the projection, or a projection without area
+    // Inside the projection, whose winding (side) is the sign of the normal's x; the
+    // crossing lies ahead when the probe is on the plane's back along +x.
+    const CGAL::Orientation height = CGAL::orientation(toKernel(a), toKernel(b), toKernel(c), toKernel(probe));
+    // A probe on the plane and inside the triangle touches it, which the touching search
+    // has ruled out before nesting is asked.
+    MORVANE_INVARIANT(height != CGAL::COPLANAR);
+    return (height == CGAL::POSITIVE ? 1 : -1) != side;
 }
 
 // Each shell is judged from one of its vertices: shells that do not touch are either
-// wholly inside another or wholly outside it. The enclosing shells of one shell form a
-// chain, so its depth is their number and its parent the one among them one level up.
-void nestShells(const PrintMesh& mesh, ShellStructure& structure)
+// wholly inside another or wholly outside it. One ray per shell, from that vertex along
+// +x, is tested against the triangles of the other shells whose boxes it meets; an odd
+// number of crossings with a shell puts the vertex inside it. The enclosing shells of one
+// shell form a chain, so its depth is their number and its parent the one among them one
+// level up.
+void nestShells(const PrintMesh& mesh, ShellStructure& structure, const BoxSelfJoin& join)
 {
     const std::size_t count = structure.shells.size();
-    std::vector<CGAL::Bbox_3> shellBoxes(count);
-    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t)
-        shellBoxes[structure.shellOfTriangle[t]] += triangleBox(mesh, t);
-
-    std::vector<std::unique_ptr<SurfaceMesh>> surfaces(count);
-    std::vector<std::unique_ptr<CGAL::Side_of_triangle_mesh<SurfaceMesh, Kernel>>> sides(count);
-    std::vector<std::vector<std::uint32_t>> enclosing(count);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    std::vector<std::uint64_t> crossings; // inner << 32 | outer, once per crossing
     for (std::uint32_t inner = 0; inner < count; ++inner) {
         const Point& probe = mesh.vertices[mesh.triangles[structure.shells[inner].firstTriangle][0]];
-        const CGAL::Bbox_3 probeBox(probe.x, probe.y, probe.z, probe.x, probe.y, probe.z);
-        for (std::uint32_t outer = 0; outer < count; ++outer) {
-            if (outer == inner || !CGAL::do_overlap(shellBoxes[outer], probeBox))
-                continue;
-            if (!sides[outer]) {
-                surfaces[outer] = std::make_unique<SurfaceMesh>();
-                buildSurface(mesh, structure, outer, *surfaces[outer]);
-                sides[outer] = std::make_unique<CGAL::Side_of_triangle_mesh<SurfaceMesh, Kernel>>(*surfaces[outer]);
-            }
-            const CGAL::Bounded_side side = (*sides[outer])(toKernel(probe));
-            // A probe on another shell's surface means the two touch, which the touching
-            // search has ruled out before nesting is asked.
-            MORVANE_INVARIANT(side != CGAL::ON_BOUNDARY);
-            if (side == CGAL::ON_BOUNDED_SIDE)
-                enclosing[inner].push_back(outer);
-        }
+        const Box ray{probe, {infinity, probe.y, probe.z}};
+        join.forEachOverlap(ray, [&](std::uint32_t t) {
+            const std::uint32_t outer = structure.shellOfTriangle[t];
+            if (outer == inner)
+                return;
+            const Triangle& triangle = mesh.triangles[t];
+            if (rayCrosses(mesh.vertices[triangle[0]], mesh.vertices[triangle[1]], mesh.vertices[triangle[2]], probe))
+                crossings.push_back(std::uint64_t{inner} << 32 | outer);
+        });
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::vector<std::vector<std::uint32_t>> enclosing(count);
+    for (std::size_t begin = 0; begin < crossings.size();) {
+        std::size_t end = begin + 1;
+        while (end < crossings.size() && crossings[end] == crossings[begin])
+            ++end;
+        if ((end - begin) % 2 == 1)
+            enclosing[crossings[begin] >> 32].push_back(static_cast<std::uint32_t>(crossings[begin]));
+        begin = end;
     }
     for (std::uint32_t inner = 0; inner < count; ++inner) {
         MeshShell& shell = structure.shells[inner];
@@ -228,6 +233,99 @@ void nestShells(const PrintMesh& mesh, ShellStructure& structure)
                 shell.parent = outer + 1;
         }
     }
+}
+
+// Whether each shell is wound outward, judged exactly at its topmost vertex (the first
+// met in triangle order among those of largest z): of the edges into it, the flattest
+// one; the triangle above that edge, seen from +z, turns left when the shell is wound
+// outward. Needs closed shells, so every edge into the vertex has a triangle on its
+// other side.
+std::vector<bool> outwardShells(const PrintMesh& mesh, const ShellStructure& structure)
+{
+    const std::size_t count = structure.shells.size();
+    constexpr std::uint32_t none = ~std::uint32_t{0};
+    std::vector<std::uint32_t> top(count, none);
+    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+        std::uint32_t& best = top[structure.shellOfTriangle[t]];
+        for (const std::uint32_t v : mesh.triangles[t])
+            if (best == none || mesh.vertices[v].z > mesh.vertices[best].z)
+                best = v;
+    }
+    // Per shell, the edge from `from` into the top vertex with the least slope, and the
+    // corners that follow the top vertex in the triangles on either side of that edge.
+    struct Flattest {
+        std::uint32_t from = ~std::uint32_t{0};
+        std::uint32_t ahead = 0;  // after the top vertex in the triangle running from -> top
+        std::uint32_t behind = 0; // after `from` in the triangle running top -> from
+    };
+    std::vector<Flattest> flattest(count);
+    const auto compareSlope = Kernel().compare_slope_3_object();
+    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+        const std::uint32_t shell = structure.shellOfTriangle[t];
+        const Triangle& triangle = mesh.triangles[t];
+        for (int corner = 0; corner < 3; ++corner) {
+            if (triangle[corner] != top[shell])
+                continue;
+            const std::uint32_t from = triangle[(corner + 2) % 3];
+            Flattest& edge = flattest[shell];
+            const Point& peak = mesh.vertices[top[shell]];
+            if (edge.from == none || compareSlope(toKernel(mesh.vertices[from]), toKernel(peak),
+                                                  toKernel(mesh.vertices[edge.from]), toKernel(peak)) == CGAL::SMALLER)
+                edge = {from, triangle[(corner + 1) % 3], 0};
+        }
+    }
+    for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+        const std::uint32_t shell = structure.shellOfTriangle[t];
+        const Triangle& triangle = mesh.triangles[t];
+        for (int corner = 0; corner < 3; ++corner)
+            if (triangle[corner] == top[shell] && triangle[(corner + 1) % 3] == flattest[shell].from)
+                flattest[shell].behind = triangle[(corner + 2) % 3];
+    }
+    std::vector<bool> outward(count);
+    for (std::uint32_t shell = 0; shell < count; ++shell) {
+        const Kernel::Point_3 p1 = toKernel(mesh.vertices[flattest[shell].from]);
+        const Kernel::Point_3 p2 = toKernel(mesh.vertices[top[shell]]);
+        const Kernel::Point_3 p3 = toKernel(mesh.vertices[flattest[shell].ahead]);
+        const Kernel::Point_3 p4 = toKernel(mesh.vertices[flattest[shell].behind]);
+        auto seenFromAbove = [](const Kernel::Point_3& a, const Kernel::Point_3& b, const Kernel::Point_3& c) {
+            return CGAL::orientation(Kernel::Point_2(a.x(), a.y()), Kernel::Point_2(b.x(), b.y()),
+                                     Kernel::Point_2(c.x(), c.y()));
+        };
+        const CGAL::Orientation ahead = seenFromAbove(p1, p2, p3);
+        const CGAL::Orientation behind = seenFromAbove(p2, p1, p4);
+        if (ahead == CGAL::COLLINEAR)
+            outward[shell] = behind == CGAL::LEFT_TURN;
+        else if (behind == CGAL::COLLINEAR)
+            outward[shell] = ahead == CGAL::LEFT_TURN;
+        else if (ahead == behind) // the dihedral angle at the edge is wider than a right angle
+            outward[shell] = ahead == CGAL::LEFT_TURN;
+        else if (ahead == CGAL::LEFT_TURN) // the triangle turning left lies on top
+            outward[shell] = CGAL::orientation(p1, p2, p3, p4) == CGAL::NEGATIVE;
+        else
+            outward[shell] = CGAL::orientation(p2, p1, p4, p3) == CGAL::NEGATIVE;
+    }
+    return outward;
+}
+
+// The mesh bounds a volume when the outermost shells are all wound the same way and the
+// winding flips at every level of nesting; a solid wound wholly inward counts too (its
+// complement is the volume).
+bool boundsVolume(const ShellStructure& structure, const std::vector<bool>& outward)
+{
+    std::optional<bool> outermost;
+    for (std::size_t shell = 0; shell < structure.shells.size(); ++shell) {
+        if (structure.shells[shell].depth != 0)
+            continue;
+        if (outermost && *outermost != outward[shell])
+            return false;
+        outermost = outward[shell];
+    }
+    for (std::size_t shell = 0; shell < structure.shells.size(); ++shell) {
+        const bool even = structure.shells[shell].depth % 2 == 0;
+        if (outward[shell] != (even == *outermost))
+            return false;
+    }
+    return true;
 }
 
 bool fitForNesting(const MeshAnalysisResult& analysis)
@@ -250,13 +348,15 @@ ShellStructure describeShells(const PrintMesh& mesh, const MeshAnalysisResult& a
     if (!fitForNesting(analysis))
         return structure;
     structure.nestingDecided = true;
-    findTouchingShells(mesh, structure);
+    // One tree over the triangle boxes, grouped by shell, serves both searches.
+    BoxSelfJoin join(
+        mesh.triangles.size(), [&mesh](std::size_t t) { return triangleBox(mesh, static_cast<std::uint32_t>(t)); },
+        [&structure](std::size_t t) { return structure.shellOfTriangle[t]; });
+    findTouchingShells(mesh, structure, join);
     if (structure.touchingFirst != 0)
         return structure; // touching shells have no nesting to speak of
-    nestShells(mesh, structure);
-    SurfaceMesh whole;
-    buildSurface(mesh, structure, std::nullopt, whole);
-    structure.boundsVolume = PMP::does_bound_a_volume(whole);
+    nestShells(mesh, structure, join);
+    structure.boundsVolume = boundsVolume(structure, outwardShells(mesh, structure));
     return structure;
 }
 

@@ -34,13 +34,17 @@ struct ShellStructure {
     // cross; 0 and 0 when none do.
     std::uint32_t touchingFirst = 0;
     std::uint32_t touchingSecond = 0;
-    // CGAL's does_bound_a_volume on the whole mesh: an independent judgement of the
-    // nesting and orientation, which takes a solid wound wholly inward as a volume too.
+    // A second judgement of the windings: each shell's winding decided exactly at its
+    // topmost vertex (not from its volume, a sum of rounded terms), then held to the
+    // nesting: outermost shells all alike, flipping at every level. A solid wound wholly
+    // inward counts as a volume too.
     bool boundsVolume = false;
 };
 
 // Splits the mesh into shells with their volumes and orientation and, when the analysis
 // shows the mesh fit for it, decides how the shells nest and whether any two touch.
+// Touching is looked for only between triangles of different shells whose boxes overlap;
+// nesting takes one ray per shell; the cost stays below the analysis of the same mesh.
 // - Fit means finite, valid indices, no degenerate or duplicate face, closed, manifold and
 //   free of self-intersections.
 // - Needs the analysis of this very mesh.

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
@@ -301,8 +302,9 @@ TEST(CommandLine, HelpListsTheExitCodesAndVersionNamesTheBackend)
          {"Exit codes:", "0  success", "1  refused", "2  the command line is wrong", "3  an input file",
           "4  an output file", "5  unexpected failure", "128 + N", "--in-process", "--mark",
           // what a Boolean accepts, the units, the roles and examples
-          "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s", "millimetres",
-          "\"source\"", "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
+          "one closed shell", "at most 50,000 triangles and 150,000 vertices in total", "at most 30 s",
+          "at most 100,000 triangles and 300,000 vertices: a larger result is refused", "millimetres", "\"source\"",
+          "\"additive\"", "\"passage\"", "mesh-boolean difference part.stl"})
         EXPECT_TRUE(help.standardOutput.contains(QLatin1String(text))) << text;
     const CliRun version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
@@ -628,9 +630,11 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         EXPECT_TRUE(report.value("message").toString().contains(QLatin1String(c.message)))
             << report.value("message").toString().toStdString();
         EXPECT_FALSE(report.value("output").toObject().value("written").toBool());
-        // An analysis the service did not make is null, never an all-zero "empty mesh".
-        EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess);
-        EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess);
+        // An analysis the service did not make is null, never an all-zero "empty mesh";
+        // operands the rules refuse are analysed and judged before any worker starts.
+        const bool operandRefused = std::string(c.error) == "SourceInvalid" || std::string(c.error) == "OperandInvalid";
+        EXPECT_EQ(report.value("sourceAnalysis").isObject(), inProcess || operandRefused);
+        EXPECT_EQ(report.value("operandAnalysis").isObject(), inProcess || operandRefused);
         EXPECT_EQ(report.value("resultAnalysis").isObject(), c.resultAnalysed);
         EXPECT_EQ(report.value("resultAnalysis").isNull(), !c.resultAnalysed);
         if (c.resultAnalysed) {
@@ -1240,4 +1244,215 @@ TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
     const CliRun nowhere = runCli({"analyze", cube, "--picture", dir.filePath("no-such-folder/picture.png")});
     EXPECT_EQ(nowhere.exitCode, 4);
     EXPECT_TRUE(nowhere.standardError.contains("no-such-folder/picture.png")) << nowhere.standardError.toStdString();
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// An output that is one of the inputs, however it is spelled or linked, is refused before
+// any work: exit 2, one line naming both, every input byte for byte as it was.
+TEST(CommandLine, NoOutputEverReplacesAnInput)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString a = writeMesh(folder, "a.off", TestMeshes::unitCube());
+    const QString b = writeMesh(folder, "b.obj", TestMeshes::box({0.5, 0.5, 0.5}, {2, 2, 2}));
+    const QString barPiece = writeMesh(folder, "bar-1.off", TestMeshes::box({0, 0, 0}, {3, 1, 1}));
+    const QString plyInput = writeMesh(folder, "m.ply", TestMeshes::unitCube());
+    ASSERT_TRUE(dir.mkdir("sub"));
+    ASSERT_TRUE(QFile::link(a, dir.filePath("link.off")));
+    ASSERT_TRUE(QFile::link(plyInput, dir.filePath("link.png")));
+    ASSERT_TRUE(QFile::link(a, dir.filePath("a.png")));
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(dir.filePath("hard.off")).constData()), 0);
+    // A piece file an earlier split left, which is really the source.
+    ASSERT_TRUE(QFile::link(a, dir.filePath("old-3.off")));
+    const QByteArray aBytes = fileBytes(a), bBytes = fileBytes(b), barBytes = fileBytes(barPiece),
+                     plyBytes = fileBytes(plyInput);
+    struct Case {
+        QStringList arguments;
+        QString output; // as the refusal names it
+        QString input;
+    };
+    const Case cases[] = {
+        {{"union", a, b, "-o", a}, a, a},
+        {{"difference", a, b, "-o", b, "--json"}, b, b},
+        {{"union", a, b, "-o", dir.filePath("sub/../a.off")}, dir.filePath("sub/../a.off"), a},
+        {{"union", a, b, "-o", dir.filePath("link.off")}, dir.filePath("link.off"), a},
+        {{"intersection", a, b, "-o", dir.filePath("hard.off")}, dir.filePath("hard.off"), a},
+        {{"union", barPiece, b, "-o", dir.filePath("bar.off"), "--shells", "--split"}, barPiece, barPiece},
+        {{"union", a, b, "-o", dir.filePath("old.off"), "--shells", "--split"}, dir.filePath("old-3.off"), a},
+        {{"union", a, b, "-o", dir.filePath("out.off"), "--picture", dir.filePath("a.png")}, dir.filePath("a.png"), a},
+        {{"analyze", plyInput, "--mark", plyInput}, plyInput, plyInput},
+        {{"analyze", plyInput, "--picture", dir.filePath("link.png")}, dir.filePath("link.png"), plyInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("'" + c.output + "' is the input")) << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains("the input '" + c.input + "'")) << run.standardError.toStdString();
+        EXPECT_EQ(fileBytes(a), aBytes);
+        EXPECT_EQ(fileBytes(b), bBytes);
+        EXPECT_EQ(fileBytes(barPiece), barBytes);
+        EXPECT_EQ(fileBytes(plyInput), plyBytes);
+        EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+    }
+    // A name that only looks alike is another file.
+    const CliRun other = runCli({"union", a, b, "-o", dir.filePath("a.off.off"), "--in-process"});
+    EXPECT_EQ(other.exitCode, 0) << other.standardError.toStdString();
+    EXPECT_EQ(fileBytes(a), aBytes);
+}
+
+// A split into fewer pieces than an earlier one of the same name removes the earlier
+// pieces beyond its own, up to the first missing number, and says so.
+TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
+{
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes, refusals, a silent dispatch)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString first = writeMesh(folder, "first.off", TestMeshes::unitCube());
+    const QString apart = writeMesh(folder, "apart.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const QString overlapping = writeMesh(folder, "overlapping.off", TestMeshes::box({0.5, 0, 0}, {1.5, 1, 1}));
+    // An earlier split left four pieces; piece 6 belongs to no split of this run's count.
+    for (const char* name : {"piece-1.off", "piece-2.off", "piece-3.off", "piece-4.off", "piece-6.off"})
+        writeMesh(folder, name, TestMeshes::tetrahedron());
+    const CliRun two =
+        runCli({"union", first, apart, "-o", dir.filePath("piece.off"), "--shells", "--split", "--json"});
+    ASSERT_EQ(two.exitCode, 0) << two.standardOutput.toStdString() << two.standardError.toStdString();
+    const QJsonObject output = parseJson(two).value("output").toObject();
+    EXPECT_EQ(output.value("pieces").toArray(), (QJsonArray{dir.filePath("piece-1.off"), dir.filePath("piece-2.off")}));
+    EXPECT_EQ(output.value("removedPieces").toArray(),
+              (QJsonArray{dir.filePath("piece-3.off"), dir.filePath("piece-4.off")}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-3.off")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-4.off")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+    EXPECT_NEAR(libraryAnalysis(dir.filePath("piece-2.off")).volume, 1.0, 1e-12);
+
+    const CliRun one = runCli({"union", first, overlapping, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    ASSERT_EQ(one.exitCode, 0) << one.standardOutput.toStdString();
+    EXPECT_TRUE(one.standardOutput.contains(
+        QRegularExpression("removed +" + QRegularExpression::escape(dir.filePath("piece-2.off")) + " \\(left by")))
+        << one.standardOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-1.off")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("piece-2.off")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+}
+
+// An operand the acceptance rules refuse is refused with the rule's message, its
+// analysis and a hint in both modes; an isolated run refuses it before any worker starts
+// (here the named worker does not exist, so starting one would fail differently).
+TEST(CommandLine, OperandsTheRulesRefuseAreRefusedBeforeTheWorker)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    PrintMesh nonFinite = TestMeshes::tetrahedron();
+    nonFinite.vertices[1].x = std::nan("");
+    const QString cube = examples + "/cube.off";
+    const QString nan = writeMesh(folder, "nan.ply", nonFinite);
+    const QString open = writeMesh(folder, "open.off", TestMeshes::openBox());
+    const QString absent = dir.filePath("no-such-worker");
+    struct Case {
+        QStringList arguments;
+        const char* error;
+        const char* message;
+        QString hinted; // the file the hint names
+    };
+    const Case cases[] = {
+        {{"union", cube, nan}, "OperandInvalid", "Boolean additive: mesh has non-finite vertices", nan},
+        {{"difference", nan, cube}, "SourceInvalid", "Boolean source: mesh has non-finite vertices", nan},
+        {{"intersection", cube, open}, "OperandInvalid", "Boolean clip: mesh is open", open},
+        {{"difference", cube, open, "--shells"}, "OperandInvalid", "Boolean passage: mesh is open", open},
+    };
+    for (const Case& c : cases) {
+        for (const QStringList& mode : {QStringList{"--in-process"}, QStringList{"--worker", absent}}) {
+            const QStringList arguments = c.arguments + mode + QStringList{"-o", dir.filePath("out.off")};
+            SCOPED_TRACE(arguments.join(' ').toStdString());
+            const CliRun json = runCli(arguments + QStringList{"--json"});
+            EXPECT_EQ(json.exitCode, 1);
+            const QJsonObject report = parseJson(json);
+            EXPECT_EQ(report.value("error").toString(), c.error);
+            EXPECT_EQ(report.value("message").toString(), c.message);
+            EXPECT_TRUE(report.value("sourceAnalysis").isObject());
+            EXPECT_TRUE(report.value("operandAnalysis").isObject());
+            EXPECT_TRUE(report.value("workerExit").isNull());
+            const CliRun text = runCli(arguments);
+            EXPECT_EQ(text.exitCode, 1);
+            EXPECT_TRUE(text.standardOutput.contains(
+                QRegularExpression("try +mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
+                << text.standardOutput.toStdString();
+            EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+        }
+    }
+}
+
+// A worker that fails by its exit is reported by the cause its exit code or signal
+// names, beside the fixed message, with what helps where something does. A stand-in
+// worker ends the way the real one would; a crash by SIGABRT (6) is no worker's exit 6.
+TEST(CommandLine, WorkerExitsAreReportedByTheirCause)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    const QString sphere = examples + "/sphere.ply";
+    struct Case {
+        const char* mode;
+        const char* cause;
+        bool crashed;
+        int code;
+        const char* description;
+        const char* hint; // empty: no hint
+    };
+    const Case cases[] = {
+        {"exit-5", "ResultTooLarge", false, 5, "at most 100,000 triangles and 300,000 vertices", "--in-process"},
+        {"exit-6", "OutputUnopenable", false, 6, "could not create its result file", "TMPDIR"},
+        {"exit-8", "Exception", false, 8, "out of memory", "--in-process"},
+        {"exit-42", "Unknown", false, 42, "exit code 42, which it never uses", ""},
+        {"abort", "Crashed", true, SIGABRT, "signal 6 (SIGABRT", ""},
+        {"segfault", "Crashed", true, SIGSEGV, "(SIGSEGV", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString worker = dir.filePath(QStringLiteral("standin-%1").arg(QLatin1String(c.mode)));
+        ASSERT_TRUE(QFile::link(QStringLiteral(MORVANE_WORKER_STANDIN), worker));
+        const QStringList arguments{"union", cube, sphere, "-o", dir.filePath("out.off"), "--worker", worker};
+        const CliRun json = runCli(arguments + QStringList{"--json"});
+        EXPECT_EQ(json.exitCode, 1);
+        const QJsonObject report = parseJson(json);
+        EXPECT_EQ(report.value("error").toString(), "BackendFailed");
+        EXPECT_EQ(report.value("message").toString(),
+                  QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; no result "
+                                 "accepted.")
+                      .arg(c.code));
+        const QJsonObject exit = report.value("workerExit").toObject();
+        EXPECT_EQ(exit.value("code").toInt(-1), c.code);
+        EXPECT_EQ(exit.value("crashed").toBool(), c.crashed);
+        EXPECT_EQ(exit.value("cause").toString(), c.cause);
+        EXPECT_TRUE(exit.value("description").toString().contains(QLatin1String(c.description)))
+            << exit.value("description").toString().toStdString();
+        const CliRun text = runCli(arguments);
+        EXPECT_TRUE(text.standardOutput.contains(
+            QRegularExpression("cause +" + QRegularExpression::escape(exit.value("description").toString()))))
+            << text.standardOutput.toStdString();
+        EXPECT_EQ(text.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))),
+                  QLatin1String(c.hint) != QLatin1String(""))
+            << text.standardOutput.toStdString();
+    }
+    // A worker that succeeded has no exit to report.
+    const CliRun success = runCli({"union", cube, sphere, "-o", dir.filePath("out.off"), "--json"});
+    EXPECT_EQ(success.exitCode, 0);
+    EXPECT_TRUE(parseJson(success).value("workerExit").isNull());
 }

@@ -2,12 +2,15 @@
 // and the message that names the failing shell, over small generated solids.
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "reference_shell_structure.h"
 #include "shells/multi_shell_validation.h"
 #include "shells/shell_structure.h"
 #include "support/test_meshes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,4 +159,127 @@ TEST(ShellStructure, SplitsEvenWhatItCannotNest)
     PrintMesh broken = unitCube();
     broken.triangles[0][0] = 99;
     EXPECT_TRUE(shellsOf(broken).shells.empty());
+}
+
+namespace {
+
+// Groups of nested boxes and spheres on a coarse grid, each shell wound either way
+// (mostly the right way for its depth): they nest, sit apart, touch at faces, edges and
+// corners, and cross, in every combination.
+PrintMesh randomSolid(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> groupCount(1, 3);
+    std::uniform_int_distribution<int> chainLength(1, 3);
+    std::uniform_int_distribution<int> centre(0, 12);
+    std::uniform_int_distribution<int> radius(3, 5);
+    std::uniform_int_distribution<int> shrink(0, 2);
+    std::bernoulli_distribution sphere(0.3);
+    std::bernoulli_distribution againstTheWall(0.2);
+    std::bernoulli_distribution wrongWay(0.15);
+    PrintMesh mesh;
+    const int groups = groupCount(random);
+    for (int group = 0; group < groups; ++group) {
+        Point c{double(centre(random)), double(centre(random)), double(centre(random))};
+        double r = radius(random);
+        const int length = chainLength(random);
+        // Now and then a unit box against the group's outer box at one corner or edge.
+        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+        case 0:
+            mesh = combined(mesh, box({c.x + r, c.y + r, c.z + r}, {c.x + r + 1, c.y + r + 1, c.z + r + 1}));
+            break;
+        case 1:
+            mesh = combined(mesh, box({c.x + r, c.y - r, c.z + r}, {c.x + r + 1, c.y + r, c.z + r + 1}));
+            break;
+        default:
+            break;
+        }
+        for (int depth = 0; depth < length; ++depth) {
+            PrintMesh piece =
+                sphere(random) ? icosphere(1, r, c) : box({c.x - r, c.y - r, c.z - r}, {c.x + r, c.y + r, c.z + r});
+            const bool outward = (depth % 2 == 0) != wrongWay(random);
+            mesh = combined(mesh, outward ? piece : reversed(piece));
+            const double next = r - 0.5 - 0.5 * shrink(random);
+            if (againstTheWall(random))
+                c.x += r - next; // the next shell meets this one's wall from inside
+            r = next;
+            if (r < 0.5)
+                break;
+        }
+    }
+    // A turn about an oblique axis half the time, so that nothing stays axis-aligned.
+    if (std::bernoulli_distribution(0.5)(random)) {
+        const double c = std::cos(0.7);
+        const double s = std::sin(0.7);
+        for (Point& p : mesh.vertices)
+            p = {c * p.x - s * p.y, s * p.x + c * p.y, p.z + 0.3 * p.x};
+    }
+    return mesh;
+}
+
+void expectSameStructure(const ShellStructure& fast, const ShellStructure& reference)
+{
+    EXPECT_EQ(fast.nestingDecided, reference.nestingDecided);
+    EXPECT_EQ(fast.touchingFirst, reference.touchingFirst);
+    EXPECT_EQ(fast.touchingSecond, reference.touchingSecond);
+    EXPECT_EQ(fast.boundsVolume, reference.boundsVolume);
+    EXPECT_EQ(fast.shellOfTriangle, reference.shellOfTriangle);
+    ASSERT_EQ(fast.shells.size(), reference.shells.size());
+    for (std::size_t shell = 0; shell < fast.shells.size(); ++shell) {
+        SCOPED_TRACE(shell);
+        EXPECT_EQ(fast.shells[shell].triangleCount, reference.shells[shell].triangleCount);
+        EXPECT_EQ(fast.shells[shell].firstTriangle, reference.shells[shell].firstTriangle);
+        EXPECT_EQ(fast.shells[shell].signedVolume, reference.shells[shell].signedVolume);
+        EXPECT_EQ(fast.shells[shell].orientationConsistent, reference.shells[shell].orientationConsistent);
+        EXPECT_EQ(fast.shells[shell].depth, reference.shells[shell].depth);
+        EXPECT_EQ(fast.shells[shell].parent, reference.shells[shell].parent);
+    }
+}
+
+} // namespace
+
+// The structure from the box join and one ray per shell against CGAL's surface meshes,
+// point-in-solid test and volume judgement over the whole mesh.
+TEST(ShellStructure, MatchesTheReferenceOnRandomSolids)
+{
+    std::mt19937 random(20261214);
+    int decided = 0;
+    int touching = 0;
+    int nested = 0;
+    int volumes = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const PrintMesh mesh = randomSolid(random);
+        const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
+        const ShellStructure fast = describeShells(mesh, analysis);
+        expectSameStructure(fast, TestReference::referenceShells(mesh, analysis));
+        decided += fast.nestingDecided ? 1 : 0;
+        volumes += fast.boundsVolume ? 1 : 0;
+        touching += fast.touchingFirst != 0 ? 1 : 0;
+        for (const MeshShell& shell : fast.shells)
+            nested += shell.depth > 0 ? 1 : 0;
+    }
+    // The generator reaches every branch.
+    EXPECT_GT(decided, 100);
+    EXPECT_GT(touching, 30);
+    EXPECT_GT(nested, 30);
+    EXPECT_GT(volumes, 30);
+    EXPECT_LT(volumes, decided - touching);
+}
+
+TEST(ShellStructure, MatchesTheReferenceOnEveryNamedSolid)
+{
+    const std::vector<PrintMesh> solids = {
+        threeLevels(),
+        cavityTouchingFromInside(),
+        hollowed(icosphere(2, 2.0), icosphere(2, 1.0)),
+        reversed(hollowed(cube(0, 4), cube(1, 3))),
+        combined(cube(0, 2), cube(1, 3)),
+        combined(hollowed(cube(0, 6), cube(1, 5)), translated(cube(2, 4), {10, 0, 0})),
+        combined(box({0, 0, 0}, {4, 4, 1}), box({1, 1, 2}, {2, 2, 3})),
+    };
+    for (std::size_t i = 0; i < solids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MeshAnalysisResult analysis = analyzeSource(solids[i], MeshAnalysisOptions{});
+        expectSameStructure(describeShells(solids[i], analysis), TestReference::referenceShells(solids[i], analysis));
+    }
 }

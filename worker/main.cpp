@@ -3,9 +3,9 @@
 // Boolean in this process, writes "output.bin" and tells through its exit code how far it
 // got. It prints nothing: every text travels in "output.bin".
 #include "bounded_geometry_worker.h"
-#include "worker_exit_code.h"
 
 #include "boolean/mesh_boolean_service.h"
+#include "boolean/worker_exit_code.h"
 #include "boolean/worker_protocol.h"
 #include "geometry/invariant.h"
 

@@ -7,7 +7,11 @@
 // with each other, two nodes whose bounds are separated hold no pair. The overlap test is
 // boxesOverlap (touching counts; 1e-9 of slack). Boxes must be finite: node bounds are
 // unions made by comparisons, which a NaN would escape.
-// Private to the units that include it; shared by the analysis and the engine's checks.
+// Boxes may also carry a group (the shells of a mesh): they are then ordered group by
+// group, Morton order within a group, and the join across groups skips every node that
+// holds one group only, so pairs within a group cost nothing.
+// Private to the units that include it; shared by the analysis, the engine's checks and
+// the shell structure.
 
 #include "box_index.h"
 
@@ -24,7 +28,17 @@ class BoxSelfJoin {
   public:
     // The boxes are numbered 0 .. count - 1 and given by boxOf(number), which is called
     // three times per box; the join keeps a copy in its own order.
-    template <typename BoxOf> BoxSelfJoin(std::size_t count, BoxOf&& boxOf) { build(count, boxOf); }
+    template <typename BoxOf> BoxSelfJoin(std::size_t count, BoxOf&& boxOf)
+    {
+        build(count, boxOf, [](std::size_t) { return std::uint32_t{0}; });
+    }
+
+    // The same over grouped boxes: groupOf(number) is the box's group, called once per box.
+    template <typename BoxOf, typename GroupOf> BoxSelfJoin(std::size_t count, BoxOf&& boxOf, GroupOf&& groupOf)
+    {
+        grouped_ = true;
+        build(count, boxOf, groupOf);
+    }
 
     // Calls visit(a, b) (box numbers, a != b) once for every unordered pair of
     // overlapping boxes, in no specified order and either way round. visit returns false
@@ -34,7 +48,50 @@ class BoxSelfJoin {
         if (levels_.empty())
             return true;
         const auto top = static_cast<int>(levels_.size()) - 1;
-        return selfJoin(top, 0, visit);
+        return selfJoin<false>(top, 0, visit);
+    }
+
+    // The same for the pairs whose boxes lie in different groups (grouped boxes only).
+    template <typename Visit> bool forEachPairAcrossGroups(Visit&& visit)
+    {
+        MORVANE_INVARIANT(grouped_);
+        if (levels_.empty())
+            return true;
+        const auto top = static_cast<int>(levels_.size()) - 1;
+        return selfJoin<true>(top, 0, visit);
+    }
+
+    // Calls visit(number) for every box that overlaps `query`, in no specified order.
+    template <typename Visit> void forEachOverlap(const Box& query, Visit&& visit) const
+    {
+        if (levels_.empty())
+            return;
+        const OverlapQuery test(query);
+        struct Pending {
+            int level;
+            std::size_t node;
+        };
+        Pending pending[2 * 34];
+        int depth = 0;
+        pending[depth++] = {static_cast<int>(levels_.size()) - 1, 0};
+        while (depth > 0) {
+            const Pending current = pending[--depth];
+            if (!test.overlaps(boundsOf(current.level, current.node)))
+                continue;
+            if (current.level == 0) {
+                const std::size_t end = leafEnd(current.node);
+                for (std::size_t i = leafBegin(current.node); i < end; ++i)
+                    if (test.overlaps(sorted_[i]))
+                        visit(number_[i]);
+                continue;
+            }
+            // One pending sibling per level at most, and the two children of the current.
+            MORVANE_INVARIANT(depth + 2 <= static_cast<int>(sizeof pending / sizeof pending[0]));
+            const std::size_t lower = 2 * current.node;
+            if (lower + 1 < nodesAt(current.level - 1))
+                pending[depth++] = {current.level - 1, lower + 1};
+            pending[depth++] = {current.level - 1, lower};
+        }
     }
 
   private:
@@ -45,6 +102,12 @@ class BoxSelfJoin {
     std::vector<Box> sorted_;              // the boxes in Morton order
     std::vector<std::uint32_t> number_;    // the box number at each sorted position
     std::vector<std::vector<Box>> levels_; // node bounds, level 0 the leaves
+    // With groups: the group at each sorted position, and per node its one group or
+    // `mixed` when it holds several.
+    static constexpr std::uint32_t mixed = ~std::uint32_t{0};
+    bool grouped_ = false;
+    std::vector<std::uint32_t> sortedGroup_;
+    std::vector<std::vector<std::uint32_t>> levelGroups_;
 
     // Spreads the low 10 bits of v so that two zero bits follow each.
     static std::uint32_t spread(std::uint32_t v)
@@ -63,7 +126,7 @@ class BoxSelfJoin {
                    {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
     }
 
-    template <typename BoxOf> void build(std::size_t count, BoxOf& boxOf)
+    template <typename BoxOf, typename GroupOf> void build(std::size_t count, BoxOf& boxOf, const GroupOf& groupOf)
     {
         if (count == 0)
             return;
@@ -110,6 +173,27 @@ class BoxSelfJoin {
                 swapped[starts[(key >> shift) & (cellsPerAxis - 1)]++] = key;
             keys.swap(swapped);
         }
+        if (grouped_) {
+            // Group-major: one more stable counting pass, by group.
+            std::vector<std::uint32_t> groups(count);
+            std::uint32_t groupCount = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                groups[i] = groupOf(i);
+                MORVANE_INVARIANT(groups[i] != mixed);
+                groupCount = std::max(groupCount, groups[i] + 1);
+            }
+            std::vector<std::size_t> starts(std::size_t{groupCount} + 1, 0);
+            for (const std::uint32_t group : groups)
+                ++starts[std::size_t{group} + 1];
+            for (std::size_t g = 1; g <= groupCount; ++g)
+                starts[g] += starts[g - 1];
+            for (const std::uint64_t key : keys)
+                swapped[starts[groups[static_cast<std::uint32_t>(key)]]++] = key;
+            keys.swap(swapped);
+            sortedGroup_.resize(count);
+            for (std::size_t position = 0; position < count; ++position)
+                sortedGroup_[position] = groups[static_cast<std::uint32_t>(keys[position])];
+        }
         std::vector<std::uint64_t>().swap(swapped);
 
         sorted_.resize(count);
@@ -131,6 +215,14 @@ class BoxSelfJoin {
                 bounds = unite(bounds, sorted_[position]);
             levels_[0][leaf] = bounds;
         }
+        if (grouped_) {
+            levelGroups_.emplace_back(leafCount);
+            for (std::size_t leaf = 0; leaf < leafCount; ++leaf) {
+                // Sorted group-major, so a leaf holds one group when its ends do.
+                const std::uint32_t first = sortedGroup_[leafBegin(leaf)];
+                levelGroups_[0][leaf] = first == sortedGroup_[leafEnd(leaf) - 1] ? first : mixed;
+            }
+        }
         while (levels_.back().size() > 1) {
             const std::vector<Box>& below = levels_.back();
             std::vector<Box> above((below.size() + 1) / 2);
@@ -138,6 +230,16 @@ class BoxSelfJoin {
                 above[node] =
                     2 * node + 1 < below.size() ? unite(below[2 * node], below[2 * node + 1]) : below[2 * node];
             levels_.push_back(std::move(above));
+            if (grouped_) {
+                const std::vector<std::uint32_t>& groupsBelow = levelGroups_.back();
+                std::vector<std::uint32_t> groupsAbove(levels_.back().size());
+                for (std::size_t node = 0; node < groupsAbove.size(); ++node) {
+                    const std::uint32_t lower = groupsBelow[2 * node];
+                    groupsAbove[node] =
+                        2 * node + 1 < groupsBelow.size() && groupsBelow[2 * node + 1] != lower ? mixed : lower;
+                }
+                levelGroups_.push_back(std::move(groupsAbove));
+            }
         }
         // One root, and a level per halving of the leaf count: at most 33 levels over
         // 32-bit box numbers, which bounds the depth of the join's recursion.
@@ -154,50 +256,67 @@ class BoxSelfJoin {
     std::size_t leafBegin(std::size_t leaf) const { return leaf * leafSize; }
     std::size_t leafEnd(std::size_t leaf) const { return std::min(sorted_.size(), (leaf + 1) * leafSize); }
 
-    template <typename Visit> bool selfJoin(int level, std::size_t node, Visit& visit)
+    std::uint32_t groupOf(int level, std::size_t node) const
     {
+        return levelGroups_[static_cast<std::size_t>(level)][node];
+    }
+
+    // Whether boxes at the two sorted positions may pair up.
+    template <bool AcrossGroups> bool pairable(std::size_t i, std::size_t j) const
+    {
+        return !AcrossGroups || sortedGroup_[i] != sortedGroup_[j];
+    }
+
+    template <bool AcrossGroups, typename Visit> bool selfJoin(int level, std::size_t node, Visit& visit)
+    {
+        if (AcrossGroups && groupOf(level, node) != mixed)
+            return true; // one group under this node: no pair across groups
         if (level == 0)
-            return leafWithItself(node, visit);
+            return leafWithItself<AcrossGroups>(node, visit);
         const std::size_t lower = 2 * node;
         const std::size_t upper = lower + 1;
-        if (!selfJoin(level - 1, lower, visit))
+        if (!selfJoin<AcrossGroups>(level - 1, lower, visit))
             return false;
         if (upper >= nodesAt(level - 1))
             return true;
-        return selfJoin(level - 1, upper, visit) && join(level - 1, lower, level - 1, upper, visit);
+        return selfJoin<AcrossGroups>(level - 1, upper, visit) &&
+               join<AcrossGroups>(level - 1, lower, level - 1, upper, visit);
     }
 
     // The pairs with one box under node a and the other under node b (distinct nodes).
-    template <typename Visit> bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit)
+    template <bool AcrossGroups, typename Visit>
+    bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit)
     {
+        if (AcrossGroups && groupOf(levelA, a) != mixed && groupOf(levelA, a) == groupOf(levelB, b))
+            return true;
         if (!boxesOverlap(boundsOf(levelA, a), boundsOf(levelB, b)))
             return true;
         if (levelA == 0 && levelB == 0)
-            return leafWithLeaf(a, b, visit);
+            return leafWithLeaf<AcrossGroups>(a, b, visit);
         // Descend the higher node, so both sides shrink at a similar pace.
         if (levelA >= levelB) {
-            if (!join(levelA - 1, 2 * a, levelB, b, visit))
+            if (!join<AcrossGroups>(levelA - 1, 2 * a, levelB, b, visit))
                 return false;
-            return 2 * a + 1 >= nodesAt(levelA - 1) || join(levelA - 1, 2 * a + 1, levelB, b, visit);
+            return 2 * a + 1 >= nodesAt(levelA - 1) || join<AcrossGroups>(levelA - 1, 2 * a + 1, levelB, b, visit);
         }
-        if (!join(levelA, a, levelB - 1, 2 * b, visit))
+        if (!join<AcrossGroups>(levelA, a, levelB - 1, 2 * b, visit))
             return false;
-        return 2 * b + 1 >= nodesAt(levelB - 1) || join(levelA, a, levelB - 1, 2 * b + 1, visit);
+        return 2 * b + 1 >= nodesAt(levelB - 1) || join<AcrossGroups>(levelA, a, levelB - 1, 2 * b + 1, visit);
     }
 
-    template <typename Visit> bool leafWithItself(std::size_t leaf, Visit& visit)
+    template <bool AcrossGroups, typename Visit> bool leafWithItself(std::size_t leaf, Visit& visit)
     {
         const std::size_t end = leafEnd(leaf);
         for (std::size_t i = leafBegin(leaf); i < end; ++i) {
             const OverlapQuery test(sorted_[i]);
             for (std::size_t j = i + 1; j < end; ++j)
-                if (test.overlaps(sorted_[j]) && !visit(number_[i], number_[j]))
+                if (pairable<AcrossGroups>(i, j) && test.overlaps(sorted_[j]) && !visit(number_[i], number_[j]))
                     return false;
         }
         return true;
     }
 
-    template <typename Visit> bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit)
+    template <bool AcrossGroups, typename Visit> bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit)
     {
         const std::size_t endA = leafEnd(a);
         const std::size_t beginB = leafBegin(b);
@@ -205,7 +324,7 @@ class BoxSelfJoin {
         for (std::size_t i = leafBegin(a); i < endA; ++i) {
             const OverlapQuery test(sorted_[i]);
             for (std::size_t j = beginB; j < endB; ++j)
-                if (test.overlaps(sorted_[j]) && !visit(number_[i], number_[j]))
+                if (pairable<AcrossGroups>(i, j) && test.overlaps(sorted_[j]) && !visit(number_[i], number_[j]))
                     return false;
         }
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The worker's exit codes: how far one run got. Code 0 means "output.bin" was written;
 // the Boolean itself may still have failed, which the status inside the file says.
-// Code 1 is never used. The parent treats every code but 0 as a failed worker.
+// Code 1 is never used. The parent treats every code but 0 as a failed worker, and a
+// command line reports the others by their cause. Part of the exchange between the two.
 
 namespace ZedirOruveved {
 

@@ -1,0 +1,26 @@
+#pragma once
+// The operands of an isolated Boolean judged in this process before its worker starts.
+// The worker judges them too, but a refusal it reports arrives without the analysis, and
+// an operand its exchange file cannot carry (a non-finite coordinate) makes it fail
+// instead of refuse; judged here, an operand the rules refuse is refused with the rule's
+// message in both modes, and no worker is started for it.
+
+#include "boolean/boolean_operation.h"
+#include "boolean/mesh_boolean_result.h"
+#include "geometry/print_mesh.h"
+
+#include <optional>
+
+namespace ZedirOruveved {
+
+// The refusal the validated Boolean would give for these operands: both analysed with
+// the options the Boolean uses, then judged by its rule (the multi-shell rule with
+// `acceptShells`), the source first.
+// - Returns nothing when both are accepted, or when they do not fit the worker's exchange
+//   file together: the service refuses that first, with its own message.
+// - A refusal has SourceInvalid or OperandInvalid, the message the Boolean would give
+//   ("Boolean passage: mesh is open"), both analyses, and no mesh.
+std::optional<MeshBooleanResult> operandRefusal(const PrintMesh& source, const PrintMesh& operand,
+                                                BooleanOperationKind operation, bool acceptShells);
+
+} // namespace ZedirOruveved
