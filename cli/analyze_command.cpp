@@ -82,7 +82,7 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     options.metrics = nullptr;
     options.disableBoxIndex = request.disableBoxIndex;
     phase.restart();
-    progress.step(QStringLiteral("analysing the source"));
+    progress.step(QStringLiteral("analysing the mesh"));
     report.analysis = analyzeSource(reading.mesh, options);
     report.timings.analysis = elapsedMs(phase);
     report.acceptShells = request.acceptShells;

@@ -147,8 +147,12 @@ PictureSubject pictureSubject(const BooleanReport& report, const MeshFileReading
     PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"),
-                   QFileInfo(report.outputPath).fileName(), source.unit};
+        const QString written = writtenName(report);
+        const QString name = report.piecePaths.size() > 1 ? QStringLiteral("%1 to %2")
+                                                                .arg(QFileInfo(report.piecePaths.front()).fileName(),
+                                                                     QFileInfo(report.piecePaths.back()).fileName())
+                                                          : QFileInfo(written).fileName();
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, source.unit};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
         subject = {&source.mesh, analysisToShow(report, result.sourceAnalysis, source.mesh), QStringLiteral("source"),
                    QFileInfo(report.source.path).fileName(), source.unit};

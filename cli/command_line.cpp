@@ -155,6 +155,26 @@ CommandLineParsing usageError(const QString& line)
     return parsing;
 }
 
+// The parser's complaint in the words of the other usage errors: an unknown option by
+// its name, anything else (a missing value) as the parser says it, each with "see --help".
+QString parseErrorLine(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList spelled;
+        for (const QString& name : unknown)
+            spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return QStringLiteral("unknown option%1 %2; see --help")
+            .arg(unknown.size() == 1 ? QString() : QStringLiteral("s"), spelled.join(QStringLiteral(", ")));
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text + QStringLiteral("; see --help");
+}
+
 CommandLineParsing runRequest(CommandRequest request)
 {
     CommandLineParsing parsing;
@@ -172,6 +192,10 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
                    : command == QLatin1String("difference") ? CommandKind::Difference
                                                             : CommandKind::Intersection;
     request.split = parser.isSet(options.split);
+    // Without --shells a result is one shell, so a split would only rename the output.
+    if (request.split && !parser.isSet(options.shells))
+        return usageError(QStringLiteral("--split writes the pieces of a result of several shells, which only "
+                                         "--shells accepts: add --shells; see --help"));
     if (request.inputs.size() != 2)
         return usageError(QStringLiteral("%1 needs two input files, got %2").arg(command).arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
@@ -241,7 +265,18 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     const CommandLineOptions options;
     describeCommandLine(parser, options);
     if (!parser.parse(arguments))
-        return usageError(parser.errorText());
+        return usageError(parseErrorLine(parser));
+    // An option that takes a value names one file or one number: given twice, either
+    // value could be the one meant.
+    for (const QCommandLineOption* option :
+         {&options.output, &options.deadline, &options.worker, &options.mark, &options.picture, &options.maxTests}) {
+        const QStringList values = parser.values(*option);
+        if (values.size() > 1)
+            return usageError(QStringLiteral("--%1 is given %2 times ('%3'); give it once; see --help")
+                                  .arg(option->names().last())
+                                  .arg(values.size())
+                                  .arg(values.join(QStringLiteral("', '"))));
+    }
     CommandLineParsing parsing;
     if (parser.isSet(options.help)) {
         parsing.outcome = CommandLineParsing::Outcome::ShowHelp;

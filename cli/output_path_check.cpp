@@ -15,7 +15,7 @@ std::string outputPathProblem(const QString& path)
     if (!folder.isWritable())
         return "the folder " + folder.filePath().toStdString() + " is not writable";
     if (target.isDir())
-        return "is a directory";
+        return "is a folder";
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "refusal_hint.h"
 #include "worker_failure.h"
 
+#include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 
 #include <QFileInfo>
@@ -129,8 +130,11 @@ std::vector<QStringList> shellRows(const ShellStructure& structure)
     for (std::size_t shell = 0; shell < total; ++shell) {
         const MeshShell& s = structure.shells[shell];
         QString place;
-        if (!structure.nestingDecided || structure.touchingFirst != 0)
+        // Decided, touching shells have no nesting (as the JSON says: decided, depth 0).
+        if (!structure.nestingDecided)
             place = QStringLiteral("nesting not decided");
+        else if (structure.touchingFirst != 0)
+            place = QStringLiteral("no nesting (shells touch)");
         else if (s.depth == 0)
             place = QStringLiteral("outermost");
         else if (s.depth % 2 == 1)
@@ -251,10 +255,14 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     return rows;
 }
 
-QStringList pictureRow(const PictureReport& picture)
+// `meshKeptByWorker`: the Boolean made a mesh that the worker refused and did not return.
+QStringList pictureRow(const PictureReport& picture, bool meshKeptByWorker = false)
 {
     if (picture.written)
         return {QStringLiteral("picture"), QStringLiteral("%1 (the %2)").arg(picture.path, picture.shows)};
+    if (picture.shows == QLatin1String("none") && meshKeptByWorker)
+        return {QStringLiteral("picture"), QStringLiteral("nothing (no mesh to draw: the worker returns no mesh with "
+                                                          "its refusal; --in-process draws the refused result)")};
     if (picture.shows == QLatin1String("none"))
         return {QStringLiteral("picture"), QStringLiteral("nothing (no mesh to draw: the Boolean stopped before one)")};
     return {QStringLiteral("picture"), QStringLiteral("nothing (the file could not be written)")};
@@ -287,6 +295,15 @@ std::vector<QStringList> orientationRows(const AnalyzeReport& report)
 
 } // namespace
 
+QString writtenName(const BooleanReport& report)
+{
+    if (report.piecePaths.empty())
+        return report.outputPath;
+    if (report.piecePaths.size() == 1)
+        return report.piecePaths.front();
+    return QStringLiteral("%1 to %2").arg(report.piecePaths.front(), QFileInfo(report.piecePaths.back()).fileName());
+}
+
 QString booleanReportText(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
@@ -305,7 +322,7 @@ QString booleanReportText(const BooleanReport& report)
     // would read as an empty mesh.
     if (report.resultAnalysed)
         operands.push_back(operandRow(QStringLiteral("result"),
-                                      report.written ? report.outputPath : QStringLiteral("-"), result.resultAnalysis,
+                                      report.written ? writtenName(report) : QStringLiteral("-"), result.resultAnalysis,
                                       report.resultVerdictShown));
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
@@ -345,8 +362,12 @@ QString booleanReportText(const BooleanReport& report)
         if (!tryThis.isEmpty())
             lines.push_back({QStringLiteral("try"), tryThis});
     }
-    if (!report.picture.path.isEmpty())
-        lines.push_back(pictureRow(report.picture));
+    if (!report.picture.path.isEmpty()) {
+        const bool meshKeptByWorker =
+            report.isolated && result.error == MeshBooleanError::ResultRejected &&
+            BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::Result;
+        lines.push_back(pictureRow(report.picture, meshKeptByWorker));
+    }
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += QLatin1Char('\n') + table(lines, {}, QStringLiteral("  "));
     return text;

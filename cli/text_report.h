@@ -8,6 +8,10 @@
 
 namespace ZedirOruveved {
 
+// The name of what a Boolean wrote: the output file, or with --split its pieces
+// ("out-1.off to out-3.off").
+QString writtenName(const BooleanReport& report);
+
 // Per operand its size, volume and verdict; the outcome; the result's size, volume and
 // where it was written; for a refusal what was wrong and, where it helps, what to try.
 QString booleanReportText(const BooleanReport& report);

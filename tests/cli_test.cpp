@@ -1237,6 +1237,14 @@ TEST(CommandLine, PictureShowsTheInputTheResultOrTheRefusedOperand)
                   : QStringLiteral("picture +nothing \\(no mesh to draw"))))
             << text.standardOutput.toStdString();
     }
+    // A result the worker refused is not handed back, so there is nothing to draw; the
+    // report says why, rather than that the Boolean made no mesh.
+    const QString far = writeMesh(folder, "far.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const CliRun refusedResult = runCli({"union", cube, far, "-o", output, "--picture", dir.filePath("p.png")});
+    EXPECT_EQ(refusedResult.exitCode, 1);
+    EXPECT_TRUE(refusedResult.standardOutput.contains("the worker returns no mesh with its refusal; --in-process "
+                                                      "draws the refused result"))
+        << refusedResult.standardOutput.toStdString();
     // A picture must be a PNG file, and one that cannot be written fails like any output.
     const CliRun jpeg = runCli({"analyze", cube, "--picture", dir.filePath("picture.jpg")});
     EXPECT_EQ(jpeg.exitCode, 2);
@@ -1339,6 +1347,13 @@ TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
     EXPECT_FALSE(QFile::exists(dir.filePath("piece-4.off")));
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
     EXPECT_NEAR(libraryAnalysis(dir.filePath("piece-2.off")).volume, 1.0, 1e-12);
+
+    // The reports name the pieces, never the output name itself, which is not written.
+    const CliRun twoText = runCli({"union", first, apart, "-o", dir.filePath("piece.off"), "--shells", "--split"});
+    EXPECT_TRUE(twoText.standardOutput.contains(QRegularExpression(
+        "result +" + QRegularExpression::escape(dir.filePath("piece-1.off")) + " to piece-2.off +16 +24 +2 ")))
+        << twoText.standardOutput.toStdString();
+    EXPECT_FALSE(twoText.standardOutput.contains(dir.filePath("piece.off")));
 
     const CliRun one = runCli({"union", first, overlapping, "-o", dir.filePath("piece.off"), "--shells", "--split"});
     ASSERT_EQ(one.exitCode, 0) << one.standardOutput.toStdString();
@@ -1455,4 +1470,72 @@ TEST(CommandLine, WorkerExitsAreReportedByTheirCause)
     const CliRun success = runCli({"union", cube, sphere, "-o", dir.filePath("out.off"), "--json"});
     EXPECT_EQ(success.exitCode, 0);
     EXPECT_TRUE(parseJson(success).value("workerExit").isNull());
+}
+
+// Usage errors read alike and name what is wrong; a folder is named as a folder.
+TEST(CommandLine, UsageErrorsNameWhatIsWrong)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    ASSERT_TRUE(dir.mkdir("folder.off"));
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString line;
+    };
+    const Case cases[] = {
+        {{"analyze", cube, "--bogus"}, 2, "mesh-boolean: unknown option --bogus; see --help\n"},
+        {{"analyze", cube, "-x", "--bogus"}, 2, "mesh-boolean: unknown options -x, --bogus; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--deadline"},
+         2,
+         "mesh-boolean: missing value after '--deadline'; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("a.off"), "-o", dir.filePath("b.off")},
+         2,
+         "mesh-boolean: --output is given 2 times ('" + dir.filePath("a.off") + "', '" + dir.filePath("b.off") +
+             "'); give it once; see --help\n"},
+        {{"analyze", cube, "--picture", dir.filePath("a.png"), "--picture", dir.filePath("b.png")},
+         2,
+         "mesh-boolean: --picture is given 2 times ('" + dir.filePath("a.png") + "', '" + dir.filePath("b.png") +
+             "'); give it once; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--split"},
+         2,
+         "mesh-boolean: --split writes the pieces of a result of several shells, which only --shells accepts: add "
+         "--shells; see --help\n"},
+        {{"analyze", dir.filePath("folder.off")},
+         3,
+         "mesh-boolean: cannot read '" + dir.filePath("folder.off") + "': is a folder, not a mesh file\n"},
+        {{"union", cube, folder.path(), "-o", dir.filePath("out.off")},
+         3,
+         "mesh-boolean: cannot read '" + folder.path() + "': is a folder, not a mesh file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.standardOutput, "");
+        EXPECT_EQ(run.standardError, c.line);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
+}
+
+// Shells that touch have no nesting, and the text says so as the JSON does.
+TEST(CommandLine, TouchingShellsHaveNoNestingInBothReports)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Two cubes meeting at one corner, each with its own vertex there.
+    const QString corner =
+        writeMesh(folder, "corner.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
+    const QJsonObject shells = parseJson(runCli({"analyze", corner, "--shells", "--json"})).value("shells").toObject();
+    EXPECT_TRUE(shells.value("nestingDecided").toBool());
+    EXPECT_EQ(shells.value("touching").toArray(), (QJsonArray{1, 2}));
+    const CliRun text = runCli({"analyze", corner, "--shells"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_TRUE(text.standardOutput.contains("shell 2 of 2: 12 triangles, volume 1 (wound outward), no nesting "
+                                             "(shells touch)"))
+        << text.standardOutput.toStdString();
+    EXPECT_FALSE(text.standardOutput.contains("nesting not decided")) << text.standardOutput.toStdString();
 }
