@@ -9,6 +9,7 @@
 #include "mesh_files/length_unit.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace ZedirOruveved {
@@ -82,6 +83,26 @@ QString workerFailureHint(WorkerFailureKind kind)
     return {};
 }
 
+// A solid refused by the rule for several shells for how its shells sit: the marked file
+// colours the analysis's findings and shows none of these, so the hint says what to change.
+QString shellFaultHint(const std::optional<MeshValidationResult>& verdict)
+{
+    if (!verdict)
+        return {};
+    switch (verdict->code) {
+    case MeshValidationCode::ShellInsideOut:
+        return QStringLiteral("reverse the faces of that shell: an outermost shell is wound outward, a cavity inside "
+                              "it inward, a shell inside the cavity outward again");
+    case MeshValidationCode::ShellsTouching:
+        return QStringLiteral("move those shells apart so that they neither touch nor cross, or unite them first");
+    case MeshValidationCode::ShellNestingUnconfirmed:
+        return QStringLiteral("check each shell's winding against its nesting: the independent check does not "
+                              "confirm it");
+    default:
+        return {};
+    }
+}
+
 QString markHint(const QString& path)
 {
     return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(path);
@@ -148,12 +169,16 @@ QString refusalHint(const BooleanReport& report)
             return items;
         if (!report.acceptShells && refusedForShells(report.sourceAnalysisShown))
             return shellsHint();
+        if (QString shells = shellFaultHint(report.sourceVerdictShown); !shells.isEmpty())
+            return shells;
         return markHint(report.source.path);
     case MeshBooleanError::OperandInvalid:
         if (QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
             return items;
         if (!report.acceptShells && refusedForShells(report.operandAnalysisShown))
             return shellsHint();
+        if (QString shells = shellFaultHint(report.operandVerdictShown); !shells.isEmpty())
+            return shells;
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
         if (message == Messages::workerInputTooLarge)

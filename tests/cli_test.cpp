@@ -1539,3 +1539,43 @@ TEST(CommandLine, TouchingShellsHaveNoNestingInBothReports)
         << text.standardOutput.toStdString();
     EXPECT_FALSE(text.standardOutput.contains("nesting not decided")) << text.standardOutput.toStdString();
 }
+
+// A solid refused for how its shells sit gets a hint that says what to change: the marked
+// file would show nothing at fault.
+TEST(CommandLine, ShellFaultsAreHintedByWhatToChange)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    // A cavity wound outward, and two cubes meeting at a corner.
+    const QString insideOut =
+        writeMesh(folder, "inside-out.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString corner =
+        writeMesh(folder, "corner.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
+    struct Case {
+        QStringList arguments;
+        const char* outcome;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{"union", insideOut, cube},
+         "SourceInvalid\\): Boolean source: shell 2 of 2 is inside out",
+         "reverse the faces of that shell"},
+        {{"difference", cube, corner, "--in-process"},
+         "OperandInvalid\\): Boolean passage: shells 1 and 2 of 2",
+         "move those shells apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments + QStringList{"--shells", "-o", dir.filePath("out.off")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.outcome))))
+            << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))))
+            << run.standardOutput.toStdString();
+        EXPECT_FALSE(run.standardOutput.contains("--mark")) << run.standardOutput.toStdString();
+    }
+}
