@@ -331,3 +331,46 @@ TEST(LocalBoolean, AgreesWithTheWholeMeshCorefinementOnRandomPairs)
     // A rare class, measured at 1 in 3,000 Booleans of these families.
     EXPECT_LE(cleanedDifferently * 1000, identical + retriangulated + refused + cleanedDifferently);
 }
+
+// Each fragment is a closed surface of its own: indices below its vertex count, every
+// directed edge once and its reverse once.
+void expectClosedFragments(const std::vector<Engine::Fragment>& fragments)
+{
+    for (const Engine::Fragment& fragment : fragments) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+        for (std::size_t t = 0; t < fragment.triangleCount(); ++t)
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::uint32_t from = fragment.triangles[3 * t + corner];
+                const std::uint32_t to = fragment.triangles[3 * t + (corner + 1) % 3];
+                ASSERT_LT(from, fragment.vertexCount());
+                edges.emplace_back(from, to);
+            }
+        std::sort(edges.begin(), edges.end());
+        EXPECT_EQ(std::adjacent_find(edges.begin(), edges.end()), edges.end());
+        for (const auto& [from, to] : edges)
+            EXPECT_TRUE(std::binary_search(edges.begin(), edges.end(), std::pair{to, from}));
+    }
+}
+
+// A cylinder cut by a wider one crossing it at the end of the narrow one's cap cuts a
+// small piece off that touches the rest at one vertex only: two fragments, each with its
+// own copy of that vertex, on both paths.
+TEST(LocalBoolean, FragmentsTouchingAtOneVertexEachHaveTheirOwnCopy)
+{
+    const PrintMesh narrow = turned(turned(cylinder(22, 0.25, 0.25, 1, {0.25, 0.75, 0})));
+    const PrintMesh wide = turned(cylinder(20, 0.75, 0.25, 1, {1, 0.75, 0}));
+    std::vector<Engine::Fragment> reference;
+    for (const BooleanPath path : {BooleanPath::WholeMesh, BooleanPath::Local}) {
+        SCOPED_TRACE(path == BooleanPath::Local ? "local" : "whole mesh");
+        std::vector<Engine::Fragment> fragments;
+        ASSERT_EQ(
+            Engine::computeBoolean(operandOf(narrow), operandOf(wide), BooleanPreset::Difference, fragments, path),
+            BooleanStatus::Done);
+        EXPECT_EQ(fragments.size(), 2u) << describe(fragments);
+        expectClosedFragments(fragments);
+        if (path == BooleanPath::WholeMesh)
+            reference = fragments;
+        else
+            EXPECT_TRUE(sameSurfaces(fragments, reference)) << describe(fragments) << " against " << describe(reference);
+    }
+}
