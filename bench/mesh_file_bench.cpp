@@ -1,13 +1,16 @@
 // Reading a large binary STL against analysing what was read: the command line's analyze
 // must be dominated by the analysis, not by the file. The mesh is a torus of
 // 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL; the
-// same torus read as binary PLY and as 3MF compares the two formats.
+// same torus read as binary PLY and as 3MF compares the formats, and writing it as STL
+// and as 3MF the writers.
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_files/zip_archive.h"
 
 #include "geometry/analyze_source.h"
+
+#include "mesh_file_bench_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,51 +26,9 @@ using namespace ZedirOruveved;
 
 namespace {
 
-PrintMesh torus(std::uint32_t around, std::uint32_t across, double major, double minor)
-{
-    PrintMesh mesh;
-    mesh.vertices.reserve(std::size_t{around} * across);
-    for (std::uint32_t i = 0; i < around; ++i) {
-        const double u = 2.0 * std::numbers::pi * i / around;
-        for (std::uint32_t j = 0; j < across; ++j) {
-            const double v = 2.0 * std::numbers::pi * j / across;
-            mesh.vertices.push_back({(major + minor * std::cos(v)) * std::cos(u),
-                                     (major + minor * std::cos(v)) * std::sin(u), minor * std::sin(v)});
-        }
-    }
-    mesh.triangles.reserve(std::size_t{around} * across * 2);
-    for (std::uint32_t i = 0; i < around; ++i) {
-        for (std::uint32_t j = 0; j < across; ++j) {
-            const std::uint32_t a = i * across + j;
-            const std::uint32_t b = ((i + 1) % around) * across + j;
-            const std::uint32_t c = ((i + 1) % around) * across + (j + 1) % across;
-            const std::uint32_t d = i * across + (j + 1) % across;
-            mesh.triangles.push_back({a, b, c});
-            mesh.triangles.push_back({a, c, d});
-        }
-    }
-    return mesh;
-}
-
-struct LargeStl {
-    QTemporaryDir folder;
-    QString path;
-};
-
-const LargeStl& largeStl()
-{
-    static const std::unique_ptr<LargeStl> file = [] {
-        auto made = std::make_unique<LargeStl>();
-        made->path = QDir(made->folder.path()).filePath("torus.stl");
-        writeMeshFile(made->path, torus(1000, 500, 10.0, 3.0), {});
-        return made;
-    }();
-    return *file;
-}
-
 void BM_ReadBinaryStl1M(benchmark::State& state)
 {
-    const QString& path = largeStl().path;
+    const QString& path = BenchFiles::largeFiles().stl;
     for (auto _ : state) {
         MeshFileReading reading = readMeshFile(path);
         if (!reading.read)
@@ -80,7 +41,7 @@ BENCHMARK(BM_ReadBinaryStl1M)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeBinaryStl1M(benchmark::State& state)
 {
-    const MeshFileReading reading = readMeshFile(largeStl().path);
+    const MeshFileReading reading = readMeshFile(BenchFiles::largeFiles().stl);
     for (auto _ : state) {
         MeshAnalysisResult analysis = analyzeSource(reading.mesh, MeshAnalysisOptions{});
         benchmark::DoNotOptimize(analysis.signedVolume);
@@ -91,26 +52,6 @@ BENCHMARK(BM_AnalyzeBinaryStl1M)->Unit(benchmark::kMillisecond);
 
 // The same torus as binary PLY and as 3MF (the model deflated, as packages usually are):
 // reading the 3MF should take no more than twice as long as reading the PLY.
-struct LargeFiles {
-    QTemporaryDir folder;
-    QString ply;
-    QString threeMf;
-};
-
-const LargeFiles& largeFiles()
-{
-    static const std::unique_ptr<LargeFiles> files = [] {
-        auto made = std::make_unique<LargeFiles>();
-        const PrintMesh mesh = torus(1000, 500, 10.0, 3.0);
-        made->ply = QDir(made->folder.path()).filePath("torus.ply");
-        made->threeMf = QDir(made->folder.path()).filePath("torus.3mf");
-        writeMeshFile(made->ply, mesh, {});
-        writeMeshFile(made->threeMf, mesh, {});
-        return made;
-    }();
-    return *files;
-}
-
 void readRepeatedly(benchmark::State& state, const QString& path)
 {
     for (auto _ : state) {
@@ -124,20 +65,20 @@ void readRepeatedly(benchmark::State& state, const QString& path)
 
 void BM_ReadBinaryPly1M(benchmark::State& state)
 {
-    readRepeatedly(state, largeFiles().ply);
+    readRepeatedly(state, BenchFiles::largeFiles().ply);
 }
 BENCHMARK(BM_ReadBinaryPly1M)->Unit(benchmark::kMillisecond);
 
 void BM_ReadThreeMf1M(benchmark::State& state)
 {
-    readRepeatedly(state, largeFiles().threeMf);
+    readRepeatedly(state, BenchFiles::largeFiles().threeMf);
 }
 BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond);
 
 // The floor under reading 3MF: inflating the model part alone, nothing parsed.
 void BM_InflateThreeMfModel1M(benchmark::State& state)
 {
-    QFile file(largeFiles().threeMf);
+    QFile file(BenchFiles::largeFiles().threeMf);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     for (auto _ : state) {
@@ -156,13 +97,40 @@ void BM_InflateThreeMfModel1M(benchmark::State& state)
 }
 BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond);
 
+// Writing the torus as binary STL and as 3MF, each to a file of its own in a fresh folder
+// (written beside it and renamed, as every write is): the 3MF within twice the STL.
+void writeRepeatedly(benchmark::State& state, const char* name)
+{
+    const PrintMesh& mesh = BenchFiles::largeTorus();
+    const QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QLatin1StringView(name));
+    for (auto _ : state) {
+        const std::string problem = writeMeshFile(path, mesh, {});
+        if (!problem.empty())
+            state.SkipWithError(problem.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_WriteBinaryStl1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "torus.stl");
+}
+BENCHMARK(BM_WriteBinaryStl1M)->Unit(benchmark::kMillisecond);
+
+void BM_WriteThreeMf1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "torus.3mf");
+}
+BENCHMARK(BM_WriteThreeMf1M)->Unit(benchmark::kMillisecond);
+
 void BM_ReadObjQuads(benchmark::State& state)
 {
     // Faces of four corners, so every face goes through the triangulation in its plane.
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("quads.obj");
     {
-        const PrintMesh mesh = torus(400, 250, 10.0, 3.0);
+        const PrintMesh mesh = BenchFiles::torus(400, 250, 10.0, 3.0);
         QString text;
         for (const Point& p : mesh.vertices)
             text += QStringLiteral("v %1 %2 %3\n").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17).arg(p.z, 0, 'g', 17);

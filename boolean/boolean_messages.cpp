@@ -1,6 +1,7 @@
 #include "boolean_messages.h"
 
 #include "engine/mcut_api.h"
+#include "shells/multi_shell_validation.h"
 
 #include <string>
 
@@ -21,22 +22,24 @@ bool backendRefusedOperation(std::string_view message)
 MeshRejection meshRejection(std::string_view message)
 {
     const std::pair<std::string_view, RejectedMesh> places[] = {
-        {sourcePrefix, RejectedMesh::Source},
-        {additivePrefix, RejectedMesh::Additive},
-        {passagePrefix, RejectedMesh::Passage},
-        {resultPrefix, RejectedMesh::Result},
-        {parentResultPrefix, RejectedMesh::ParentResult},
+        {sourcePrefix, RejectedMesh::Source},   {additivePrefix, RejectedMesh::Additive},
+        {passagePrefix, RejectedMesh::Passage}, {clipPrefix, RejectedMesh::Clip},
+        {resultPrefix, RejectedMesh::Result},   {parentResultPrefix, RejectedMesh::ParentResult},
     };
     for (const auto& [prefix, mesh] : places) {
         if (!message.starts_with(prefix))
             continue;
         const std::string_view rule = message.substr(prefix.size());
+        // Every code after Accepted, the multi-shell rule's included.
         for (auto value = static_cast<std::int32_t>(MeshValidationCode::Empty);
-             value <= static_cast<std::int32_t>(MeshValidationCode::AnalysisLimitExceeded); ++value) {
+             value <= static_cast<std::int32_t>(MeshValidationCode::ShellNestingUnconfirmed); ++value) {
             const auto code = static_cast<MeshValidationCode>(value);
             if (rule == meshValidationMessage(code))
                 return {mesh, code};
         }
+        // The multi-shell rule's messages that name shells.
+        if (const MeshValidationCode code = multiShellMessageCode(rule); code != MeshValidationCode::Accepted)
+            return {mesh, code};
     }
     return {};
 }

@@ -44,6 +44,8 @@ inline constexpr std::string_view workerInputTooLarge =
     "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started.";
 inline constexpr std::string_view workerDeadlineExceeded =
     "MCUT worker exceeded its bounded deadline; terminated without a result.";
+// An isolated run that the caller's `cancelled` stopped (error BackendFailed).
+inline constexpr std::string_view workerCancelled = "MCUT worker cancelled; terminated without a result.";
 // Followed by the system's reason why the worker could not be started.
 inline constexpr std::string_view workerUnavailablePrefix = "MCUT worker unavailable or memory supervision failed: ";
 
@@ -53,6 +55,7 @@ enum class RejectedMesh {
     Source,       // the first operand
     Additive,     // the second operand of a union
     Passage,      // the second operand of a difference
+    Clip,         // the second operand of an intersection
     Result,       // the produced mesh, judged by the pipeline (in process or in the worker)
     ParentResult, // the produced mesh a worker returned, judged again by the parent
 };

@@ -15,7 +15,9 @@ enum class BooleanOperationKind : std::uint8_t {
     Intersection = 2, // A * B, the volume the two share
 };
 
-// What a caller asks of one Boolean.
+// What a caller asks of one Boolean: the operation as a value, with the call's options.
+// The service's one entry takes it, the worker receives it in "input.bin", and the
+// pipeline runs it; a new operation is a new BooleanOperationKind, a new option a field.
 struct BooleanRequest {
     BooleanOperationKind operation = BooleanOperationKind::Union;
     // Operands and result may be solids of several shells, judged by the multi-shell rule
@@ -28,6 +30,27 @@ struct BooleanRequest {
 constexpr bool isPlainRequest(const BooleanRequest& request)
 {
     return !request.acceptShells && request.operation != BooleanOperationKind::Intersection;
+}
+
+// The operation's word in messages and reports, which is also the command that runs it:
+// "union", "difference" or "intersection".
+constexpr const char* booleanOperationName(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Union:
+        break;
+    case BooleanOperationKind::Difference:
+        return "difference";
+    case BooleanOperationKind::Intersection:
+        return "intersection";
+    }
+    return "union";
+}
+
+// The request of the single-shell union (false) or difference (true), as format 1 carries it.
+constexpr BooleanRequest plainRequest(bool subtract)
+{
+    return BooleanRequest{subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false};
 }
 
 } // namespace ZedirOruveved

@@ -139,24 +139,6 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
 } // namespace
 
-MeshBooleanResult BooleanPipeline::unite(const PrintMesh& source, const PrintMesh& additive,
-                                         const BooleanStepObserver& observer)
-{
-    return validatedBoolean(source, additive, unionOperation, false, observer);
-}
-
-MeshBooleanResult BooleanPipeline::subtract(const PrintMesh& source, const PrintMesh& passage,
-                                            const BooleanStepObserver& observer)
-{
-    return validatedBoolean(source, passage, differenceOperation, false, observer);
-}
-
-MeshBooleanResult BooleanPipeline::intersect(const PrintMesh& source, const PrintMesh& clip,
-                                             const BooleanStepObserver& observer)
-{
-    return validatedBoolean(source, clip, intersectionOperation, false, observer);
-}
-
 MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
                                        const BooleanStepObserver& observer)
 {

@@ -11,23 +11,16 @@
 
 namespace ZedirOruveved::BooleanPipeline {
 
-// Union of source and additive.
+// The Boolean `request` names, of source (the first operand) and operand (the additive
+// of a union, the passage of a difference, the clip of an intersection).
 // - Returns None with the produced mesh, or the first refusal: the size limits, then the
-//   source's verdict, the additive's verdict, the backend, the result's verdict.
+//   source's verdict, the operand's verdict, the backend, the result's verdict.
 // - Fills both operand analyses on every path, the result's once a mesh was produced.
+// - With acceptShells the operands and the result are judged by the multi-shell rule
+//   (shells/multi_shell_validation.h); an intersection of operands that share no volume
+//   is refused as an empty result.
 // - Uses no process, no file and no configuration; `observer` (may be empty) is told of
 //   each step as it begins.
-MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive, const BooleanStepObserver& observer = {});
-
-// Difference source minus passage, with the same contract as unite.
-MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage, const BooleanStepObserver& observer = {});
-
-// Intersection of source and clip, with the same contract; operands that share no volume
-// are refused as an empty result.
-MeshBooleanResult intersect(const PrintMesh& source, const PrintMesh& clip, const BooleanStepObserver& observer = {});
-
-// Any request, with the same contract; with acceptShells the operands and the result are
-// judged by the multi-shell rule (shells/multi_shell_validation.h).
 MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
                       const BooleanStepObserver& observer = {});
 

@@ -149,8 +149,7 @@ InputReadOutcome readExtendedHead(QDataStream& stream, WorkerInput& input)
         return InputReadOutcome::BadOperationCode;
     if ((flags & ~acceptShellsFlag) != 0)
         return InputReadOutcome::BadFlags;
-    input.subtract = false;
-    input.extended = BooleanRequest{static_cast<BooleanOperationKind>(operation), (flags & acceptShellsFlag) != 0};
+    input.request = BooleanRequest{static_cast<BooleanOperationKind>(operation), (flags & acceptShellsFlag) != 0};
     return InputReadOutcome::Read;
 }
 
@@ -211,23 +210,17 @@ void writeMesh(QDataStream& stream, const PrintMesh& mesh)
     stream.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
 }
 
-BooleanRequest requestOf(const WorkerInput& input)
-{
-    if (input.extended)
-        return *input.extended;
-    return {input.subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false};
-}
-
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
 {
     QByteArray bytes = headBytes([&](QDataStream& stream) {
-        // The specified calls keep format 1; only extended calls name format 2.
-        if (input.extended) {
-            const std::uint8_t flags = input.extended->acceptShells ? acceptShellsFlag : 0;
-            stream << extendedFormatNumber << static_cast<quint8>(input.extended->operation)
-                   << static_cast<quint8>(flags);
+        // A plain union or difference keeps format 1 byte for byte; every other request
+        // names format 2.
+        if (isPlainRequest(input.request)) {
+            stream << formatNumber << (input.request.operation == BooleanOperationKind::Difference);
         } else {
-            stream << formatNumber << input.subtract;
+            const std::uint8_t flags = input.request.acceptShells ? acceptShellsFlag : 0;
+            stream << extendedFormatNumber << static_cast<quint8>(input.request.operation)
+                   << static_cast<quint8>(flags);
         }
     });
     bytes.reserve(bytes.size() +
@@ -260,8 +253,7 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
         stream >> subtract; // any non-zero byte means difference
         if (format != static_cast<std::uint32_t>(formatNumber))
             return InputReadOutcome::BadFormatNumber;
-        input.subtract = subtract;
-        input.extended.reset();
+        input.request = plainRequest(subtract);
     }
     if (!readMesh(stream, input.source, operandFaceLimit))
         return InputReadOutcome::BadSource;

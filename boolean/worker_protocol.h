@@ -20,7 +20,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 class QDataStream;
 
@@ -98,18 +97,14 @@ enum class WriteOutcome {
     CannotWrite, // the stream went into error, or the file could not be flushed
 };
 
-// The operands as the worker receives them.
+// One request and its operands, as the worker receives them. The writer picks the format
+// from the request: a plain union or difference (isPlainRequest) travels in format 1, any
+// other request in format 2; the reader fills the request from either.
 struct WorkerInput {
-    bool subtract = false; // format 1: false, union of source and operand; true, source minus operand
+    BooleanRequest request;
     PrintMesh source;
     PrintMesh operand;
-    // Set for format 2, whose operation code and flags take the place of `subtract`; a
-    // writer writes format 2 exactly when it is set.
-    std::optional<BooleanRequest> extended = std::nullopt;
 };
-
-// The request a read input asks for, whichever format carried it.
-BooleanRequest requestOf(const WorkerInput& input);
 
 // Why "input.bin" was refused, in the order the checks are made.
 enum class InputReadOutcome {

@@ -157,7 +157,7 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
         return StepFailure{MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerDeadlineExceeded)};
     case WorkerWait::Cancelled:
         killAndWait(worker);
-        return StepFailure{MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage)};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled)};
     }
     const bool crashed = worker.exitStatus() != QProcess::NormalExit;
     if (crashed || worker.exitCode() != 0)
@@ -213,13 +213,6 @@ MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::W
 } // namespace
 
 MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
-                                               const PrintMesh& operand, bool subtract)
-{
-    return runWorker(configuration, source, operand,
-                     BooleanRequest{subtract ? BooleanOperationKind::Difference : BooleanOperationKind::Union, false});
-}
-
-MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
                                                const PrintMesh& operand, const BooleanRequest& request)
 {
     MeshBooleanResult working;
@@ -228,7 +221,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerInputTooLarge));
 
     if (cancelRequested(configuration))
-        return fail(working, MeshBooleanError::BackendFailed, QString::fromLatin1(workerCancelledMessage));
+        return fail(working, MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled));
 
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
@@ -237,11 +230,8 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());
 
-    // The specified calls keep format 1 byte for byte; only extended calls use format 2.
-    McutWorkerProtocol::WorkerInput input{request.operation == BooleanOperationKind::Difference, source, operand, {}};
-    if (!isPlainRequest(request))
-        input.extended = request;
-    if (const StepOutcome failure = writeOperands(workspaceDir, input))
+    if (const StepOutcome failure =
+            writeOperands(workspaceDir, McutWorkerProtocol::WorkerInput{request, source, operand}))
         return fail(working, *failure);
 
     QProcess worker;

@@ -4,16 +4,19 @@
 // read the outcome back, and judge the produced mesh once more before believing it.
 // This is what McutMeshBooleanService runs when it is isolated.
 
+#include "boolean/boolean_operation.h"
+#include "boolean/mcut_service_configuration.h"
 #include "boolean/mesh_boolean_result.h"
-#include "boolean/mesh_boolean_service.h"
 #include "geometry/print_mesh.h"
 
 namespace ZedirOruveved::WorkerSupervision {
 
-// Runs one Boolean (union, or source minus operand when `subtract`) in a fresh worker.
-// - Reads `workerProgram`, `deadlineMs` and `cancelled` of the configuration; the
-//   deadline is clamped to shortestDeadlineMs..longestDeadlineMs, and `cancelled` is
-//   asked before the worker starts and every cancellationPollMs while it runs.
+// Runs the Boolean `request` names in a fresh worker process.
+// - A plain union or difference travels in format 1 of "input.bin", any other request in
+//   format 2; with acceptShells the parent judges the returned mesh by the multi-shell rule.
+// - Reads `workerProgram`, `deadlineMs`, `stepObserver` and `cancelled` of the
+//   configuration; the deadline is clamped to shortestDeadlineMs..longestDeadlineMs, and
+//   `cancelled` is asked before the worker starts and every cancellationPollMs while it runs.
 // - The workspace is a folder "morvane-boolean-PID-XXXXXX" in the temporary folder, PID
 //   the calling process's: one whose process is gone (killed with SIGKILL, which no
 //   clean-up survives) is stale and may be removed.
@@ -21,12 +24,6 @@ namespace ZedirOruveved::WorkerSupervision {
 //   allocation failures.
 // - Removes its workspace and leaves no worker behind on every path.
 // - Needs no event loop; blocks for at most the start time, the deadline and the kill wait.
-MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
-                            const PrintMesh& operand, bool subtract);
-
-// Runs any request in a fresh worker, with the same contract. A plain union or difference
-// travels in format 1 of "input.bin", anything else in format 2; with acceptShells the
-// parent judges the returned mesh by the multi-shell rule.
 MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
                             const PrintMesh& operand, const BooleanRequest& request);
 

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QLocale>
 
+#include <cmath>
 #include <utility>
 
 namespace ZedirOruveved {
@@ -19,6 +20,11 @@ const char* description = R"(Union, difference and intersection of closed triang
   mesh-boolean difference A B -o OUT    A minus B, written to OUT
   mesh-boolean intersection A B -o OUT  the volume A and B share, written to OUT
   mesh-boolean analyze FILE             the analysis of FILE and its verdict
+  mesh-boolean repair IN -o OUT         IN repaired, written to OUT if accepted
+
+A Boolean takes more files too: union A B C ... unites them all, difference
+A B C ... cuts all the others out of A, intersection A B C ... keeps what all
+share; it runs as Booleans of two, each judged, and a refusal names its step.
 
 Roles: in the reports and messages A is the "source"; B is the "additive" of a
 union, the "passage" of a difference (the volume cut out of the source) and the
@@ -48,6 +54,8 @@ Examples:
   mesh-boolean analyze printed.stl --mark printed-marked.ply
   mesh-boolean difference part.stl shrunken.stl -o hollowed.stl --shells
   mesh-boolean difference bar.stl slab.stl -o piece.stl --shells --split
+  mesh-boolean union plate.3mf --items -o merged.3mf
+  mesh-boolean difference block.stl hole1.stl hole2.stl hole3.stl -o drilled.stl
 )";
 
 const char* exitCodeText = R"(
@@ -111,11 +119,24 @@ struct CommandLineOptions {
     QCommandLineOption shells{
         QStringLiteral("shells"),
         QStringLiteral("Accepts solids of several shells (hollowed, cut apart, parts that do not touch).")};
+    QCommandLineOption weld{QStringLiteral("weld"),
+                            QStringLiteral("repair: also welds vertices closer than D (in the file's unit)."),
+                            QStringLiteral("D")};
+    QCommandLineOption maxHoleEdges{QStringLiteral("max-hole-edges"),
+                                    QStringLiteral("repair: fills holes of up to N edges, 1 to %1 (default %2).")
+                                        .arg(maximumHoleEdgesCeiling)
+                                        .arg(defaultMaximumHoleEdges),
+                                    QStringLiteral("N")};
+    QCommandLineOption dropSmall{QStringLiteral("drop-small"),
+                                 QStringLiteral("repair: drops shells enclosing less than volume V."),
+                                 QStringLiteral("V")};
     QCommandLineOption split{
         QStringLiteral("split"),
         QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
-                       "file OUT-1, OUT-2, ... (the number before the extension), and removes the further pieces "
-                       "an earlier split of OUT left.")};
+                       "file OUT-1, OUT-2, ... (the number before the extension; a .3mf OUT: one package with an "
+                       "object per piece), and removes the further pieces an earlier split of OUT left.")};
+    QCommandLineOption items{QStringLiteral("items"),
+                             QStringLiteral("Booleans: makes each build item of a 3MF input an operand of its own.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
@@ -125,10 +146,11 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     for (const QCommandLineOption* option :
          {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
           &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
-          &options.maxTests, &options.shells, &options.split})
+          &options.maxTests, &options.shells, &options.split, &options.items, &options.weld, &options.maxHoleEdges,
+          &options.dropSmall})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("union, difference, intersection or analyze."));
+                                 QStringLiteral("union, difference, intersection, analyze or repair."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."),
                                  QStringLiteral("FILE..."));
 }
@@ -183,8 +205,66 @@ CommandLineParsing runRequest(CommandRequest request)
     return parsing;
 }
 
-// union, difference and intersection: two inputs, an output with a known extension, and
-// the options of the Boolean.
+QString repairOptionOutsideRepair(const QCommandLineParser& parser, const CommandLineOptions& options,
+                                  const QString& command)
+{
+    for (const QCommandLineOption* option : {&options.weld, &options.maxHoleEdges, &options.dropSmall}) {
+        if (parser.isSet(*option))
+            return QStringLiteral("--%1 belongs to repair, not to %2").arg(option->names().first(), command);
+    }
+    return {};
+}
+
+// A finite number, 0 or more, for --weld and --drop-small.
+bool parseLength(const QString& text, double& value)
+{
+    bool valid = false;
+    value = text.toDouble(&valid);
+    return valid && std::isfinite(value) && value >= 0.0;
+}
+
+// repair: one input, an output with a known extension, and the options of the repair.
+CommandLineParsing repairRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
+                                 CommandRequest request)
+{
+    request.kind = CommandKind::Repair;
+    if (request.inputs.size() != 1)
+        return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
+    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
+        return usageError(QStringLiteral("repair needs an output file: -o OUT"));
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
+                                             &options.deadline, &options.worker, &options.inProcess}) {
+        if (parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
+    }
+    request.outputPath = parser.value(options.output);
+    if (!meshFileFormatFromPath(request.outputPath))
+        return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
+                              .arg(request.outputPath));
+    request.text = parser.isSet(options.text);
+    request.markPath = parser.value(options.mark);
+    if (parser.isSet(options.mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
+        return usageError(QStringLiteral("--mark writes a PLY file; give it a name ending in .ply"));
+    if (parser.isSet(options.weld) && !parseLength(parser.value(options.weld), request.weldDistance))
+        return usageError(
+            QStringLiteral("--weld needs a distance of 0 or more, got '%1'").arg(parser.value(options.weld)));
+    if (parser.isSet(options.dropSmall) && !parseLength(parser.value(options.dropSmall), request.dropSmallVolume))
+        return usageError(
+            QStringLiteral("--drop-small needs a volume of 0 or more, got '%1'").arg(parser.value(options.dropSmall)));
+    if (parser.isSet(options.maxHoleEdges)) {
+        bool valid = false;
+        const qulonglong value = parser.value(options.maxHoleEdges).toULongLong(&valid);
+        if (!valid || value < 1 || value > maximumHoleEdgesCeiling)
+            return usageError(QStringLiteral("--max-hole-edges needs a count from 1 to %1, got '%2'")
+                                  .arg(maximumHoleEdgesCeiling)
+                                  .arg(parser.value(options.maxHoleEdges)));
+        request.maximumHoleEdges = value;
+    }
+    return runRequest(std::move(request));
+}
+
+// union, difference and intersection: two inputs or more (one or more with --items), an
+// output with a known extension, and the options of the Boolean.
 CommandLineParsing booleanRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
                                   const QString& command, CommandRequest request)
 {
@@ -192,12 +272,16 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
                    : command == QLatin1String("difference") ? CommandKind::Difference
                                                             : CommandKind::Intersection;
     request.split = parser.isSet(options.split);
+    request.items = parser.isSet(options.items);
     // Without --shells a result is one shell, so a split would only rename the output.
     if (request.split && !parser.isSet(options.shells))
         return usageError(QStringLiteral("--split writes the pieces of a result of several shells, which only "
                                          "--shells accepts: add --shells; see --help"));
-    if (request.inputs.size() != 2)
-        return usageError(QStringLiteral("%1 needs two input files, got %2").arg(command).arg(request.inputs.size()));
+    if (request.items && request.inputs.isEmpty())
+        return usageError(QStringLiteral("%1 needs an input file, got none").arg(command));
+    if (!request.items && request.inputs.size() < 2)
+        return usageError(
+            QStringLiteral("%1 needs two input files or more, got %2").arg(command).arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("%1 needs an output file: -o OUT").arg(command));
     for (const QCommandLineOption* option : {&options.mark, &options.noBoxIndex, &options.maxTests}) {
@@ -205,6 +289,8 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
             return usageError(
                 QStringLiteral("--%1 belongs to analyze, not to %2").arg(option->names().first(), command));
     }
+    if (const QString problem = repairOptionOutsideRepair(parser, options, command); !problem.isEmpty())
+        return usageError(problem);
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
         return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
@@ -236,8 +322,8 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.kind = CommandKind::Analyze;
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
-    for (const QCommandLineOption* option :
-         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text, &options.split}) {
+    for (const QCommandLineOption* option : {&options.output, &options.inProcess, &options.deadline, &options.worker,
+                                             &options.text, &options.split, &options.items}) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));
@@ -245,6 +331,9 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.markPath = parser.value(options.mark);
     if (parser.isSet(options.mark) && meshFileFormatFromPath(request.markPath) != MeshFileFormat::Ply)
         return usageError(QStringLiteral("--mark writes a PLY file; give it a name ending in .ply"));
+    if (const QString problem = repairOptionOutsideRepair(parser, options, QStringLiteral("analyze"));
+        !problem.isEmpty())
+        return usageError(problem);
     request.disableBoxIndex = parser.isSet(options.noBoxIndex);
     if (parser.isSet(options.maxTests)) {
         bool valid = false;
@@ -289,7 +378,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(QStringLiteral("no command given (union, difference, intersection or analyze); see --help"));
+        return usageError(
+            QStringLiteral("no command given (union, difference, intersection, analyze or repair); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest request;
     request.inputs = positional;
@@ -304,8 +394,11 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         return booleanRequest(parser, options, command, std::move(request));
     if (command == QLatin1String("analyze"))
         return analyzeRequest(parser, options, std::move(request));
+    if (command == QLatin1String("repair"))
+        return repairRequest(parser, options, std::move(request));
     return usageError(
-        QStringLiteral("unknown command '%1' (union, difference, intersection or analyze); see --help").arg(command));
+        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze or repair); see --help")
+            .arg(command));
 }
 
 } // namespace ZedirOruveved

@@ -1,15 +1,18 @@
 #pragma once
 // The command line of mesh-boolean:
-//   mesh-boolean union A B -o OUT       [--in-process] [--deadline MS] [--worker PATH] [--ascii]
+//   mesh-boolean union A B [C ...] -o OUT [--in-process] [--deadline MS] [--worker PATH] [--ascii]
 //                                       [--picture OUT.png] [--json] [--all-issues]
-//   mesh-boolean difference A B -o OUT  (the same options)
-//   mesh-boolean intersection A B -o OUT (the same options)
-//     and for all three [--shells] [--split]
+//   mesh-boolean difference A B [C ...] -o OUT  (the same options; A minus all the others)
+//   mesh-boolean intersection A B [C ...] -o OUT (the same options)
+//     and for all three [--shells] [--split] [--items]
 //   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
 //                                       [--max-tests N] [--shells] [--json] [--all-issues]
+//   mesh-boolean repair IN -o OUT       [--weld D] [--max-hole-edges N] [--drop-small V] [--shells]
+//                                       [--mark OUT.ply] [--picture OUT.png] [--ascii] [--json] [--all-issues]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
+#include "repair/mesh_repair.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,11 +21,11 @@
 
 namespace ZedirOruveved {
 
-enum class CommandKind { Union, Difference, Analyze, Intersection };
+enum class CommandKind { Union, Difference, Analyze, Intersection, Repair };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
-    QStringList inputs; // two for a Boolean, one for analyze
+    QStringList inputs; // two or more for a Boolean (one or more with --items), one for analyze
     QString outputPath; // the Boolean's result file
     bool json = false;
     bool allIssues = false; // list every finding, not the first few of each kind
@@ -37,6 +40,11 @@ struct CommandRequest {
     std::uint64_t maximumIntersectionTests = 20000000;
     bool acceptShells = false; // --shells: judge by the rule for solids of several shells
     bool split = false;        // --split: one file per outermost shell of the result
+    bool items = false;        // --items: each build item of a 3MF input is an operand of its own
+    // repair: --weld D, --max-hole-edges N, --drop-small V
+    double weldDistance = 0.0;
+    std::uint64_t maximumHoleEdges = defaultMaximumHoleEdges;
+    double dropSmallVolume = 0.0;
 };
 
 struct CommandLineParsing {

@@ -42,32 +42,30 @@ struct InputFileReport {
     std::uint64_t splitFaces = 0;   // faces of more than three corners split into triangles
     std::optional<LengthUnit> unit; // the unit the file declares (3MF only)
     std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
+    // A Boolean's operand in another unit than the source (a file without one being in
+    // millimetres): the unit its coordinates were converted into before the Boolean.
+    std::optional<LengthUnit> convertedTo;
+    std::uint64_t item = 0; // --items: the build item of the file this operand is, from 1 (0: the whole file)
 };
-
-// The command that runs an operation: "union", "difference" or "intersection".
-inline const char* operationCommandName(BooleanOperationKind operation)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        break;
-    case BooleanOperationKind::Difference:
-        return "difference";
-    case BooleanOperationKind::Intersection:
-        return "intersection";
-    }
-    return "union";
-}
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
     bool isolated = true;             // run in the worker process
     bool refusedBeforeWorker = false; // isolated: an operand refused in this process, no worker started
     bool acceptShells = false;        // --shells
+    // Every operand, the source first. `source` is the first; `operand` the second, or
+    // with more than two operands the one a refusal names (else the last).
+    std::vector<InputFileReport> inputs;
     InputFileReport source;
     InputFileReport operand;
+    // Booleans of more than two operands: the steps of the plan, and the step that
+    // refused (0: none). One step for two operands.
+    std::size_t steps = 1;
+    std::size_t refusedStep = 0;
     QString outputPath;
     bool written = false;            // the result file was written (with --split: every piece)
-    std::vector<QString> piecePaths; // --split: the pieces' files, in piece order
+    std::vector<QString> piecePaths; // --split: the pieces' files, in piece order (a 3MF output: that one file)
+    std::size_t packagedPieces = 0;  // --split to a 3MF file: the pieces written as its objects
     // --split: the pieces beyond these that an earlier split of the same name had left, removed.
     std::vector<QString> removedPieces;
     MeshBooleanResult result;
@@ -83,7 +81,10 @@ struct BooleanReport {
     // the command analyses that operand itself to say what was wrong.
     MeshAnalysisResult sourceAnalysisShown;
     MeshAnalysisResult operandAnalysisShown;
-    std::uint64_t issuesPerKind = defaultListedIssuesPerKind; // findings listed per kind
+    // With more than two operands, every operand's analysis as shown, in the order of `inputs`.
+    std::vector<MeshAnalysisResult> inputAnalysesShown;
+    std::vector<std::optional<MeshValidationResult>> inputVerdictsShown; // with --shells, likewise
+    std::uint64_t issuesPerKind = defaultListedIssuesPerKind;            // findings listed per kind
     PictureReport picture;
     // With --shells, the verdicts of the multi-shell rule on the shown analyses (the
     // single-shell verdict would call every solid of several shells wrong).

@@ -41,6 +41,14 @@ void writeInput(JsonWriter& json, const InputFileReport& input)
         json.key("buildItems");
         writeCount(json, input.buildItems);
     }
+    if (input.item != 0) {
+        json.key("item");
+        writeCount(json, input.item);
+    }
+    if (input.convertedTo) {
+        json.key("convertedTo");
+        json.string(lengthUnitName(*input.convertedTo));
+    }
     json.endObject();
 }
 
@@ -196,16 +204,23 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("formatVersion");
     json.integer(jsonReportFormatVersion);
     json.key("command");
-    json.string(operationCommandName(report.operation));
+    json.string(booleanOperationName(report.operation));
     json.key("isolated");
     json.boolean(report.isolated);
     json.key("acceptShells");
     json.boolean(report.acceptShells);
     json.key("inputs");
     json.beginArray();
-    writeInput(json, report.source);
-    writeInput(json, report.operand);
+    for (const InputFileReport& input : report.inputs)
+        writeInput(json, input);
     json.endArray();
+    json.key("steps");
+    writeCount(json, report.steps);
+    json.key("refusedStep");
+    if (report.refusedStep == 0)
+        json.null();
+    else
+        writeCount(json, report.refusedStep);
     json.key("output");
     json.beginObject(report.piecePaths.empty() ? Layout::Inline : Layout::Lines);
     json.key("path");
@@ -223,6 +238,10 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         for (const QString& path : report.removedPieces)
             json.string(path);
         json.endArray();
+    }
+    if (report.packagedPieces != 0) {
+        json.key("objects");
+        writeCount(json, report.packagedPieces);
     }
     json.endObject();
     json.key("error");

@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "linked_backend.h"
 #include "progress_line.h"
+#include "repair_command.h"
 #include "report_channel.h"
 #include "report_stream.h"
 
@@ -91,8 +92,9 @@ int main(int argc, char* argv[])
         request.showProgress = ProgressLine::standardErrorIsTerminal();
         // Without a standard output the report is kept and dropped.
         ReportStream report = reportFile != nullptr ? ReportStream(reportFile) : ReportStream();
-        const CommandOutcome outcome = request.kind == CommandKind::Analyze ? runAnalyzeCommand(request, report)
-                                                                            : runBooleanCommand(request, report);
+        const CommandOutcome outcome = request.kind == CommandKind::Analyze  ? runAnalyzeCommand(request, report)
+                                       : request.kind == CommandKind::Repair ? runRepairCommand(request, report)
+                                                                             : runBooleanCommand(request, report);
         report.flush();
         print(stderr, outcome.standardError);
         return outcome.exitCode;

@@ -3,6 +3,7 @@
 #include "worker_failure.h"
 
 #include "boolean/boolean_messages.h"
+#include "boolean/boolean_sequence.h"
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_protocol.h"
 #include "geometry/mesh_validation.h"
@@ -120,7 +121,7 @@ QString resultHint(const BooleanReport& report, MeshValidationCode code)
             return severalShells(report,
                                  QStringLiteral("the %1 leaves several shells (a hollow inside, or pieces cut apart); "
                                                 "Booleans here must leave one shell")
-                                     .arg(QLatin1String(operationCommandName(report.operation))));
+                                     .arg(QLatin1String(booleanOperationName(report.operation))));
         if (boxesApart(report.sourceAnalysisShown.bounds, report.operandAnalysisShown.bounds))
             return severalShells(
                 report, QStringLiteral("the operands do not touch (their boxes are apart), so the union "
@@ -148,12 +149,16 @@ QString shellsHint()
         "--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
 }
 
-// A 3MF operand refused for holding several solids often just holds several build items.
+// A 3MF operand refused for holding several solids, apart or overlapping one another
+// (then they cross: self-intersections), often just holds several build items.
 QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
 {
-    if (input.buildItems < 2 || validateBooleanOperand(analysis).code != MeshValidationCode::ComponentCount)
+    const MeshValidationCode code = validateBooleanOperand(analysis).code;
+    if (input.buildItems < 2 || input.item != 0 || analysis.components < 2 ||
+        (code != MeshValidationCode::ComponentCount && code != MeshValidationCode::SelfIntersecting))
         return {};
-    return QStringLiteral("%1 holds %2 build items and a Boolean takes one solid: keep one item per file")
+    return QStringLiteral("%1 holds %2 build items and an operand is one solid: --items makes each item an operand "
+                          "of its own (a union merges them), or keep one item per file")
         .arg(input.path)
         .arg(input.buildItems);
 }
@@ -162,7 +167,8 @@ QString refusalHint(const BooleanReport& report)
 {
     namespace Messages = BooleanMessages;
     const MeshBooleanResult& result = report.result;
-    const std::string_view message = result.message;
+    // A Boolean of many names the step before the message of the Boolean of two that refused.
+    const std::string_view message = BooleanSequence::stepMessage(result.message);
     switch (result.error) {
     case MeshBooleanError::SourceInvalid:
         if (QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())

@@ -78,16 +78,28 @@ QString timingsText(const CommandTimings& timings)
     return parts.join(QStringLiteral(", "));
 }
 
+// The file, with the build item an operand is made of (--items).
+QString fileName(const InputFileReport& input)
+{
+    return input.item == 0 ? input.path : QStringLiteral("%1 item %2").arg(input.path).arg(input.item);
+}
+
 QString fileLabel(const InputFileReport& input)
 {
+    QStringList notes;
     if (input.unit)
-        return input.path + QStringLiteral(" (unit %1, %2 build %3)")
-                                .arg(QLatin1String(lengthUnitName(*input.unit)))
-                                .arg(input.buildItems)
-                                .arg(input.buildItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
-    if (input.splitFaces == 0)
-        return input.path;
-    return input.path + QStringLiteral(" (%1 faces split into triangles)").arg(input.splitFaces);
+        notes << QStringLiteral("unit %1, %2 build %3")
+                     .arg(QLatin1String(lengthUnitName(*input.unit)))
+                     .arg(input.buildItems)
+                     .arg(input.buildItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    else if (input.splitFaces != 0)
+        notes << QStringLiteral("%1 faces split into triangles").arg(input.splitFaces);
+    if (input.convertedTo)
+        notes << (input.unit ? QString() : QStringLiteral("no unit, taken as millimeter, ")) +
+                     QStringLiteral("converted to %1").arg(QLatin1String(lengthUnitName(*input.convertedTo)));
+    if (notes.isEmpty())
+        return fileName(input);
+    return fileName(input) + QStringLiteral(" (") + notes.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // The single-shell verdict, unless the multi-shell rule's is given.
@@ -255,6 +267,27 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     return rows;
 }
 
+// Whether repair has a step for what the rules refused: not for what it cannot know
+// (coordinates, indices), what the analysis could not finish, or shells apart.
+bool repairHelps(MeshValidationCode code)
+{
+    using Code = MeshValidationCode;
+    for (const Code unhelped : {Code::Accepted, Code::AnalysisLimitExceeded, Code::Empty, Code::NonFiniteVertices,
+                                Code::InvalidIndices, Code::ComponentCount, Code::ShellsTouching}) {
+        if (code == unhelped)
+            return false;
+    }
+    return true;
+}
+
+// The input's extension, so the suggested output keeps its format.
+QString repairedSuffix(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? path.mid(dot) : QStringLiteral(".stl");
+}
+
 // `meshKeptByWorker`: the Boolean made a mesh that the worker refused and did not return.
 QStringList pictureRow(const PictureReport& picture, bool meshKeptByWorker = false)
 {
@@ -307,17 +340,31 @@ QString writtenName(const BooleanReport& report)
 QString booleanReportText(const BooleanReport& report)
 {
     const MeshBooleanResult& result = report.result;
+    const bool many = report.inputs.size() > 2;
+    QStringList names;
+    for (const InputFileReport& input : report.inputs)
+        names << fileName(input);
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
     QString text =
         QStringLiteral("%1 of %2 and %3, %4\n\n")
-            .arg(QLatin1String(operationCommandName(report.operation)), report.source.path, report.operand.path,
+            .arg(QLatin1String(booleanOperationName(report.operation)), names.join(QStringLiteral(", ")), last,
                  report.isolated ? QStringLiteral("in the isolated worker") : QStringLiteral("in process"));
     std::vector<QStringList> operands{{QString(), QStringLiteral("file"), QStringLiteral("vertices"),
                                        QStringLiteral("triangles"), QStringLiteral("volume"),
                                        QStringLiteral("verdict")}};
-    operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown,
-                                  report.sourceVerdictShown));
-    operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand), report.operandAnalysisShown,
-                                  report.operandVerdictShown));
+    if (!many) {
+        operands.push_back(operandRow(QStringLiteral("source"), fileLabel(report.source), report.sourceAnalysisShown,
+                                      report.sourceVerdictShown));
+        operands.push_back(operandRow(operandRole(report.operation), fileLabel(report.operand),
+                                      report.operandAnalysisShown, report.operandVerdictShown));
+    }
+    // Many operands: numbered as the messages number them, each with its role.
+    for (std::size_t k = 0; many && k < report.inputs.size() && k < report.inputAnalysesShown.size(); ++k) {
+        const QString role = k == 0 ? QStringLiteral("source") : operandRole(report.operation);
+        operands.push_back(operandRow(
+            QStringLiteral("%1 %2").arg(k + 1).arg(role), fileLabel(report.inputs[k]), report.inputAnalysesShown[k],
+            k < report.inputVerdictsShown.size() ? report.inputVerdictsShown[k] : std::nullopt));
+    }
     // A result the service did not analyse has no row: an analysis in its initial state
     // would read as an empty mesh.
     if (report.resultAnalysed)
@@ -327,6 +374,12 @@ QString booleanReportText(const BooleanReport& report)
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;
+    if (many)
+        lines.push_back({QStringLiteral("steps"),
+                         report.refusedStep == 0 ? QStringLiteral("%1 Booleans of two, each judged").arg(report.steps)
+                                                 : QStringLiteral("%1 Booleans of two, each judged; step %2 refused")
+                                                       .arg(report.steps)
+                                                       .arg(report.refusedStep)});
     if (result.error == MeshBooleanError::None) {
         lines.push_back(
             {QStringLiteral("outcome"), QStringLiteral("succeeded: ") + QString::fromStdString(result.message)});
@@ -334,7 +387,10 @@ QString booleanReportText(const BooleanReport& report)
             QStringList paths;
             for (const QString& path : report.piecePaths)
                 paths << path;
-            lines.push_back({QStringLiteral("written"), paths.join(QStringLiteral(", "))});
+            QString written = paths.join(QStringLiteral(", "));
+            if (report.packagedPieces != 0)
+                written += QStringLiteral(" (%1 pieces, an object and a build item each)").arg(report.packagedPieces);
+            lines.push_back({QStringLiteral("written"), written});
             if (!report.removedPieces.empty()) {
                 QStringList removed;
                 for (const QString& path : report.removedPieces)
@@ -403,6 +459,11 @@ QString analyzeReportText(const AnalyzeReport& report)
                                                         QString::fromStdString(report.validation.message))});
     if (!report.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
         lines.push_back({QStringLiteral("try"), shellsHint()});
+    else if (repairHelps(report.validation.code))
+        lines.push_back(
+            {QStringLiteral("try"), QStringLiteral("mesh-boolean repair %1 -o REPAIRED%2 (welds, removes bad "
+                                                   "faces, fills holes, orients, resolves overlaps)")
+                                        .arg(report.input.path, repairedSuffix(report.input.path))});
     if (!report.markPath.isEmpty()) {
         if (report.marked) {
             lines.push_back({QStringLiteral("marked"), report.markPath});
@@ -424,6 +485,11 @@ QString analyzeReportText(const AnalyzeReport& report)
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});
     text += table(lines, {}, QStringLiteral("  "));
     return text;
+}
+
+QString findingsText(const MeshAnalysisResult& analysis, const PrintMesh& mesh, std::uint64_t issuesPerKind)
+{
+    return table(findingRows(analysis, mesh, issuesPerKind), {}, QStringLiteral("  "));
 }
 
 } // namespace ZedirOruveved

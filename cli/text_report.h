@@ -20,4 +20,8 @@ QString booleanReportText(const BooleanReport& report);
 // verdict, and the colour key of a marked file.
 QString analyzeReportText(const AnalyzeReport& report);
 
+// The findings rows of the analysis report alone ("findings  3 open edges: ..."), for
+// other reports that list what is wrong with a mesh.
+QString findingsText(const MeshAnalysisResult& analysis, const PrintMesh& mesh, std::uint64_t issuesPerKind);
+
 } // namespace ZedirOruveved

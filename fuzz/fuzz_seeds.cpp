@@ -8,6 +8,7 @@
 #include "mesh_files/mesh_file_writing.h"
 #include "support/ply_fixtures.h"
 #include "support/test_meshes.h"
+#include "support/three_mf_packages.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,17 +70,17 @@ int main(int argc, char** argv)
     const PrintMesh cube = unitCube();
     const PrintMesh single{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
 
-    ok &= writeInputFile(in("union-tetrahedra"), {false, tetra, translated(tetra, {0.5, 0.5, 0.5})}) ==
+    ok &= writeInputFile(in("union-tetrahedra"), {plainRequest(false), tetra, translated(tetra, {0.5, 0.5, 0.5})}) ==
           WriteOutcome::Written;
-    ok &= writeInputFile(in("difference-cube-tetrahedron"), {true, cube, tetra}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("single-triangles"), {false, single, single}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("icosphere-open-box"), {true, icosphere(1), openBox()}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("difference-cube-tetrahedron"), {plainRequest(true), cube, tetra}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("single-triangles"), {plainRequest(false), single, single}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("icosphere-open-box"), {plainRequest(true), icosphere(1), openBox()}) ==
+          WriteOutcome::Written;
     // Format 2: an intersection, and a difference that accepts several shells.
-    ok &= writeInputFile(in("format2-intersection"),
-                         {false, cube, tetra, BooleanRequest{BooleanOperationKind::Intersection, false}}) ==
-          WriteOutcome::Written;
-    ok &= writeInputFile(in("format2-hollowing"), {false, scaled(cube, 4.0), translated(cube, {1, 1, 1}),
-                                                   BooleanRequest{BooleanOperationKind::Difference, true}}) ==
+    ok &= writeInputFile(in("format2-intersection"), {BooleanRequest{BooleanOperationKind::Intersection, false}, cube,
+                                                      tetra}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("format2-hollowing"), {BooleanRequest{BooleanOperationKind::Difference, true},
+                                                   scaled(cube, 4.0), translated(cube, {1, 1, 1})}) ==
           WriteOutcome::Written;
 
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
@@ -159,6 +160,33 @@ int main(int argc, char** argv)
                      "OFF\n6 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n2 0.5 0\n2 2 0\n4 0 1 2 3\n5 1 4 5 2 3\n");
         else if (format == MeshFileFormat::Obj)
             meshFile("quad-relative.obj", index, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf -4 -3 -2 -1\nf 1/1/1 2//2 3\n");
+    }
+    // 3MF packages with their parts stored, so that mutations reach the XML past the
+    // deflate layer: several build items with transforms, components, a unit, required
+    // extensions; and one written with data descriptors.
+    for (std::size_t index = 0; index < FuzzMeshFiles::fileNameCount; ++index) {
+        if (meshFileFormatFromPath(QString::fromLatin1(FuzzMeshFiles::fileNames[index])) != MeshFileFormat::ThreeMf)
+            continue;
+        namespace Packages = ThreeMfPackages;
+        const std::string objects = Packages::meshObject(1, cube) + Packages::meshObject(2, tetra) +
+                                    "<object id=\"3\"><components><component objectid=\"2\" "
+                                    "transform=\"2 0 0 0 2 0 0 0 2 1 2 3\"/></components></object>";
+        const std::string build = "<build><item objectid=\"1\"/><item objectid=\"3\" "
+                                  "transform=\"0 1 0 -1 0 0 0 0 1 5 6 7\"/></build>";
+        const std::string extensions =
+            "unit=\"inch\" xmlns:p=\"http://schemas.microsoft.com/3dmanufacturing/production/2015/06\" "
+            "xmlns:m=\"http://schemas.microsoft.com/3dmanufacturing/material/2015/02\" requiredextensions=\"p m\"";
+        meshFile(
+            "plate-stored.3mf", index,
+            Packages::package(Packages::model("<resources>" + objects + "</resources>" + build, extensions), false));
+        meshFile("tetrahedron-stored.3mf", index,
+                 Packages::package(Packages::model("<resources>" + Packages::meshObject(1, tetra) +
+                                                   "</resources><build><item objectid=\"1\"/></build>"),
+                                   false));
+        meshFile("cube-descriptors.3mf", index,
+                 Packages::streamedPackage(Packages::model("<resources>" + Packages::meshObject(1, cube) +
+                                                           "</resources><build><item objectid=\"1\"/></build>"),
+                                           Packages::DescriptorStyle::InfoZip));
     }
 
     if (!ok) {

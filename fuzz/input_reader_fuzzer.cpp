@@ -1,7 +1,8 @@
 // Feeds any bytes to the worker's reader of "input.bin". A file it accepts must come back
-// byte for byte from the writer, except format 1's operation byte, which any non-zero
-// value turns into a difference and the writer spells as 1. Format 2's operation code and
-// flags come back unchanged.
+// from the writer with its operands byte for byte and a head written from the request it
+// was read as: format 1's operation byte as 0 or 1 (any non-zero value reads as a
+// difference), a format-2 file that asks for a plain union or difference as format 1, and
+// every other format-2 file with its operation code and flags unchanged.
 #include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
@@ -25,19 +26,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(faces <= operandFaceLimit);
     checkAcceptedMesh(input.source, operandFaceLimit);
     checkAcceptedMesh(input.operand, operandFaceLimit);
-    if (input.extended) {
-        FUZZ_CHECK(size > 5 && data[3] == extendedFormatNumber && !input.subtract);
-        FUZZ_CHECK(data[4] == static_cast<std::uint8_t>(input.extended->operation) && data[4] <= highestOperationCode);
-        FUZZ_CHECK(data[5] == (input.extended->acceptShells ? acceptShellsFlag : 0));
+    const bool extended = size > 5 && data[3] == extendedFormatNumber;
+    if (extended) {
+        FUZZ_CHECK(data[4] == static_cast<std::uint8_t>(input.request.operation) && data[4] <= highestOperationCode);
+        FUZZ_CHECK(data[5] == (input.request.acceptShells ? acceptShellsFlag : 0));
     } else {
-        FUZZ_CHECK(input.subtract == (size > 4 && data[4] != 0));
+        FUZZ_CHECK(input.request.operation ==
+                   (data[4] != 0 ? BooleanOperationKind::Difference : BooleanOperationKind::Union));
+        FUZZ_CHECK(!input.request.acceptShells);
     }
 
+    // Written again, the request picks its format: format 1 for a plain union or
+    // difference (whichever format carried it), format 2 for every other request; the
+    // operands follow byte for byte.
     const QString again = FuzzWorkspace::path("again.bin");
     FUZZ_CHECK(writeInputFile(again, input) == WriteOutcome::Written);
-    QByteArray expected(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!input.extended)
-        expected[4] = input.subtract ? 1 : 0;
-    FUZZ_CHECK(FuzzWorkspace::contents(again) == expected);
+    const QByteArray written = FuzzWorkspace::contents(again);
+    const qsizetype headBytes = extended ? 6 : 5;
+    const qsizetype writtenHeadBytes = isPlainRequest(input.request) ? 5 : 6;
+    const QByteArray operands(reinterpret_cast<const char*>(data) + headBytes,
+                              static_cast<qsizetype>(size) - headBytes);
+    FUZZ_CHECK(written.mid(writtenHeadBytes) == operands);
+    if (isPlainRequest(input.request))
+        FUZZ_CHECK(written.left(5) == QByteArray::fromHex("00000001") +
+                                          char(input.request.operation == BooleanOperationKind::Difference ? 1 : 0));
+    else
+        FUZZ_CHECK(written.left(6) == QByteArray(reinterpret_cast<const char*>(data), 6));
     return 0;
 }

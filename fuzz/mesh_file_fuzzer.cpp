@@ -1,10 +1,11 @@
 // Feeds any bytes to the command line's mesh file readers. The first byte picks the file
-// name's extension, ".stl", ".obj", ".off" or ".ply", and the format comes from that name
-// as the command line tells it; the rest is the file. Checked:
+// name's extension, ".stl", ".obj", ".off", ".ply" or ".3mf", and the format comes from
+// that name as the command line tells it; the rest is the file. Checked:
 //   - a refused file has a problem and nothing else, an accepted one no problem, and no
 //     more split faces than triangles;
 //   - an accepted mesh with triangles and valid indices written in the same format reads
-//     back: the very same mesh for OBJ, OFF and PLY (every double is kept); for STL,
+//     back: the very same mesh for OBJ, OFF, PLY and 3MF (every double is kept; 3MF also
+//     keeps its unit and is written as one build item); for STL,
 //     which keeps 32-bit floats, the same triangle count, and the mesh read back a second
 //     time equals the first read-back.
 #include "fuzz_check.h"
@@ -44,15 +45,18 @@ bool writable(const PrintMesh& mesh)
     return true;
 }
 
-// Writes `mesh` in `format` (binary where the format has both) and reads it back.
-PrintMesh writtenAndRead(const PrintMesh& mesh, MeshFileFormat format)
+// Writes `mesh` in `format` (binary where the format has both; 3MF in `unit`) and reads it back.
+PrintMesh writtenAndRead(const PrintMesh& mesh, MeshFileFormat format, std::optional<LengthUnit> unit = std::nullopt)
 {
     std::string problem;
-    const QByteArray bytes = meshFileBytes(mesh, format, MeshFileWriting{}, problem);
+    const QByteArray bytes =
+        meshFileBytes(mesh, format, MeshFileWriting{false, unit.value_or(LengthUnit::Millimeter)}, problem);
     FUZZ_CHECK(problem.empty() && !bytes.isEmpty());
     const MeshFileReading again =
         readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), format);
     FUZZ_CHECK(again.read && again.problem.empty() && again.splitFaces == 0);
+    FUZZ_CHECK(again.unit == unit);
+    FUZZ_CHECK(format != MeshFileFormat::ThreeMf || again.buildItems == 1);
     return again.mesh;
 }
 
@@ -78,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writable(reading.mesh))
         return 0;
 
-    const PrintMesh readBack = writtenAndRead(reading.mesh, *format);
+    FUZZ_CHECK(reading.unit.has_value() == (*format == MeshFileFormat::ThreeMf));
+    const PrintMesh readBack = writtenAndRead(reading.mesh, *format, reading.unit);
     if (*format != MeshFileFormat::Stl) {
         FUZZ_CHECK(readBack == reading.mesh);
         return 0;

@@ -7,7 +7,7 @@
 
 namespace ZedirOruveved::FuzzMeshFiles {
 
-constexpr const char* fileNames[] = {"fuzz.stl", "fuzz.obj", "fuzz.off", "fuzz.ply"};
+constexpr const char* fileNames[] = {"fuzz.stl", "fuzz.obj", "fuzz.off", "fuzz.ply", "fuzz.3mf"};
 constexpr std::size_t fileNameCount = std::size(fileNames);
 
 } // namespace ZedirOruveved::FuzzMeshFiles

@@ -3,6 +3,7 @@
 #include "analysis_tolerances.h"
 #include "detail/self_intersection_search.h"
 #include "detail/short_run_sort.h"
+#include "detail/side_by_side.h"
 #include "detail/triangle_pair_intersection.h"
 #include "invariant.h"
 
@@ -419,17 +420,22 @@ void checkVertexFans(const PrintMesh& mesh, const TopologyTables& tables, const 
     }
 }
 
-} // namespace
-
-MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOptions& options)
+bool allIndicesBelow(const PrintMesh& mesh)
 {
-    PhaseClock clock{options.metrics, clockNanoseconds()};
-    MeshAnalysisResult result;
-    result.vertexCount = mesh.vertices.size();
-    result.triangleCount = mesh.triangles.size();
-    if (result.triangleCount > largestTriangleCount)
-        throw std::bad_alloc();
+    const std::uint64_t vertexCount = mesh.vertices.size();
+    bool valid = true;
+    for (const Triangle& t : mesh.triangles)
+        valid &= indicesBelow(t, vertexCount);
+    return valid;
+}
 
+// Below this many triangles a second thread costs more than it saves.
+constexpr std::uint64_t smallestTwoThreadMesh = 20000;
+
+// Every phase before the search, in their order.
+void describeTopology(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
+                      PhaseClock& clock)
+{
     scanVertices(mesh, options, result);
     clock.charge(&MeshAnalysisMetrics::vertexMicroseconds);
 
@@ -447,7 +453,40 @@ MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOption
     checkVertexFans(mesh, tables, options, result);
     tables.vertexTriangles.release();
     clock.charge(&MeshAnalysisMetrics::vertexFanMicroseconds);
+}
 
+} // namespace
+
+MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOptions& options)
+{
+    PhaseClock clock{options.metrics, clockNanoseconds()};
+    MeshAnalysisResult result;
+    result.vertexCount = mesh.vertices.size();
+    result.triangleCount = mesh.triangles.size();
+    if (result.triangleCount > largestTriangleCount)
+        throw std::bad_alloc();
+
+    // The search reads only the mesh and writes only its own counts and issues, which
+    // come last, so it can run beside the other phases and be added after them: the
+    // result is the same to the bit. The phase clock needs the phases one after another,
+    // so a run with metrics stays on one thread.
+    if (options.metrics == nullptr && result.triangleCount >= smallestTwoThreadMesh && allIndicesBelow(mesh)) {
+        MeshAnalysisResult search;
+        bool complete = true;
+        std::int64_t unusedNanoseconds = 0;
+        runSideBySide([&] { describeTopology(mesh, options, result, clock); },
+                      [&] { complete = detail::searchSelfIntersections(mesh, options, search, unusedNanoseconds); });
+        MORVANE_INVARIANT(result.indicesValid);
+        result.intersectionCandidates = search.intersectionCandidates;
+        result.intersectionTests = search.intersectionTests;
+        result.selfIntersections = search.selfIntersections;
+        result.resourceLimitExceeded = !complete;
+        result.issues.insert(result.issues.end(), search.issues.begin(), search.issues.end());
+        result.volume = std::fabs(result.signedVolume);
+        return result;
+    }
+
+    describeTopology(mesh, options, result, clock);
     std::int64_t exactTestNanoseconds = 0;
     if (result.indicesValid)
         result.resourceLimitExceeded = !detail::searchSelfIntersections(mesh, options, result, exactTestNanoseconds);

@@ -1,8 +1,8 @@
 #pragma once
 // The length units a mesh file may declare (3MF does; STL, OBJ, OFF and PLY declare
-// none). Coordinates are never converted: the analysis's tolerances are absolute in
-// whatever unit the file uses, so the unit is carried along only to be reported and
-// written back.
+// none). Reading never converts coordinates: a mesh stays in its file's unit, which is
+// carried along to be reported and written back. Operands of one Boolean are brought
+// into the source's unit (length_conversion.h).
 
 #include <optional>
 #include <string_view>

@@ -12,7 +12,7 @@ namespace ZedirOruveved {
 namespace {
 
 // A 3MF package holds triangles only: its build becomes the mesh without a polygon soup.
-MeshFileReading readThreeMf(std::string_view bytes)
+MeshFileReading readThreeMf(std::string_view bytes, bool buildItemsApart)
 {
     MeshFileReading reading;
     ThreeMfPackageReading package = readThreeMfPackage(bytes);
@@ -20,12 +20,13 @@ MeshFileReading readThreeMf(std::string_view bytes)
         reading.problem = std::move(package.problem);
         return reading;
     }
-    ThreeMfBuild build = buildThreeMfMesh(package.model);
+    ThreeMfBuild build = buildThreeMfMesh(package.model, buildItemsApart);
     if (!build.problem.empty()) {
         reading.problem = std::move(build.problem);
         return reading;
     }
     reading.mesh = std::move(build.mesh);
+    reading.itemMeshes = std::move(build.itemMeshes);
     reading.unit = package.model.unit;
     reading.buildItems = build.items;
     reading.read = true;
@@ -34,7 +35,7 @@ MeshFileReading readThreeMf(std::string_view bytes)
 
 } // namespace
 
-MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
+MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, bool buildItemsApart)
 {
     MeshFileReading reading;
     if (bytes.empty()) {
@@ -42,7 +43,7 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
         return reading;
     }
     if (format == MeshFileFormat::ThreeMf)
-        return readThreeMf(bytes);
+        return readThreeMf(bytes, buildItemsApart);
     PolygonSoup soup;
     switch (format) {
     case MeshFileFormat::Stl:
@@ -69,7 +70,7 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format)
     return reading;
 }
 
-MeshFileReading readMeshFile(const QString& path)
+MeshFileReading readMeshFile(const QString& path, bool buildItemsApart)
 {
     MeshFileReading reading;
     const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);
@@ -98,7 +99,8 @@ MeshFileReading readMeshFile(const QString& path)
         reading.problem = "cannot read: " + file.errorString().toStdString();
         return reading;
     }
-    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *format);
+    return readMeshBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *format,
+                         buildItemsApart);
 }
 
 } // namespace ZedirOruveved

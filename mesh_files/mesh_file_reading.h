@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -25,15 +26,19 @@ struct MeshFileReading {
     std::uint64_t splitFaces = 0;   // faces of more than three corners split into triangles
     std::optional<LengthUnit> unit; // the unit the file declares (3MF); none for formats without one
     std::uint64_t buildItems = 0;   // 3MF: the build items the mesh is made of
-    std::string problem;            // why the file was refused, when read is false (no file name in it)
+    // 3MF read with its build items apart: each item's mesh, in build order (`mesh` is
+    // then empty). Empty for the other formats, whose file is one mesh.
+    std::vector<PrintMesh> itemMeshes;
+    std::string problem; // why the file was refused, when read is false (no file name in it)
 };
 
-// Reads the file at `path`, its format told by its extension.
+// Reads the file at `path`, its format told by its extension; with `buildItemsApart`, a
+// 3MF file's build items come as meshes of their own (itemMeshes).
 // - Refuses a missing or unreadable file, an empty one, an unknown extension, and any
 //   content the format's reader refuses; never throws for a bad file.
-MeshFileReading readMeshFile(const QString& path);
+MeshFileReading readMeshFile(const QString& path, bool buildItemsApart = false);
 
 // Reads a file's bytes in the given format.
-MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format);
+MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, bool buildItemsApart = false);
 
 } // namespace ZedirOruveved

@@ -70,6 +70,15 @@ QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const Mes
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+std::string writeThreeMfObjects(const QString& path, const std::vector<const PrintMesh*>& objects, LengthUnit unit)
+{
+    std::string problem;
+    const QByteArray bytes = threeMfBytes(objects, unit, problem);
+    if (!problem.empty())
+        return problem;
+    return writeFileAtomically(path, bytes);
+}
+
 std::string writeMeshFile(const QString& path, const PrintMesh& mesh, const MeshFileWriting& writing)
 {
     const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -31,5 +32,10 @@ QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const Mes
 // - Writes through a temporary file and a rename: on failure no file is left behind and
 //   an existing file at `path` is kept.
 std::string writeMeshFile(const QString& path, const PrintMesh& mesh, const MeshFileWriting& writing);
+
+// Writes `objects` to `path` as one 3MF package, each mesh an object and a build item of
+// its own, in order; returns the problem, or an empty text on success.
+// - Writes through a temporary file and a rename, as writeMeshFile does.
+std::string writeThreeMfObjects(const QString& path, const std::vector<const PrintMesh*>& objects, LengthUnit unit);
 
 } // namespace ZedirOruveved

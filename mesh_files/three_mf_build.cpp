@@ -93,7 +93,7 @@ struct Expander {
 
 } // namespace
 
-ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model)
+ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model, bool itemsApart)
 {
     ThreeMfBuild build;
     if (model.items.empty()) {
@@ -129,6 +129,14 @@ ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model)
     }
 
     build.items = model.items.size();
+    if (itemsApart) {
+        build.itemMeshes.resize(model.items.size());
+        for (std::size_t k = 0; k < model.items.size(); ++k) {
+            expander.target = &build.itemMeshes[k];
+            expander.place(expander.objectIndex.at(model.items[k].objectId), model.items[k].transform);
+        }
+        return build;
+    }
     const ThreeMfBuildItem& first = model.items.front();
     ThreeMfObject& firstObject = model.objects[expander.objectIndex.at(first.objectId)];
     if (model.items.size() == 1 && first.transform.identity && firstObject.components.empty()) {

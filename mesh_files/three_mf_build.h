@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -26,10 +27,13 @@ constexpr std::uint64_t maximumBuildCount = std::uint64_t{1} << 26;
 struct ThreeMfBuild {
     PrintMesh mesh;
     std::uint64_t items = 0; // the build items the mesh holds
-    std::string problem;     // why the model was refused; the mesh is then empty
+    // With the items apart: each build item's mesh on its own, in build order (`mesh` stays empty).
+    std::vector<PrintMesh> itemMeshes;
+    std::string problem; // why the model was refused; the meshes are then empty
 };
 
-// The build of `model`, whose meshes it may move from.
-ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model);
+// The build of `model`, whose meshes it may move from; with `itemsApart`, one mesh per
+// build item instead of all of them in one.
+ThreeMfBuild buildThreeMfMesh(ThreeMfModel& model, bool itemsApart = false);
 
 } // namespace ZedirOruveved

@@ -1,6 +1,7 @@
 #include "three_mf_model_parsing.h"
 
 #include "guarded_xml.h"
+#include "three_mf_mesh_runs.h"
 
 #include <QXmlStreamReader>
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 namespace ZedirOruveved {
@@ -16,13 +18,18 @@ namespace {
 
 constexpr QLatin1StringView coreNamespace("http://schemas.microsoft.com/3dmanufacturing/core/2015/02");
 constexpr QLatin1StringView productionNamespace("http://schemas.microsoft.com/3dmanufacturing/production/2015/06");
-// Extensions whose content we may ignore and still read the geometry right.
-constexpr std::array<QLatin1StringView, 1> ignorableExtensions = {
+// Extensions a package may require and still be read right: the materials extension
+// changes no geometry, and the production extension's only reference into another part
+// (`path` on a component or an item) is refused where it appears, so a package that
+// requires it but keeps every object in the root model part reads as it is meant.
+constexpr std::array<QLatin1StringView, 2> supportedRequiredExtensions = {
     QLatin1StringView("http://schemas.microsoft.com/3dmanufacturing/material/2015/02"),
+    productionNamespace,
 };
 constexpr std::uint64_t largestObjectId = 2147483647; // 3MF resource ids are positive 32-bit signed integers
-constexpr qsizetype longestNumberText = 256;          // longer attribute text is not a number we read
-constexpr qsizetype quotedTextLength = 32;            // how much of a bad value a problem repeats
+constexpr auto longestNumberText = static_cast<qsizetype>(ThreeMfNumbers::longestNumberText);
+constexpr qsizetype quotedTextLength = 32;       // how much of a bad value a problem repeats
+constexpr qsizetype quotedNamespaceLength = 256; // a namespace is named whole up to this length
 
 enum class Element {
     None,
@@ -70,15 +77,16 @@ Element childElement(Element parent, QStringView name)
     return Element::Other;
 }
 
-// A bad value as a problem repeats it: quoted, cut short, control characters as '?'.
-std::string quoted(QStringView text)
+// A bad value as a problem repeats it: quoted, cut short after `length` characters,
+// anything but printable ASCII as '?'.
+std::string quoted(QStringView text, qsizetype length = quotedTextLength)
 {
     std::string shown = "'";
-    for (qsizetype k = 0; k < text.size() && k < quotedTextLength; ++k) {
+    for (qsizetype k = 0; k < text.size() && k < length; ++k) {
         const char16_t c = text[k].unicode();
         shown += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
     }
-    if (text.size() > quotedTextLength)
+    if (text.size() > length)
         shown += "...";
     return shown + "'";
 }
@@ -110,22 +118,58 @@ bool parseFiniteDouble(QStringView text, double& value)
 {
     std::array<char, longestNumberText> buffer;
     std::string_view ascii;
-    if (!asciiText(text, buffer, ascii))
-        return false;
-    if (!ascii.empty() && ascii.front() == '+')
-        ascii.remove_prefix(1);
-    const auto [stop, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    return !ascii.empty() && error == std::errc() && stop == ascii.data() + ascii.size() && std::isfinite(value);
+    return asciiText(text, buffer, ascii) && threeMfFiniteNumber(ascii, value);
 }
 
 bool parseUnsigned(QStringView text, std::uint64_t& value)
 {
     std::array<char, longestNumberText> buffer;
     std::string_view ascii;
-    if (!asciiText(text, buffer, ascii) || ascii.empty())
-        return false;
-    const auto [stop, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    return error == std::errc() && stop == ascii.data() + ascii.size();
+    return asciiText(text, buffer, ascii) && threeMfUnsigned(ascii, value);
+}
+
+// The start tag of a vertex or triangle run, as the run scanner needs it: '<', the
+// unprefixed name, then white space, '>' or '/'.
+constexpr std::array<std::string_view, 2> runTagNames = {"vertices", "triangles"};
+// Bytes held back at the end of the data so far, so that a run tag cut by a chunk's end
+// is found whole ("<triangles" and the byte after it).
+constexpr std::size_t runTagHeldBack = 11;
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The position of the next possible run start tag in `text` from `from`, or npos.
+std::size_t nextRunTag(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        for (const std::string_view name : runTagNames) {
+            const std::size_t after = at + 1 + name.size();
+            if (after < text.size() && text.compare(at + 1, name.size(), name) == 0 &&
+                (isXmlSpace(text[after]) || text[after] == '>' || text[after] == '/'))
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The position of the '>' that ends the tag starting at `at`, quoted values skipped; npos
+// when it is not in `text` yet.
+std::size_t tagEnd(std::string_view text, std::size_t at)
+{
+    char quote = 0;
+    for (std::size_t k = at + 1; k < text.size(); ++k) {
+        const char c = text[k];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return k;
+        }
+    }
+    return std::string_view::npos;
 }
 
 std::string asciiString(QStringView text)
@@ -145,10 +189,30 @@ struct ThreeMfModelParser::State {
     std::unordered_set<std::uint32_t> objectIds;
     ThreeMfObject* object = nullptr; // the object being read
 
+    // The vertex and triangle runs are read by the run scanner, the rest by the XML
+    // reader. The reader is given the bytes up to the end of each run's start tag; when it
+    // reports that tag as the start of a core run, the scanner takes the plain elements
+    // that follow and the reader goes on from the first byte the scanner leaves. Skipping
+    // whole empty elements changes nothing the reader keeps, except its line count.
+    std::string pending; // bytes given to neither yet, from pendingBegin
+    std::size_t pendingBegin = 0;
+    Element scanning = Element::None;  // Vertices or Triangles while the scanner reads
+    Element lastStart = Element::None; // the run element the reader has just started, if any
+    std::uint64_t scannedLines = 0;    // line ends among the bytes the scanner took
+    std::optional<bool> scannable;     // the part is UTF-8 (decided on its first bytes)
+
     std::string atLine(const std::string& problem) const
     {
-        return partName + " line " + std::to_string(reader.lineNumber()) + ": " + problem;
+        return partName + " line " + std::to_string(reader.lineNumber() + static_cast<qint64>(scannedLines)) + ": " +
+               problem;
     }
+
+    void giveReader(std::size_t bytes)
+    {
+        reader.addData(QByteArray(pending.data() + pendingBegin, static_cast<qsizetype>(bytes)));
+        pendingBegin += bytes;
+    }
+    std::string pump(bool last);
 
     std::string start();
     std::string startModel(const QXmlStreamAttributes& attributes);
@@ -182,9 +246,9 @@ std::string ThreeMfModelParser::State::startModel(const QXmlStreamAttributes& at
                 if (declared == nullptr)
                     return "requires an extension by the prefix " + quoted(prefix) + ", which it does not declare";
                 const QStringView uri = declared->namespaceUri();
-                if (std::find(ignorableExtensions.begin(), ignorableExtensions.end(), uri) == ignorableExtensions.end())
-                    return "requires the extension " + quoted(uri.left(quotedTextLength * 4)) +
-                           ", which is not supported";
+                if (std::find(supportedRequiredExtensions.begin(), supportedRequiredExtensions.end(), uri) ==
+                    supportedRequiredExtensions.end())
+                    return "requires the extension " + quoted(uri, quotedNamespaceLength) + ", which is not supported";
             }
         }
     }
@@ -306,6 +370,8 @@ std::string ThreeMfModelParser::State::start()
     const Element parent = open.empty() ? Element::None : open.back();
     const bool core = reader.namespaceUri() == coreNamespace;
     const Element element = parent == Element::Other || !core ? Element::Other : childElement(parent, reader.name());
+    if ((element == Element::Vertices || element == Element::Triangles) && reader.prefix().isEmpty())
+        lastStart = element;
     if (parent == Element::None) {
         if (element != Element::Model)
             return "is not a 3MF model (its root is not <model> of the 3MF core namespace)";
@@ -369,10 +435,12 @@ std::string ThreeMfModelParser::State::run()
         case QXmlStreamReader::EndDocument:
             return {};
         case QXmlStreamReader::StartElement:
+            lastStart = Element::None;
             if (std::string problem = start(); !problem.empty())
                 return atLine(problem);
             break;
         case QXmlStreamReader::EndElement:
+            lastStart = Element::None;
             if (!open.empty()) {
                 if (open.back() == Element::Object)
                     object = nullptr;
@@ -381,9 +449,64 @@ std::string ThreeMfModelParser::State::run()
             }
             break;
         default:
+            lastStart = Element::None;
             break;
         }
     }
+}
+
+std::string ThreeMfModelParser::State::pump(bool last)
+{
+    for (;;) {
+        const std::string_view rest = std::string_view(pending).substr(pendingBegin);
+        if (scanning != Element::None) {
+            std::vector<Point>& vertices = object->mesh.vertices;
+            const ThreeMfRunScan scan = scanning == Element::Vertices
+                                            ? scanThreeMfVertices(rest, vertices)
+                                            : scanThreeMfTriangles(rest, vertices.size(), object->mesh.triangles);
+            pendingBegin += scan.consumed;
+            scannedLines += scan.lines;
+            if (scan.needsMoreBytes && !last)
+                break;
+            scanning = Element::None; // the reader goes on from here
+            continue;
+        }
+        const std::size_t tag = nextRunTag(rest, 0);
+        const std::size_t end = tag == std::string_view::npos ? std::string_view::npos : tagEnd(rest, tag);
+        if (end == std::string_view::npos) {
+            // No whole run tag yet: the reader takes all but what could begin one.
+            std::size_t keep = 0;
+            if (!last) {
+                const std::size_t opening = tag != std::string_view::npos ? tag : rest.rfind('<');
+                if (opening != std::string_view::npos &&
+                    (tag != std::string_view::npos || rest.size() - opening < runTagHeldBack))
+                    keep = rest.size() - opening;
+            }
+            giveReader(rest.size() - keep);
+            if (std::string problem = this->run(); !problem.empty())
+                return problem;
+            break;
+        }
+        lastStart = Element::None;
+        giveReader(end + 1);
+        if (std::string problem = this->run(); !problem.empty())
+            return problem;
+        // A run starts when the reader's last token was this very tag, opening a core run
+        // of the object being read; an empty-element tag <vertices/> has ended already.
+        if (lastStart != Element::None && !open.empty() && open.back() == lastStart && rest[end - 1] != '/') {
+            // The scanner reads UTF-8 only; the reader knows the declared encoding by now.
+            const QStringView encoding = reader.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0) {
+                scannable = false;
+                giveReader(pending.size() - pendingBegin);
+                return this->run();
+            }
+            scanning = lastStart;
+        }
+    }
+    pending.erase(0, pendingBegin);
+    pendingBegin = 0;
+    return {};
 }
 
 ThreeMfModelParser::ThreeMfModelParser(std::string partName) : state(std::make_unique<State>())
@@ -395,12 +518,25 @@ ThreeMfModelParser::~ThreeMfModelParser() = default;
 
 std::string ThreeMfModelParser::feed(std::string_view chunk)
 {
-    state->reader.addData(QByteArray(chunk.data(), static_cast<qsizetype>(chunk.size())));
-    return state->run();
+    if (!state->scannable && !chunk.empty()) {
+        // A part in UTF-16 or UTF-32 starts with a byte order mark or a zero byte.
+        const auto first = static_cast<unsigned char>(chunk[0]);
+        state->scannable = first != 0xFE && first != 0xFF && first != 0 && (chunk.size() < 2 || chunk[1] != 0);
+    }
+    if (!state->scannable.value_or(true)) {
+        state->reader.addData(QByteArray(chunk.data(), static_cast<qsizetype>(chunk.size())));
+        return state->run();
+    }
+    state->pending.append(chunk);
+    return state->pump(false);
 }
 
 std::string ThreeMfModelParser::finish()
 {
+    if (state->scannable.value_or(false) && !state->pending.empty()) {
+        if (std::string problem = state->pump(true); !problem.empty())
+            return problem;
+    }
     if (!state->modelClosed)
         return state->partName + ": the model part ends early";
     return {};

@@ -2,11 +2,10 @@
 
 #include "zip_archive.h"
 
-#include <QBuffer>
-#include <QXmlStreamWriter>
-
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace ZedirOruveved {
 namespace {
@@ -25,98 +24,143 @@ const char* const relationships =
     "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>\n"
     "</Relationships>\n";
 
-// The shortest text that reads back to `value` (finite values only).
-QString shortestText(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, error == std::errc() ? end - text : 0);
-}
-
-QString indexText(std::uint32_t value)
-{
-    char text[16];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, error == std::errc() ? end - text : 0);
-}
-
-QByteArray modelBytes(const PrintMesh& mesh, LengthUnit unit)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("model"));
-    writer.writeAttribute(QStringLiteral("unit"), QLatin1StringView(lengthUnitName(unit)));
-    writer.writeDefaultNamespace(QStringLiteral("http://schemas.microsoft.com/3dmanufacturing/core/2015/02"));
-    writer.writeStartElement(QStringLiteral("resources"));
-    writer.writeStartElement(QStringLiteral("object"));
-    writer.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
-    writer.writeAttribute(QStringLiteral("type"), QStringLiteral("model"));
-    writer.writeStartElement(QStringLiteral("mesh"));
-    writer.writeStartElement(QStringLiteral("vertices"));
-    const QString vertex = QStringLiteral("vertex");
-    const QString x = QStringLiteral("x");
-    const QString y = QStringLiteral("y");
-    const QString z = QStringLiteral("z");
-    for (const Point& point : mesh.vertices) {
-        writer.writeEmptyElement(vertex);
-        writer.writeAttribute(x, shortestText(point.x));
-        writer.writeAttribute(y, shortestText(point.y));
-        writer.writeAttribute(z, shortestText(point.z));
+// The model part written straight into one buffer sized for the longest text of every
+// element: no XML writer, no per-item allocation. Nothing in it needs escaping: the
+// names and the unit are fixed ASCII words and the numbers are digits.
+class ModelText {
+  public:
+    explicit ModelText(std::size_t capacity) : bytes_(static_cast<qsizetype>(capacity), Qt::Uninitialized)
+    {
+        cursor_ = bytes_.data();
     }
-    writer.writeEndElement();
-    writer.writeStartElement(QStringLiteral("triangles"));
-    const QString triangle = QStringLiteral("triangle");
-    const QString v1 = QStringLiteral("v1");
-    const QString v2 = QStringLiteral("v2");
-    const QString v3 = QStringLiteral("v3");
-    for (const Triangle& corners : mesh.triangles) {
-        writer.writeEmptyElement(triangle);
-        writer.writeAttribute(v1, indexText(corners[0]));
-        writer.writeAttribute(v2, indexText(corners[1]));
-        writer.writeAttribute(v3, indexText(corners[2]));
+
+    void text(std::string_view text)
+    {
+        std::memcpy(cursor_, text.data(), text.size());
+        cursor_ += text.size();
     }
-    writer.writeEndElement(); // triangles
-    writer.writeEndElement(); // mesh
-    writer.writeEndElement(); // object
-    writer.writeEndElement(); // resources
-    writer.writeStartElement(QStringLiteral("build"));
-    writer.writeEmptyElement(QStringLiteral("item"));
-    writer.writeAttribute(QStringLiteral("objectid"), QStringLiteral("1"));
-    writer.writeEndElement(); // build
-    writer.writeEndElement(); // model
-    writer.writeEndDocument();
-    return bytes;
+
+    // The shortest text that reads back to `value` (finite values only).
+    void number(double value) { cursor_ = std::to_chars(cursor_, cursor_ + longestDouble, value).ptr; }
+    void number(std::uint32_t value) { cursor_ = std::to_chars(cursor_, cursor_ + longestIndex, value).ptr; }
+
+    QByteArray finish()
+    {
+        bytes_.truncate(cursor_ - bytes_.data());
+        return std::move(bytes_);
+    }
+
+    static constexpr std::size_t longestDouble = 24; // "-2.2250738585072014e-308"
+    static constexpr std::size_t longestIndex = 10;  // "4294967295"
+
+  private:
+    QByteArray bytes_;
+    char* cursor_ = nullptr;
+};
+
+constexpr std::string_view modelStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"";
+constexpr std::string_view resourcesStart =
+    "\" xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n <resources>\n";
+constexpr std::string_view objectStart = "  <object id=\"";
+constexpr std::string_view meshStart = "\" type=\"model\">\n   <mesh>\n    <vertices>\n";
+constexpr std::string_view vertexX = "     <vertex x=\"";
+constexpr std::string_view vertexY = "\" y=\"";
+constexpr std::string_view vertexZ = "\" z=\"";
+constexpr std::string_view elementEnd = "\"/>\n";
+constexpr std::string_view trianglesStart = "    </vertices>\n    <triangles>\n";
+constexpr std::string_view triangleV1 = "     <triangle v1=\"";
+constexpr std::string_view triangleV2 = "\" v2=\"";
+constexpr std::string_view triangleV3 = "\" v3=\"";
+constexpr std::string_view objectEnd = "    </triangles>\n   </mesh>\n  </object>\n";
+constexpr std::string_view buildStart = " </resources>\n <build>\n";
+constexpr std::string_view itemStart = "  <item objectid=\"";
+constexpr std::string_view modelEnd = " </build>\n</model>\n";
+
+QByteArray modelBytes(const std::vector<const PrintMesh*>& objects, LengthUnit unit)
+{
+    const std::string_view unitName = lengthUnitName(unit);
+    const std::size_t vertexBytes =
+        vertexX.size() + vertexY.size() + vertexZ.size() + elementEnd.size() + 3 * ModelText::longestDouble;
+    const std::size_t triangleBytes =
+        triangleV1.size() + triangleV2.size() + triangleV3.size() + elementEnd.size() + 3 * ModelText::longestIndex;
+    const std::size_t objectBytes = objectStart.size() + ModelText::longestIndex + meshStart.size() + objectEnd.size() +
+                                    itemStart.size() + ModelText::longestIndex + elementEnd.size();
+    std::size_t capacity =
+        modelStart.size() + unitName.size() + resourcesStart.size() + buildStart.size() + modelEnd.size();
+    for (const PrintMesh* mesh : objects)
+        capacity += objectBytes + mesh->vertices.size() * vertexBytes + mesh->triangles.size() * triangleBytes;
+    ModelText model(capacity);
+    model.text(modelStart);
+    model.text(unitName);
+    model.text(resourcesStart);
+    for (std::size_t object = 0; object < objects.size(); ++object) {
+        const PrintMesh& mesh = *objects[object];
+        model.text(objectStart);
+        model.number(static_cast<std::uint32_t>(object + 1));
+        model.text(meshStart);
+        for (const Point& point : mesh.vertices) {
+            model.text(vertexX);
+            model.number(point.x);
+            model.text(vertexY);
+            model.number(point.y);
+            model.text(vertexZ);
+            model.number(point.z);
+            model.text(elementEnd);
+        }
+        model.text(trianglesStart);
+        for (const Triangle& corners : mesh.triangles) {
+            model.text(triangleV1);
+            model.number(corners[0]);
+            model.text(triangleV2);
+            model.number(corners[1]);
+            model.text(triangleV3);
+            model.number(corners[2]);
+            model.text(elementEnd);
+        }
+        model.text(objectEnd);
+    }
+    model.text(buildStart);
+    for (std::size_t object = 0; object < objects.size(); ++object) {
+        model.text(itemStart);
+        model.number(static_cast<std::uint32_t>(object + 1));
+        model.text(elementEnd);
+    }
+    model.text(modelEnd);
+    return model.finish();
 }
 
 } // namespace
 
-QByteArray threeMfBytes(const PrintMesh& mesh, LengthUnit unit, std::string& problem)
+QByteArray threeMfBytes(const std::vector<const PrintMesh*>& objects, LengthUnit unit, std::string& problem)
 {
-    for (const Triangle& triangle : mesh.triangles) {
-        for (const std::uint32_t corner : triangle) {
-            if (corner >= mesh.vertices.size()) {
-                problem = "mesh has a corner index past its vertices";
-                return {};
+    for (const PrintMesh* object : objects) {
+        const PrintMesh& mesh = *object;
+        for (const Triangle& triangle : mesh.triangles) {
+            for (const std::uint32_t corner : triangle) {
+                if (corner >= mesh.vertices.size()) {
+                    problem = "mesh has a corner index past its vertices";
+                    return {};
+                }
             }
         }
-    }
-    for (const Point& point : mesh.vertices) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
-            problem = "mesh has a coordinate that is not finite, which 3MF cannot hold";
-            return {};
+        for (const Point& point : mesh.vertices) {
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+                problem = "mesh has a coordinate that is not finite, which 3MF cannot hold";
+                return {};
+            }
         }
     }
     const std::vector<ZipPart> parts = {
         {"[Content_Types].xml", QByteArray(contentTypes), true},
         {"_rels/.rels", QByteArray(relationships), true},
-        {"3D/3dmodel.model", modelBytes(mesh, unit), true},
+        {"3D/3dmodel.model", modelBytes(objects, unit), true},
     };
     return zipArchiveBytes(parts, problem);
+}
+
+QByteArray threeMfBytes(const PrintMesh& mesh, LengthUnit unit, std::string& problem)
+{
+    return threeMfBytes(std::vector<const PrintMesh*>{&mesh}, unit, problem);
 }
 
 } // namespace ZedirOruveved

@@ -130,7 +130,12 @@ ZipArchive openZipArchive(std::string_view bytes)
         zip_error_fini(&error);
         return archive;
     }
-    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // Without libzip's strict consistency check: it refuses archives whose local headers
+    // carry sizes beside a data descriptor (Info-ZIP's "zip -fd" and streaming writers),
+    // which other readers take. The bounds that matter hold without it: the entry count is
+    // checked above against the bytes, and every entry is streamed under its own caps and
+    // its CRC (streamZipEntry).
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (opened == nullptr) {
         zip_source_free(source);
         archive.problem = zipProblem(&error);
@@ -233,7 +238,7 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
             return {};
         }
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, ZipLimits::deflateLevel);
     }
     if (zip_close(archive) != 0) {
         problem = zipProblem(zip_get_error(archive));

@@ -6,7 +6,8 @@
 // in chunks, with its inflated size capped by what it declares and by a bound
 // proportional to the archive's own size (so a zip bomb stops after at most that many
 // bytes, whatever its headers say). A bad CRC, a truncated archive and damaged deflate
-// data are problems with their own messages.
+// data are problems with their own messages. Entries written with data descriptors (sizes
+// and CRC after the data, as streaming writers do) are read like any other.
 
 #include <QByteArray>
 
@@ -25,6 +26,9 @@ namespace ZipLimits {
 constexpr std::uint64_t maximumEntries = 4096;       // a package of a few parts never comes near
 constexpr std::uint64_t maximumExpansionRatio = 100; // an entry inflates to at most this many times the archive's bytes
 constexpr std::size_t chunkBytes = 1 << 20;          // what one streaming step inflates at most
+// Parts are written at zlib's fastest level: a model of text numbers shrinks nearly as
+// well as at the default level, several times sooner.
+constexpr std::uint32_t deflateLevel = 1;
 } // namespace ZipLimits
 
 struct ZipArchiveCloser {
@@ -40,7 +44,9 @@ struct ZipArchive {
 
 // Opens the archive held in `bytes`, which must outlive the result.
 // - Refuses an archive that declares more than ZipLimits::maximumEntries entries, more
-//   than its bytes could list, or that libzip finds inconsistent.
+//   than its bytes could list, or whose central directory libzip cannot read. Local
+//   headers are not compared with the central directory: an entry's data is checked
+//   when it is streamed.
 ZipArchive openZipArchive(std::string_view bytes);
 
 // Whether the archive holds an entry of this name (ASCII case ignored, as packages name parts).

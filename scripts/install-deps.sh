@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ make ccache
-    qt6-base-dev libcgal-dev libgmp-dev libmpfr-dev libzip-dev pkg-config
+    qt6-base-dev libcgal-dev libeigen3-dev libgmp-dev libmpfr-dev libzip-dev pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     fonts-dejavu-core

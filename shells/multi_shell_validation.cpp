@@ -2,6 +2,8 @@
 
 #include "geometry/invariant.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
 
 namespace ZedirOruveved {
@@ -11,6 +13,43 @@ namespace {
 std::string shellOf(std::size_t shell, std::size_t count)
 {
     return "shell " + std::to_string(shell) + " of " + std::to_string(count);
+}
+
+std::string inconsistentShellMessage(std::size_t shell, std::size_t count)
+{
+    return shellOf(shell, count) + " orientation is inconsistent";
+}
+
+std::string touchingShellsMessage(std::size_t first, std::size_t second, std::size_t count)
+{
+    return "shells " + std::to_string(first) + " and " + std::to_string(second) + " of " + std::to_string(count) +
+           " touch or cross";
+}
+
+std::string insideOutShellMessage(std::size_t shell, std::size_t count)
+{
+    return shellOf(shell, count) + " is inside out";
+}
+
+// Reads a decimal number without sign or leading zero at `text`, moving past it.
+std::optional<std::size_t> takeNumber(std::string_view& text)
+{
+    std::size_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || next == text.data() || text.front() == '0')
+        return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(next - text.data()));
+    return value;
+}
+
+// Whether `text` starts with `word`, moving past it.
+bool takeWord(std::string_view& text, std::string_view word)
+{
+    if (!text.starts_with(word))
+        return false;
+    text.remove_prefix(word.size());
+    return true;
 }
 
 } // namespace
@@ -28,12 +67,10 @@ MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis,
     const std::size_t count = structure.shells.size();
     for (std::size_t shell = 0; shell < count; ++shell) {
         if (!structure.shells[shell].orientationConsistent)
-            return {Code::InconsistentOrientation, shellOf(shell + 1, count) + " orientation is inconsistent"};
+            return {Code::InconsistentOrientation, inconsistentShellMessage(shell + 1, count)};
     }
     if (structure.touchingFirst != 0)
-        return {Code::ShellsTouching, "shells " + std::to_string(structure.touchingFirst) + " and " +
-                                          std::to_string(structure.touchingSecond) + " of " + std::to_string(count) +
-                                          " touch or cross"};
+        return {Code::ShellsTouching, touchingShellsMessage(structure.touchingFirst, structure.touchingSecond, count)};
     // Before the shells one by one, so that a solid wound wholly inward reads as one
     // (and the pipeline's single reversal repairs it), not as an outer shell inside out.
     if (analysis.signedVolume <= 0.0)
@@ -42,7 +79,7 @@ MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis,
         const MeshShell& s = structure.shells[shell];
         const bool outward = s.signedVolume > 0.0;
         if (outward != (s.depth % 2 == 0))
-            return {Code::ShellInsideOut, shellOf(shell + 1, count) + " is inside out"};
+            return {Code::ShellInsideOut, insideOutShellMessage(shell + 1, count)};
     }
     // The windings above come from the shells' volumes; the structure decided them again,
     // exactly, at each shell's topmost vertex. A solid passes only when both agree.
@@ -57,6 +94,31 @@ MeshValidationResult validateSolid(const PrintMesh& mesh, const MeshAnalysisResu
     if (!acceptShells || verdict.code != MeshValidationCode::ComponentCount)
         return verdict;
     return validateMultiShellSolid(analysis, describeShells(mesh, analysis));
+}
+
+MeshValidationCode multiShellMessageCode(std::string_view message)
+{
+    // The numbers are read, and the message made again from them must be the very text.
+    std::string_view rest = message;
+    if (takeWord(rest, "shells ")) {
+        const auto first = takeNumber(rest);
+        const auto second = takeWord(rest, " and ") ? takeNumber(rest) : std::nullopt;
+        const auto count = second && takeWord(rest, " of ") ? takeNumber(rest) : std::nullopt;
+        if (count && message == touchingShellsMessage(*first, *second, *count))
+            return MeshValidationCode::ShellsTouching;
+        return MeshValidationCode::Accepted;
+    }
+    if (!takeWord(rest, "shell "))
+        return MeshValidationCode::Accepted;
+    const auto shell = takeNumber(rest);
+    const auto count = shell && takeWord(rest, " of ") ? takeNumber(rest) : std::nullopt;
+    if (!count)
+        return MeshValidationCode::Accepted;
+    if (message == inconsistentShellMessage(*shell, *count))
+        return MeshValidationCode::InconsistentOrientation;
+    if (message == insideOutShellMessage(*shell, *count))
+        return MeshValidationCode::ShellInsideOut;
+    return MeshValidationCode::Accepted;
 }
 
 } // namespace ZedirOruveved

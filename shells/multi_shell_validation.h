@@ -13,6 +13,8 @@
 #include "geometry/mesh_validation.h"
 #include "geometry/print_mesh.h"
 
+#include <string_view>
+
 namespace ZedirOruveved {
 
 // Judges a mesh whose shells have been described.
@@ -23,5 +25,11 @@ MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis,
 // The verdict of validateBooleanOperand, or with acceptShells that of the multi-shell
 // rule; the shells are described only when the single-shell rules stop at the count.
 MeshValidationResult validateSolid(const PrintMesh& mesh, const MeshAnalysisResult& analysis, bool acceptShells);
+
+// The code of a verdict message that the multi-shell rule writes itself, naming shells
+// ("shell 2 of 3 is inside out", "shells 1 and 2 of 2 touch or cross", "shell 2 of 3
+// orientation is inconsistent"); Accepted for any other text. The rule's messages that
+// name no shell are meshValidationMessage's.
+MeshValidationCode multiShellMessageCode(std::string_view message);
 
 } // namespace ZedirOruveved

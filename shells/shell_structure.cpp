@@ -54,22 +54,34 @@ struct EdgeUse {
 // shell inconsistently oriented.
 void splitShells(const PrintMesh& mesh, ShellStructure& structure)
 {
+    // The uses bucketed by their smaller vertex (a counting sort), each bucket then put in
+    // (key, triangle) order: the same order as one sort of them all, in linear time.
     const std::size_t count = mesh.triangles.size();
-    std::vector<EdgeUse> uses;
-    uses.reserve(3 * count);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        const Triangle& triangle = mesh.triangles[t];
-        for (int corner = 0; corner < 3; ++corner) {
-            const std::uint32_t from = triangle[corner];
-            const std::uint32_t to = triangle[(corner + 1) % 3];
-            const std::uint32_t low = std::min(from, to);
-            const std::uint32_t high = std::max(from, to);
-            uses.push_back({(std::uint64_t{low} << 32) | high, t, from < to});
+    std::vector<std::uint32_t> start(mesh.vertices.size() + 1, 0);
+    for (const Triangle& triangle : mesh.triangles)
+        for (int corner = 0; corner < 3; ++corner)
+            ++start[std::size_t{std::min(triangle[corner], triangle[(corner + 1) % 3])} + 1];
+    for (std::size_t v = 1; v < start.size(); ++v)
+        start[v] += start[v - 1];
+    std::vector<EdgeUse> uses(3 * count);
+    {
+        std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+        for (std::uint32_t t = 0; t < count; ++t) {
+            const Triangle& triangle = mesh.triangles[t];
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::uint32_t from = triangle[corner];
+                const std::uint32_t to = triangle[(corner + 1) % 3];
+                const std::uint32_t low = std::min(from, to);
+                const std::uint32_t high = std::max(from, to);
+                uses[cursor[low]++] = {(std::uint64_t{low} << 32) | high, t, from < to};
+            }
         }
     }
-    std::sort(uses.begin(), uses.end(), [](const EdgeUse& a, const EdgeUse& b) {
+    const auto before = [](const EdgeUse& a, const EdgeUse& b) {
         return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
-    });
+    };
+    for (std::size_t v = 0; v + 1 < start.size(); ++v)
+        std::sort(uses.begin() + start[v], uses.begin() + start[v + 1], before);
     TriangleSets sets(count);
     std::vector<std::uint32_t> sameWay; // triangles on a consistently-run pair
     for (std::size_t begin = 0; begin < uses.size();) {

@@ -675,3 +675,33 @@ TEST(Analysis, CornersNearTheLargestDoublesGiveTheSameResultInBothModes)
     const MeshAnalysisResult indexed = analyzeSource(mesh, optionsWith(false));
     EXPECT_EQ(indexed, analyzeSource(mesh, optionsWith(true)));
 }
+
+// From 20,000 triangles on, an analysis without metrics runs its search on a second
+// thread beside the other phases; with metrics it stays on one. Both must give the same
+// result to the bit, in both candidate modes, wherever the budget ends the search.
+TEST(Analysis, TwoThreadsGiveTheOneThreadResult)
+{
+    const std::vector<PrintMesh> meshes = {
+        TestMeshes::combined(TestMeshes::icosphere(5), TestMeshes::icosphere(5, 1.0, {0.5, 0.2, 0.1})),
+        TestMeshes::combined(TestMeshes::floatRounded(TestMeshes::uvSphere(100, 100, 1.0)),
+                             TestMeshes::icosphere(3, 0.5, {0.9, 0, 0})),
+    };
+    int stoppedByBudget = 0;
+    for (std::size_t m = 0; m < meshes.size(); ++m) {
+        SCOPED_TRACE(m);
+        const PrintMesh& mesh = meshes[m];
+        ASSERT_GE(mesh.triangles.size(), 20000u);
+        const std::uint64_t candidates = analyzeSource(mesh, optionsWith(false)).intersectionCandidates;
+        for (const std::uint64_t budget : {std::uint64_t{20000000}, std::uint64_t{0}, candidates / 3, candidates - 1}) {
+            SCOPED_TRACE(budget);
+            MeshAnalysisMetrics metrics;
+            MeshAnalysisOptions oneThread = optionsWith(false, budget, budget != 0);
+            oneThread.metrics = &metrics;
+            const MeshAnalysisResult expected = analyzeSource(mesh, oneThread);
+            ASSERT_TRUE(sameResult(analyzeSource(mesh, optionsWith(false, budget, budget != 0)), expected));
+            ASSERT_TRUE(sameResult(analyzeSource(mesh, optionsWith(true, budget, budget != 0)), expected));
+            stoppedByBudget += expected.resourceLimitExceeded ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stoppedByBudget, 6); // every budget but the unlimited one ends the search
+}

@@ -4,6 +4,7 @@
 
 #include "cli/linked_backend.h"
 #include "cli/report_channel.h"
+#include "mesh_files/length_conversion.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
@@ -899,12 +900,14 @@ TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
         QFile file(dir.filePath(QLatin1String(name)));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+        // The operand in millimetres, 0.7 inch across centred at (0.9, 0.1, 0.2) inch.
         return file.fileName();
     };
     const QString source =
         makeFile("source.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 1.0), "unit=\"inch\""));
     const QString operand =
-        makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 0.7, {0.9, 0.1, 0.2})));
+        makeFile("operand.3mf", ThreeMfPackages::singleObject(TestMeshes::icosphere(2, 17.78, {22.86, 2.54, 5.08}),
+                                                              "unit=\"millimeter\""));
     const QString twoItems =
         makeFile("two-items.3mf", ThreeMfPackages::package(ThreeMfPackages::model(
                                       "<resources>" + ThreeMfPackages::meshObject(1, TestMeshes::unitCube()) +
@@ -918,15 +921,29 @@ TEST(CommandLine, ThreeMfFilesCarryTheirUnitAndBuildItems)
     EXPECT_EQ(inputs[0].toObject().value("unit").toString(), "inch");
     EXPECT_EQ(inputs[0].toObject().value("buildItems").toInteger(), 1);
     EXPECT_EQ(inputs[1].toObject().value("unit").toString(), "millimeter");
+    // The operand is brought into the source's unit, and both reports say so.
+    EXPECT_FALSE(inputs[0].toObject().contains("convertedTo"));
+    EXPECT_EQ(inputs[1].toObject().value("convertedTo").toString(), "inch");
     // The result declares the source's unit and holds the Boolean's mesh as the library makes it.
     const MeshFileReading written = readMeshFile(output);
     ASSERT_TRUE(written.read) << written.problem;
     EXPECT_EQ(written.unit, LengthUnit::Inch);
+    PrintMesh operandInInches = readMeshFile(operand).mesh;
+    convertMeshLength(operandInInches, LengthUnit::Millimeter, LengthUnit::Inch);
     McutServiceConfiguration configuration;
     configuration.isolated = false;
     const MeshBooleanResult expected =
-        McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, readMeshFile(operand).mesh);
+        McutMeshBooleanService(configuration).unite(readMeshFile(source).mesh, operandInInches);
+    ASSERT_EQ(expected.error, MeshBooleanError::None) << expected.message;
     EXPECT_EQ(written.mesh, expected.mesh);
+    // Read as millimetres, the operand would have been a speck inside the source.
+    EXPECT_GT(expected.resultAnalysis.volume, 1.05 * expected.sourceAnalysis.volume);
+    const QString stlOperand = writeMesh(folder, "operand.stl", readMeshFile(operand).mesh);
+    const CliRun converted = runCli({"union", source, stlOperand, "-o", dir.filePath("union-stl.3mf"), "--in-process"});
+    EXPECT_EQ(converted.exitCode, 0) << converted.standardError.toStdString();
+    EXPECT_TRUE(converted.standardOutput.contains("source.3mf (unit inch, 1 build item)"));
+    EXPECT_TRUE(converted.standardOutput.contains("operand.stl (no unit, taken as millimeter, converted to inch)"))
+        << converted.standardOutput.toStdString();
 
     const CliRun text = runCli({"analyze", source});
     EXPECT_TRUE(text.standardOutput.contains("source.3mf (unit inch, 1 build item)"))
@@ -1363,6 +1380,145 @@ TEST(CommandLine, SplitRemovesThePiecesAnEarlierSplitLeft)
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-1.off")));
     EXPECT_FALSE(QFile::exists(dir.filePath("piece-2.off")));
     EXPECT_TRUE(QFile::exists(dir.filePath("piece-6.off")));
+}
+
+namespace {
+
+// Five unit cubes in a row, nudged so that no faces are coplanar; `openFifth` leaves the
+// last without its top. The plan pairs 1-2 and 3-4 first, then 3-4 with 5.
+QStringList cubeRowFiles(const QTemporaryDir& folder, bool openFifth)
+{
+    const double x[] = {0.0, 0.5, 1.4, 1.9, 2.8};
+    QStringList paths;
+    for (int k = 0; k < 5; ++k) {
+        const PrintMesh cube = openFifth && k == 4 ? TestMeshes::openBox() : TestMeshes::unitCube();
+        const std::string name = "cube-" + std::to_string(k + 1) + ".off";
+        paths << writeMesh(folder, name.c_str(), TestMeshes::translated(cube, {x[k], 0.01 * k, 0.02 * k}));
+    }
+    return paths;
+}
+
+} // namespace
+
+TEST(CommandLine, BooleansOfManyFilesListEveryOperandAndTheRefusingStep)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString output = dir.filePath("row.stl");
+
+    // Every step in its own worker.
+    const CliRun united =
+        runCli(QStringList{"union"} + cubeRowFiles(folder, false) + QStringList{"-o", output, "--json"});
+    ASSERT_EQ(united.exitCode, 0) << united.standardError.toStdString() << united.standardOutput.toStdString();
+    const QJsonObject report = parseJson(united);
+    EXPECT_EQ(report.value("inputs").toArray().size(), 5);
+    EXPECT_EQ(report.value("steps").toInteger(), 4);
+    EXPECT_TRUE(report.value("refusedStep").isNull());
+    EXPECT_EQ(report.value("message").toString(), "MCUT Boolean union of 5 operands independently validated");
+    const MeshFileReading written = readMeshFile(output);
+    ASSERT_TRUE(written.read) << written.problem;
+    EXPECT_NEAR(analyzeSource(written.mesh, MeshAnalysisOptions{}).signedVolume, 5 - 1.2 * 0.99 * 0.98, 1e-6);
+
+    const QStringList broken = cubeRowFiles(folder, true);
+    const CliRun refused = runCli(QStringList{"union"} + broken + QStringList{"-o", dir.filePath("refused.stl")});
+    EXPECT_EQ(refused.exitCode, 1);
+    const QString& text = refused.standardOutput;
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("%1 (source|additive) +\\S*cube-%1.off").arg(k))))
+            << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("steps +4 Booleans of two, each judged; step 3 refused")));
+    EXPECT_TRUE(text.contains("refused (OperandInvalid): Boolean step 3 of 4 (operands 3-4 with operand 5): "
+                              "Boolean additive: mesh is open"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("try +mesh-boolean analyze \\S*cube-5.off --mark")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("refused.stl")));
+    const QJsonObject refusal =
+        parseJson(runCli(QStringList{"union"} + broken + QStringList{"-o", dir.filePath("refused.stl"), "--json"}));
+    EXPECT_EQ(refusal.value("refusedStep").toInteger(), 3);
+    EXPECT_EQ(refusal.value("error").toString(), "OperandInvalid");
+
+    EXPECT_EQ(runCli({"union", broken[0], "-o", output}).exitCode, 2);
+}
+
+TEST(CommandLine, ItemsMakeTheBuildItemsOfAPlateOperands)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    namespace Packages = ThreeMfPackages;
+    // One sphere placed three times, each overlapping the next.
+    const std::string plateXml = Packages::model(
+        "<resources>" + Packages::meshObject(1, TestMeshes::icosphere(2, 1.0)) +
+            "</resources><build><item objectid=\"1\"/><item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 1.2 0.1 0\"/>"
+            "<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 2.4 0 0.1\"/></build>",
+        "unit=\"inch\"");
+    const QString plate = dir.filePath("plate.3mf");
+    {
+        QFile file(plate);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Packages::package(plateXml));
+    }
+    const QString merged = dir.filePath("merged.3mf");
+    const CliRun run = runCli({"union", plate, "--items", "-o", merged, "--json", "--in-process"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString() << run.standardOutput.toStdString();
+    const QJsonArray inputs = parseJson(run).value("inputs").toArray();
+    ASSERT_EQ(inputs.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(inputs[k].toObject().value("item").toInteger(), k + 1);
+        EXPECT_EQ(inputs[k].toObject().value("unit").toString(), "inch");
+    }
+    const MeshFileReading written = readMeshFile(merged);
+    ASSERT_TRUE(written.read) << written.problem;
+    EXPECT_EQ(written.unit, LengthUnit::Inch);
+    const MeshAnalysisResult analysis = analyzeSource(written.mesh, MeshAnalysisOptions{});
+    EXPECT_EQ(analysis.components, 1u);
+    EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
+
+    // Without --items the plate is one operand of three shells, and the hint says what helps.
+    const CliRun whole = runCli({"union", plate, plate, "-o", dir.filePath("whole.3mf"), "--in-process"});
+    EXPECT_EQ(whole.exitCode, 1);
+    EXPECT_TRUE(whole.standardOutput.contains("holds 3 build items")) << whole.standardOutput.toStdString();
+    EXPECT_TRUE(whole.standardOutput.contains("--items makes each item an operand of its own"));
+    EXPECT_TRUE(runCli({"union", plate, "--items", "-o", merged}).standardOutput.contains("plate.3mf item 3"));
+}
+
+// A bar cut by two slabs in one call leaves three pieces, written as one package.
+TEST(CommandLine, SplitIntoAThreeMfFileIsOnePackageOfOneObjectPerPiece)
+{
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "pins the bundled engine's own answers (exact volumes of coplanar cuts)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString bar = writeMesh(folder, "bar.off", TestMeshes::box({0, 0, 0}, {5, 1, 1}));
+    const QString first = writeMesh(folder, "slab-1.off", TestMeshes::box({1, -1, -1}, {2, 2, 2}));
+    const QString second = writeMesh(folder, "slab-2.off", TestMeshes::box({3, -1, -1}, {4, 2, 2}));
+    const QString output = dir.filePath("pieces.3mf");
+    const CliRun run = runCli({"difference", bar, first, second, "-o", output, "--shells", "--split", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardOutput.toStdString() << run.standardError.toStdString();
+    const QJsonObject written = parseJson(run).value("output").toObject();
+    EXPECT_EQ(written.value("pieces").toArray(), QJsonArray{output});
+    EXPECT_EQ(written.value("objects").toInteger(), 3);
+    EXPECT_FALSE(QFile::exists(dir.filePath("pieces-1.3mf")));
+
+    const MeshFileReading package = readMeshFile(output, true);
+    ASSERT_TRUE(package.read) << package.problem;
+    EXPECT_EQ(package.buildItems, 3u);
+    ASSERT_EQ(package.itemMeshes.size(), 3u);
+    for (const PrintMesh& piece : package.itemMeshes) {
+        const MeshAnalysisResult analysis = analyzeSource(piece, MeshAnalysisOptions{});
+        EXPECT_NEAR(analysis.signedVolume, 1.0, 1e-12);
+        EXPECT_EQ(validateBooleanOperand(analysis).code, MeshValidationCode::Accepted);
+    }
+    const CliRun text = runCli({"difference", bar, first, second, "-o", output, "--shells", "--split"});
+    EXPECT_TRUE(text.standardOutput.contains("(3 pieces, an object and a build item each)"))
+        << text.standardOutput.toStdString();
+    // The package is the file written, so it may not be an input either.
+    const QString barPackage = writeMesh(folder, "bar.3mf", TestMeshes::box({0, 0, 0}, {5, 1, 1}));
+    const QByteArray before = fileBytes(barPackage);
+    EXPECT_EQ(runCli({"difference", barPackage, first, second, "-o", barPackage, "--shells", "--split"}).exitCode, 2);
+    EXPECT_EQ(fileBytes(barPackage), before);
 }
 
 // An operand the acceptance rules refuse is refused with the rule's message, its

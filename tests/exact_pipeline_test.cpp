@@ -3,6 +3,7 @@
 // rules, and the engine's own answer to operands that do not touch. A real MCUT perturbs
 // such inputs and is not held to these answers (backend_test.cpp holds it to its own).
 #include "boolean/boolean_messages.h"
+#include "boolean/boolean_pipeline.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -116,6 +117,53 @@ TEST(BooleanMessages, NameTheRefusedMeshAndTheRule)
     }
     EXPECT_EQ(BooleanMessages::meshRejection("Parent rejected MCUT result: mesh is empty").mesh,
               RejectedMesh::ParentResult);
+}
+
+// The clip's place and the multi-shell rule's verdicts read back too, those that name
+// shells included; a near miss of their wording names nothing.
+TEST(BooleanMessages, NameTheClipAndTheMultiShellVerdicts)
+{
+    using BooleanMessages::RejectedMesh;
+    const PrintMesh insideOut = combined(box({0, 0, 0}, {4, 4, 4}), box({1, 1, 1}, {3, 3, 3}));
+    // Two unit boxes touching at the corner (1, 1, 1).
+    const PrintMesh touching = combined(unitCube(), box({1, 1, 1}, {2, 2, 2}));
+    struct Case {
+        const char* name;
+        MeshBooleanResult result;
+        RejectedMesh mesh;
+        MeshValidationCode code;
+    };
+    const Case cases[] = {
+        {"open clip", BooleanPipeline::run(unitCube(), openBox(), {BooleanOperationKind::Intersection, false}),
+         RejectedMesh::Clip, MeshValidationCode::Open},
+        {"inner shell inside out", BooleanPipeline::run(insideOut, unitCube(), {BooleanOperationKind::Union, true}),
+         RejectedMesh::Source, MeshValidationCode::ShellInsideOut},
+        {"shells touching", BooleanPipeline::run(unitCube(), touching, {BooleanOperationKind::Difference, true}),
+         RejectedMesh::Passage, MeshValidationCode::ShellsTouching},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BooleanMessages::MeshRejection rejection = BooleanMessages::meshRejection(c.result.message);
+        EXPECT_EQ(rejection.mesh, c.mesh) << c.result.message;
+        EXPECT_EQ(rejection.code, c.code) << c.result.message;
+    }
+    const std::pair<const char*, MeshValidationCode> parents[] = {
+        {"Parent rejected MCUT result: shell 2 of 3 is inside out", MeshValidationCode::ShellInsideOut},
+        {"Parent rejected MCUT result: shells 1 and 12 of 12 touch or cross", MeshValidationCode::ShellsTouching},
+        {"Parent rejected MCUT result: shell 3 of 3 orientation is inconsistent",
+         MeshValidationCode::InconsistentOrientation},
+        {"Parent rejected MCUT result: shell nesting is not confirmed by the independent check",
+         MeshValidationCode::ShellNestingUnconfirmed},
+    };
+    for (const auto& [message, code] : parents) {
+        EXPECT_EQ(BooleanMessages::meshRejection(message).mesh, RejectedMesh::ParentResult) << message;
+        EXPECT_EQ(BooleanMessages::meshRejection(message).code, code) << message;
+    }
+    for (const char* other : {"MCUT result: shell 02 of 3 is inside out", "MCUT result: shell 2 of 3 is inside",
+                              "MCUT result: shells 1 and 2 of 2 touch or cross!",
+                              "MCUT result: shell 2 of is inside out", "MCUT result: shell -2 of 3 is inside out"}) {
+        EXPECT_EQ(BooleanMessages::meshRejection(other).mesh, RejectedMesh::None) << other;
+    }
 }
 
 // Cubes touching along an edge would unite into a non-manifold solid; the engine refuses

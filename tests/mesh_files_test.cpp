@@ -3,6 +3,7 @@
 // is loaded as it stands.
 
 #include "mesh_files/face_triangulation.h"
+#include "mesh_files/length_conversion.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 
@@ -433,4 +434,54 @@ TEST(MeshFiles, PlyReadsBothByteOrdersAndEveryPropertyWidth)
         for (std::size_t length = 0; length < bytes.size(); ++length)
             EXPECT_FALSE(readMeshBytes(std::string_view(bytes).substr(0, length), MeshFileFormat::Ply).read) << length;
     }
+}
+
+TEST(MeshFiles, LengthsConvertBetweenUnits)
+{
+    struct Case {
+        double value;
+        LengthUnit from;
+        LengthUnit to;
+        double expected;
+    };
+    // Whole-number ratios are one exact step for these values; the others are as near as a double gets.
+    const Case exact[] = {
+        {1.0, LengthUnit::Inch, LengthUnit::Millimeter, 25.4},
+        {1.0, LengthUnit::Foot, LengthUnit::Inch, 12.0},
+        {2.5, LengthUnit::Meter, LengthUnit::Millimeter, 2500.0},
+        {2500.0, LengthUnit::Millimeter, LengthUnit::Meter, 2.5},
+        {3.0, LengthUnit::Millimeter, LengthUnit::Micron, 3000.0},
+        {7.0, LengthUnit::Centimeter, LengthUnit::Millimeter, 70.0},
+    };
+    for (const Case& c : exact)
+        EXPECT_EQ(convertedLength(c.value, c.from, c.to), c.expected)
+            << lengthUnitName(c.from) << " to " << lengthUnitName(c.to);
+    EXPECT_DOUBLE_EQ(convertedLength(2.54, LengthUnit::Centimeter, LengthUnit::Inch), 1.0);
+    EXPECT_DOUBLE_EQ(convertedLength(1.0, LengthUnit::Foot, LengthUnit::Centimeter), 30.48);
+
+    // Every unit into every other and back comes home to within a rounding or two.
+    const LengthUnit units[] = {LengthUnit::Micron, LengthUnit::Millimeter, LengthUnit::Centimeter,
+                                LengthUnit::Inch,   LengthUnit::Foot,       LengthUnit::Meter};
+    for (const LengthUnit from : units) {
+        for (const LengthUnit to : units) {
+            const double there = convertedLength(0.123456789, from, to);
+            EXPECT_NEAR(convertedLength(there, to, from), 0.123456789, 1e-16)
+                << lengthUnitName(from) << " to " << lengthUnitName(to);
+        }
+    }
+
+    // A mesh in its own unit stays bit for bit; in another, every coordinate is converted.
+    const PrintMesh sphere = TestMeshes::icosphere(1, 1.0, {0.1, -0.2, 0.3});
+    PrintMesh same = sphere;
+    convertMeshLength(same, LengthUnit::Inch, LengthUnit::Inch);
+    EXPECT_EQ(same, sphere);
+    PrintMesh inMillimetres = sphere;
+    convertMeshLength(inMillimetres, LengthUnit::Inch, LengthUnit::Millimeter);
+    EXPECT_EQ(inMillimetres.triangles, sphere.triangles);
+    for (std::size_t k = 0; k < sphere.vertices.size(); ++k) {
+        EXPECT_DOUBLE_EQ(inMillimetres.vertices[k].x, sphere.vertices[k].x * 25.4);
+        EXPECT_DOUBLE_EQ(inMillimetres.vertices[k].y, sphere.vertices[k].y * 25.4);
+        EXPECT_DOUBLE_EQ(inMillimetres.vertices[k].z, sphere.vertices[k].z * 25.4);
+    }
+    EXPECT_EQ(effectiveLengthUnit(std::nullopt), LengthUnit::Millimeter);
 }

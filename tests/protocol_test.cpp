@@ -145,7 +145,7 @@ TEST_F(ExchangeFiles, WritesBothFilesByteExactly)
     const PrintMesh a = TestMeshes::tetrahedron();
     const PrintMesh b = TestMeshes::translated(TestMeshes::unitCube(), {0.25, 0.25, 0.25});
 
-    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{true, a, b}), WriteOutcome::Written);
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(true), a, b}), WriteOutcome::Written);
     EXPECT_EQ(contents(path("input.bin")).toHex(), inputBytes(true, a, b).toHex());
     EXPECT_EQ(contents(path("input.bin")).size(), 5 + (8 + 24 * 4 + 12 * 4) + (8 + 24 * 8 + 12 * 12));
 
@@ -167,7 +167,7 @@ TEST_F(ExchangeFiles, WritesBothFilesByteExactly)
 
 TEST_F(ExchangeFiles, WritersReportFilesTheyCannotWrite)
 {
-    const WorkerInput input{false, TestMeshes::tetrahedron(), TestMeshes::tetrahedron()};
+    const WorkerInput input{plainRequest(false), TestMeshes::tetrahedron(), TestMeshes::tetrahedron()};
     const MeshBooleanResult result = resultWith(MeshBooleanError::None, "ok", TestMeshes::tetrahedron());
     const QString inMissingFolder = QDir(workspace.path()).filePath("missing/input.bin");
     EXPECT_EQ(writeInputFile(inMissingFolder, input), WriteOutcome::CannotOpen);
@@ -375,10 +375,12 @@ TEST_F(ExchangeFiles, ReadsTheOperationFlagAndFormatNumber)
     const QByteArray meshes = Bytes{}.mesh(a).mesh(a).data;
     for (int flag = 0; flag < 256; ++flag) {
         WorkerInput input;
-        input.subtract = flag == 0; // the reader must overwrite it
+        input.request = {BooleanOperationKind::Intersection, true}; // the reader must overwrite it
         ASSERT_EQ(readInput(Bytes{}.i32(1).u8(static_cast<std::uint8_t>(flag)).raw(meshes).data, input),
                   InputReadOutcome::Read);
-        EXPECT_EQ(input.subtract, flag != 0) << "operation byte " << flag;
+        EXPECT_EQ(input.request.operation, flag != 0 ? BooleanOperationKind::Difference : BooleanOperationKind::Union)
+            << "operation byte " << flag;
+        EXPECT_FALSE(input.request.acceptShells);
     }
     // Format 2 is an input format only (see the format 2 tests); "output.bin" has one format.
     for (std::int32_t format : {0, 3, -1, 0x01000000}) {
@@ -477,14 +479,14 @@ TEST_F(ExchangeFiles, RoundTripsRandomMeshesThroughBothFiles)
     };
 
     for (int round = 0; round < 20; ++round) {
-        const WorkerInput sent{round % 2 == 1, randomMesh(1 + round * 7, 1 + round * 5),
+        const WorkerInput sent{plainRequest(round % 2 == 1), randomMesh(1 + round * 7, 1 + round * 5),
                                randomMesh(3 + round, 2 + round * 3)};
         ASSERT_EQ(writeInputFile(path("input.bin"), sent), WriteOutcome::Written);
         WorkerInput received;
         ASSERT_EQ(readInputFile(path("input.bin"), received), InputReadOutcome::Read);
-        EXPECT_EQ(received.subtract, sent.subtract);
+        EXPECT_EQ(received.request.operation, sent.request.operation);
         // Compared as bytes, so -0.0 and every bit of every coordinate must survive.
-        EXPECT_EQ(inputBytes(received.subtract, received.source, received.operand), contents(path("input.bin")));
+        EXPECT_EQ(inputBytes(round % 2 == 1, received.source, received.operand), contents(path("input.bin")));
 
         const MeshBooleanResult result =
             resultWith(MeshBooleanError::None, "r\u00e9sultat " + std::to_string(round), sent.source);
@@ -503,36 +505,31 @@ TEST_F(ExchangeFiles, WritesFormatTwoOnlyForExtendedRequests)
     const PrintMesh b = TestMeshes::unitCube();
     struct WriteCase {
         const char* name;
-        bool subtract;
-        std::optional<BooleanRequest> extended;
+        BooleanRequest request;
         QByteArray expected;
     };
     const WriteCase cases[] = {
-        {"plain union", false, std::nullopt, inputBytes(false, a, b)},
-        {"plain difference", true, std::nullopt, inputBytes(true, a, b)},
-        {"intersection", false, BooleanRequest{BooleanOperationKind::Intersection, false},
-         extendedInputBytes(2, 0, a, b)},
-        {"difference of shells", false, BooleanRequest{BooleanOperationKind::Difference, true},
+        {"plain union", plainRequest(false), inputBytes(false, a, b)},
+        {"plain difference", plainRequest(true), inputBytes(true, a, b)},
+        {"intersection", BooleanRequest{BooleanOperationKind::Intersection, false}, extendedInputBytes(2, 0, a, b)},
+        {"difference of shells", BooleanRequest{BooleanOperationKind::Difference, true},
          extendedInputBytes(1, 1, a, b)},
-        {"union of shells", true, BooleanRequest{BooleanOperationKind::Union, true}, extendedInputBytes(0, 1, a, b)},
+        {"union of shells", BooleanRequest{BooleanOperationKind::Union, true}, extendedInputBytes(0, 1, a, b)},
+        {"intersection of shells", BooleanRequest{BooleanOperationKind::Intersection, true},
+         extendedInputBytes(2, 1, a, b)},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const WorkerInput written{c.subtract, a, b, c.extended};
-        ASSERT_EQ(writeInputFile(path("input.bin"), written), WriteOutcome::Written);
+        ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{c.request, a, b}), WriteOutcome::Written);
         EXPECT_EQ(contents(path("input.bin")), c.expected);
         // What is read back asks for the same Boolean.
         WorkerInput read;
         ASSERT_EQ(readInputFile(path("input.bin"), read), InputReadOutcome::Read);
-        EXPECT_EQ(read.extended.has_value(), c.extended.has_value());
-        EXPECT_EQ(requestOf(read).operation, requestOf(written).operation);
-        EXPECT_EQ(requestOf(read).acceptShells, requestOf(written).acceptShells);
+        EXPECT_EQ(read.request.operation, c.request.operation);
+        EXPECT_EQ(read.request.acceptShells, c.request.acceptShells);
         EXPECT_EQ(read.source, a);
         EXPECT_EQ(read.operand, b);
     }
-    // Format 1 still reads as the plain request it always was.
-    EXPECT_EQ(requestOf(WorkerInput{true, a, b, std::nullopt}).operation, BooleanOperationKind::Difference);
-    EXPECT_FALSE(requestOf(WorkerInput{true, a, b, std::nullopt}).acceptShells);
     EXPECT_TRUE(isPlainRequest({BooleanOperationKind::Difference, false}));
     EXPECT_FALSE(isPlainRequest({BooleanOperationKind::Intersection, false}));
     EXPECT_FALSE(isPlainRequest({BooleanOperationKind::Union, true}));
@@ -543,7 +540,7 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
     const PrintMesh a = TestMeshes::tetrahedron();
     for (int operation = 0; operation < 256; ++operation) {
         WorkerInput input;
-        input.subtract = true; // the reader must clear it
+        input.request = plainRequest(true); // the reader must overwrite it
         const InputReadOutcome outcome =
             readInput(extendedInputBytes(static_cast<std::uint8_t>(operation), 1, a, a), input);
         if (operation > 2) {
@@ -551,10 +548,8 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
             continue;
         }
         ASSERT_EQ(outcome, InputReadOutcome::Read) << "operation code " << operation;
-        ASSERT_TRUE(input.extended.has_value());
-        EXPECT_EQ(static_cast<int>(input.extended->operation), operation);
-        EXPECT_TRUE(input.extended->acceptShells);
-        EXPECT_FALSE(input.subtract);
+        EXPECT_EQ(static_cast<int>(input.request.operation), operation);
+        EXPECT_TRUE(input.request.acceptShells);
     }
     for (int flags = 0; flags < 256; ++flags) {
         WorkerInput input;
@@ -565,7 +560,7 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
             continue;
         }
         ASSERT_EQ(outcome, InputReadOutcome::Read) << "flags " << flags;
-        EXPECT_EQ(input.extended->acceptShells, flags == 1);
+        EXPECT_EQ(input.request.acceptShells, flags == 1);
     }
     // The operation code is judged before the flags.
     EXPECT_EQ(readInput(extendedInputBytes(3, 0x80, a, a)), InputReadOutcome::BadOperationCode);

@@ -41,20 +41,6 @@ McutMeshBooleanService service(bool isolated, bool acceptShells)
     return McutMeshBooleanService(configuration);
 }
 
-MeshBooleanResult run(McutMeshBooleanService& service, BooleanOperationKind operation, const PrintMesh& a,
-                      const PrintMesh& b)
-{
-    switch (operation) {
-    case BooleanOperationKind::Union:
-        return service.unite(a, b);
-    case BooleanOperationKind::Difference:
-        return service.subtract(a, b);
-    case BooleanOperationKind::Intersection:
-        break;
-    }
-    return service.intersect(a, b);
-}
-
 struct Job {
     const char* name;
     BooleanOperationKind operation;
@@ -126,12 +112,23 @@ void expectJob(const MeshBooleanResult& result, const Job& job)
 TEST(ShellBooleans, HollowCutJoinAndIntersectWithExactVolumes)
 {
     for (const bool isolated : {false, true}) {
-        McutMeshBooleanService shells = service(isolated, true);
+        // The request says whether several shells are accepted, whatever the service's
+        // configuration says for its shorthand calls.
+        McutMeshBooleanService plain = service(isolated, false);
         for (const Job& job : jobs()) {
             SCOPED_TRACE(std::string(job.name) + (isolated ? ", isolated" : ", in process"));
-            expectJob(run(shells, job.operation, job.a, job.b), job);
+            expectJob(plain.run(job.a, job.b, BooleanRequest{job.operation, true}), job);
         }
     }
+}
+
+TEST(ShellBooleans, TheShorthandsTakeTheFlagFromTheConfiguration)
+{
+    McutMeshBooleanService shells = service(false, true);
+    const std::vector<Job> all = jobs();
+    expectJob(shells.subtract(all[0].a, all[0].b), all[0]);
+    expectJob(shells.unite(all[5].a, all[5].b), all[5]);
+    expectJob(shells.intersect(all[9].a, all[9].b), all[9]);
 }
 
 TEST(ShellBooleans, WithoutTheFlagSeveralShellsAreRefusedAsEver)
@@ -178,7 +175,7 @@ TEST(ShellBooleans, RefusesWhatTheRuleRefusesWithItsMessage)
         McutMeshBooleanService shells = service(isolated, true);
         for (const Refusal& refusal : refusals) {
             SCOPED_TRACE(std::string(refusal.name) + (isolated ? ", isolated" : ", in process"));
-            const MeshBooleanResult result = run(shells, refusal.operation, refusal.a, refusal.b);
+            const MeshBooleanResult result = shells.run(refusal.a, refusal.b, shells.requestFor(refusal.operation));
             EXPECT_EQ(result.error, refusal.error);
             EXPECT_EQ(result.message, refusal.message);
             EXPECT_TRUE(result.mesh.triangles.empty());
@@ -210,7 +207,7 @@ TEST(ShellBooleans, ThePlainCallsStillWriteFormatOne)
         configuration.isolated = true;
         configuration.acceptShells = c.acceptShells;
         McutMeshBooleanService standIn(configuration);
-        const MeshBooleanResult result = run(standIn, c.operation, unitCube(), tetrahedron());
+        const MeshBooleanResult result = standIn.run(unitCube(), tetrahedron(), standIn.requestFor(c.operation));
         EXPECT_EQ(result.error, MeshBooleanError::OperandInvalid);
         EXPECT_EQ(result.message, c.head);
     }

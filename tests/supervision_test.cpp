@@ -1,6 +1,7 @@
 // The parent's supervision of a worker run, with the real worker for the main paths and
 // with stand-ins that misbehave on purpose for the faults. After every test no workspace
 // is left in the (private) temporary directory and no child process is left running.
+#include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -233,7 +234,7 @@ TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
     clock.start();
     expectEarlyFailure(
         McutMeshBooleanService(configuration).unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
-        MeshBooleanError::BackendFailed, workerCancelledMessage);
+        MeshBooleanError::BackendFailed, std::string(BooleanMessages::workerCancelled));
     EXPECT_GE(clock.elapsed(), 300);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(workerSeen);
@@ -246,7 +247,7 @@ TEST_F(Supervision, StopsAWorkerWhenTheCallerCancels)
     configuration.cancelled = [&] { return ++asked > 0; };
     expectEarlyFailure(
         McutMeshBooleanService(configuration).subtract(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
-        MeshBooleanError::BackendFailed, workerCancelledMessage);
+        MeshBooleanError::BackendFailed, std::string(BooleanMessages::workerCancelled));
     EXPECT_EQ(asked, 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_files/three_mf_model_parsing.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "support/test_meshes.h"
@@ -159,6 +160,44 @@ TEST(ThreeMfFiles, WhatCarriesNoGeometryIsIgnored)
     expectSameBits(reading.mesh, cube);
 }
 
+// Streaming writers and Info-ZIP's "zip -fd" put sizes and CRC after the data; libzip's
+// strict check took the latter for a damaged archive.
+TEST(ThreeMfFiles, ArchivesWithDataDescriptorsRead)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    const std::string modelXml =
+        Packages::model("<resources>" + Packages::meshObject(1, cube) + "</resources><build>" + item(1) + "</build>");
+    for (const Packages::DescriptorStyle style :
+         {Packages::DescriptorStyle::Streaming, Packages::DescriptorStyle::InfoZip}) {
+        SCOPED_TRACE(style == Packages::DescriptorStyle::InfoZip ? "Info-ZIP" : "streaming");
+        const QByteArray bytes = Packages::streamedPackage(modelXml, style);
+        const MeshFileReading reading = readPackage(bytes);
+        ASSERT_TRUE(reading.read) << reading.problem;
+        expectSameBits(reading.mesh, cube);
+        // The entries' own checks still hold: a changed byte of the deflated model fails.
+        QByteArray damaged = bytes;
+        const qsizetype model = damaged.indexOf("3D/3dmodel.model") + 16 + 40;
+        damaged[model] = static_cast<char>(damaged[model] ^ 0x55);
+        EXPECT_FALSE(readPackage(damaged).read);
+    }
+}
+
+// A common exporter declares the production extension required without placing anything
+// in another part: the build is all in the root model part and reads as it is meant.
+TEST(ThreeMfFiles, RequiredProductionExtensionWithinTheRootPartReads)
+{
+    const PrintMesh cube = TestMeshes::unitCube();
+    const std::string production =
+        "xmlns:p=\"http://schemas.microsoft.com/3dmanufacturing/production/2015/06\" requiredextensions=\"p\"";
+    const std::string uuid = " p:UUID=\"6f3e2a4c-1b7d-4c9e-9a53-2d1f0e8b7c61\"";
+    const MeshFileReading reading = readPackage(Packages::package(
+        Packages::model("<resources>" + Packages::meshObject(1, cube) + "</resources><build" + uuid +
+                            "><item objectid=\"1\" p:path=\"/3D/3dmodel.model\"" + uuid + "/></build>",
+                        production)));
+    ASSERT_TRUE(reading.read) << reading.problem;
+    expectSameBits(reading.mesh, cube);
+}
+
 TEST(ThreeMfFiles, BrokenMeshesLoadAsTheyStand)
 {
     PrintMesh broken = TestMeshes::openBox();
@@ -256,4 +295,110 @@ TEST(ThreeMfFiles, WritingRefusesWhatThreeMfCannotHold)
     EXPECT_NE(writeMeshFile(path, pastTheVertices, {}).find("past its vertices"), std::string::npos);
     EXPECT_NE(writeMeshFile(path, notFinite, {}).find("not finite"), std::string::npos);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+namespace {
+
+struct Parsed {
+    std::string problem;
+    PrintMesh mesh; // the first object's
+};
+
+// The model part fed to the parser in chunks of `chunk` bytes (0: whole).
+Parsed parseModel(const std::string& text, std::size_t chunk)
+{
+    ThreeMfModelParser parser("3D/3dmodel.model");
+    Parsed parsed;
+    const std::size_t step = chunk == 0 ? text.size() + 1 : chunk;
+    for (std::size_t at = 0; at < text.size() && parsed.problem.empty(); at += step)
+        parsed.problem = parser.feed(std::string_view(text).substr(at, step));
+    if (parsed.problem.empty())
+        parsed.problem = parser.finish();
+    if (parsed.problem.empty() && !parser.model().objects.empty())
+        parsed.mesh = parser.model().objects.front().mesh;
+    return parsed;
+}
+
+// A model whose vertex and triangle runs are written in every plain way the scanner takes
+// (line ends of both kinds, single quotes, spaces around '=', attributes it ignores), or,
+// with `prefix`, with every run element under a prefix, which only the XML reader reads.
+// Both spell the same mesh on the same lines.
+std::string runsModel(const PrintMesh& mesh, const std::string& badVertex, bool prefix)
+{
+    const std::string p = prefix ? "c:" : "";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<model unit=\"millimeter\" "
+                       "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\" "
+                       "xmlns:c=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+                       "<resources><object id=\"1\"><mesh><" +
+                       p + "vertices>\n";
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        const Point& point = mesh.vertices[v];
+        text += " <" + p + "vertex x=\"" + Packages::exact(point.x) + "\"\r\n   y = '" + Packages::exact(point.y) +
+                "' z=\" " + Packages::exact(point.z) + "\n\" extra=\"a\tb\"/>" + (v % 2 == 0 ? "\r\n" : "\n");
+        if (v == 2)
+            text += badVertex;
+    }
+    text += "</" + p + "vertices>\n<" + p + "triangles>";
+    for (const Triangle& t : mesh.triangles)
+        text += "\n  <" + p + "triangle v1=\"" + std::to_string(t[0]) + "\" v2=\"" + std::to_string(t[1]) + "\" v3=\"" +
+                std::to_string(t[2]) + "\" pid='3' />";
+    return text + "\n</" + p + "triangles></mesh></object></resources><build><item objectid=\"1\"/></build></model>\n";
+}
+
+} // namespace
+
+// The vertex and triangle runs give the same mesh, bit for bit, and the same problems on
+// the same lines, whether the run scanner or the XML reader reads them, and wherever the
+// chunks of the inflating stream happen to end.
+TEST(ThreeMfFiles, RunsReadTheSameByScannerAndReaderInAnyChunks)
+{
+    const PrintMesh mesh = awkwardTetrahedron();
+    const std::vector<std::string> badVertices = {
+        "",
+        "<vertex x=\"one\" y=\"0\" z=\"0\"/>\n",
+        "\n\n<vertex x=\"1\" y=\"2\"/>",
+        "<vertex x=\"1\" y=\"2\" z=\"3\" x=\"4\"/>",
+        "<!-- a comment in the run -->\r\n<vertex x=\"1e400\" y=\"0\" z=\"0\"/>",
+        "<vertex x=\"1\" y=\"2\" z=\"&lol;\"/>",
+        "\rtext\r<vertex x=\"1\" y=\"2\" z=\"3\"></vertex>",
+    };
+    for (std::size_t bad = 0; bad < badVertices.size(); ++bad) {
+        SCOPED_TRACE(bad);
+        std::string bySpelling = badVertices[bad];
+        const std::string scanned = runsModel(mesh, bySpelling, false);
+        for (std::size_t from = bySpelling.find("<vertex"); from != std::string::npos;
+             from = bySpelling.find("<vertex", from + 3))
+            bySpelling.insert(from + 1, "c:");
+        for (std::size_t from = bySpelling.find("</vertex"); from != std::string::npos;
+             from = bySpelling.find("</vertex", from + 3))
+            bySpelling.insert(from + 2, "c:");
+        const Parsed expected = parseModel(runsModel(mesh, bySpelling, true), 0);
+        // The first and the last spellings hold no fault: text and a non-empty element
+        // in a run are read, and the element adds a fifth vertex.
+        const bool sound = bad == 0 || bad + 1 == badVertices.size();
+        if (sound) {
+            ASSERT_EQ(expected.problem, "");
+            ASSERT_EQ(expected.mesh.vertices.size(), mesh.vertices.size() + bad / 6);
+        } else {
+            ASSERT_NE(expected.problem.find(" line "), std::string::npos) << expected.problem;
+        }
+        for (const std::size_t chunk : {0, 1, 2, 3, 5, 16, 100}) {
+            SCOPED_TRACE(chunk);
+            const Parsed parsed = parseModel(scanned, chunk);
+            EXPECT_EQ(parsed.problem, expected.problem);
+            if (sound)
+                expectSameBits(parsed.mesh, expected.mesh);
+        }
+    }
+
+    // A corner past the vertices on the last triangle's line (three lines per vertex from
+    // line 4, then the end of the vertices, the start of the triangles, one per line).
+    for (const bool prefix : {false, true}) {
+        std::string pastTheVertices = runsModel(mesh, "", prefix);
+        pastTheVertices.replace(pastTheVertices.rfind("v3=\"3\""), 6, "v3=\"4\"");
+        for (const std::size_t chunk : {0, 1, 7}) {
+            const Parsed parsed = parseModel(pastTheVertices, chunk);
+            EXPECT_EQ(parsed.problem, "3D/3dmodel.model line 21: triangle v3 4 is past the 4 vertices of object 1");
+        }
+    }
 }

@@ -113,6 +113,11 @@ int main(int argc, char** argv)
     }
     if (mode == QStringLiteral("segfault")) {
         noCoreFiles();
+        // The default action, so that a build whose runtime catches the signal (the
+        // sanitizers' handler turns it into exit 1) still dies by it as a crash does.
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigaction(SIGSEGV, &defaultAction, nullptr);
         std::raise(SIGSEGV);
         return unknownMode;
     }

@@ -1,14 +1,17 @@
 #pragma once
 // The worker's self-containment. Before it reads any operand the worker holds its own
-// process to 536,870,912 bytes of address space, so that a runaway request fails inside
-// the process (std::bad_alloc) instead of growing it; it writes no core file, so a fault
-// ends it at once; and it dies with its parent, so a killed parent leaves no worker.
+// process to booleanMemoryLimitBytes (512 MiB) of address space, so that a runaway
+// request fails inside the process (std::bad_alloc) instead of growing it; it writes no
+// core file, so a fault ends it at once; and it dies with its parent, so a killed parent
+// leaves no worker.
+
+#include "boolean/mcut_service_configuration.h"
 
 #include <cstdint>
 
 namespace ZedirOruveved::BoundedGeometryWorker {
 
-constexpr std::uint64_t memoryCapBytes = 536870912;
+constexpr std::uint64_t memoryCapBytes = booleanMemoryLimitBytes;
 
 // Whether the address-space cap can coexist with this build. An AddressSanitizer build
 // reserves terabytes of shadow memory at start-up, so the cap is skipped there alone.

@@ -42,31 +42,15 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
     return WorkerExitCode::InputMalformed;
 }
 
-// Format 1: a union or a difference of single-shell solids, as the worker has always run it.
-MeshBooleanResult runPlain(const McutWorkerProtocol::WorkerInput& input)
-{
-    McutMeshBooleanService service(QString(), longestDeadlineMs, BoundedGeometryWorker::memoryCapBytes, false);
-    return input.subtract ? service.subtract(input.source, input.operand) : service.unite(input.source, input.operand);
-}
-
-// Format 2: the operation code picks the Boolean, the flags whether several shells are accepted.
-MeshBooleanResult runExtended(const McutWorkerProtocol::WorkerInput& input)
+// The worker's own service: in this process, with the bounds the worker runs under.
+MeshBooleanResult runRequest(const McutWorkerProtocol::WorkerInput& input)
 {
     McutServiceConfiguration configuration;
     configuration.deadlineMs = longestDeadlineMs;
     configuration.memoryLimitBytes = BoundedGeometryWorker::memoryCapBytes;
     configuration.isolated = false;
-    configuration.acceptShells = input.extended->acceptShells;
     McutMeshBooleanService service(configuration);
-    switch (input.extended->operation) {
-    case BooleanOperationKind::Union:
-        return service.unite(input.source, input.operand);
-    case BooleanOperationKind::Difference:
-        return service.subtract(input.source, input.operand);
-    case BooleanOperationKind::Intersection:
-        break;
-    }
-    return service.intersect(input.source, input.operand);
+    return service.run(input.source, input.operand, input.request);
 }
 
 // Everything between decoding the argument and writing "output.bin"; a standard
@@ -80,7 +64,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
 
-    const MeshBooleanResult result = input.extended ? runExtended(input) : runPlain(input);
+    const MeshBooleanResult result = runRequest(input);
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.

@@ -5,6 +5,7 @@
 #include "test_meshes.h"
 
 #include <charconv>
+#include <utility>
 
 namespace ZedirOruveved::ThreeMfPackages {
 namespace {
@@ -17,13 +18,6 @@ const std::string relationships =
     R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
     R"(</Relationships>)";
-
-std::string exact(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
-}
 
 QByteArray bytesOf(const std::string& text)
 {
@@ -70,6 +64,32 @@ QByteArray patchedModelEntry(QByteArray bytes, const char* signature, int nameOf
     return bytes;
 }
 
+// Little-endian fields of zip records.
+void appendLittleEndian(QByteArray& bytes, std::uint32_t value, int width)
+{
+    for (int k = 0; k < width; ++k)
+        bytes.append(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+std::uint32_t crc32Of(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Raw deflate data: qCompress gives a 4-byte length and a zlib stream (2-byte header,
+// 4-byte checksum at the end) around it.
+QByteArray rawDeflate(const QByteArray& bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9);
+    return zlib.mid(6, zlib.size() - 10);
+}
+
 std::string withObjects(const std::string& resources, const std::string& build)
 {
     return model("<resources>" + resources + "</resources><build>" + build + "</build>");
@@ -84,6 +104,13 @@ std::string componentObject(std::uint32_t id, const std::vector<std::uint32_t>& 
 }
 
 } // namespace
+
+std::string exact(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
 
 std::string meshObject(std::uint32_t id, const PrintMesh& mesh)
 {
@@ -110,6 +137,73 @@ QByteArray package(const std::string& modelXml, bool deflate)
     return zipOf({{"[Content_Types].xml", bytesOf(contentTypes), deflate},
                   {"_rels/.rels", bytesOf(relationships), deflate},
                   {"3D/3dmodel.model", bytesOf(modelXml), deflate}});
+}
+
+QByteArray streamedPackage(const std::string& modelXml, DescriptorStyle style)
+{
+    const std::vector<std::pair<std::string, QByteArray>> parts = {{"[Content_Types].xml", bytesOf(contentTypes)},
+                                                                   {"_rels/.rels", bytesOf(relationships)},
+                                                                   {"3D/3dmodel.model", bytesOf(modelXml)}};
+    constexpr std::uint32_t dataDescriptorFlag = 0x0008;
+    constexpr std::uint32_t deflated = 8;
+    constexpr std::uint32_t dosDate = 0x21; // 1 January 1980
+    QByteArray archive;
+    QByteArray directory;
+    for (const auto& [name, data] : parts) {
+        const QByteArray compressed = rawDeflate(data);
+        const std::uint32_t crc = crc32Of(data);
+        const auto offset = static_cast<std::uint32_t>(archive.size());
+        const auto nameLength = static_cast<std::uint32_t>(name.size());
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto compressedSize = static_cast<std::uint32_t>(compressed.size());
+        archive.append("PK\3\4", 4);
+        appendLittleEndian(archive, 20, 2); // version needed
+        appendLittleEndian(archive, dataDescriptorFlag, 2);
+        appendLittleEndian(archive, deflated, 2);
+        appendLittleEndian(archive, 0, 2); // time
+        appendLittleEndian(archive, dosDate, 2);
+        appendLittleEndian(archive, 0, 4); // CRC, in the descriptor
+        appendLittleEndian(archive, 0, 4); // compressed size, in the descriptor
+        appendLittleEndian(archive, style == DescriptorStyle::InfoZip ? size : 0, 4);
+        appendLittleEndian(archive, nameLength, 2);
+        appendLittleEndian(archive, 0, 2); // extra field length
+        archive.append(name.data(), static_cast<qsizetype>(name.size()));
+        archive.append(compressed);
+        archive.append("PK\7\10", 4);
+        appendLittleEndian(archive, crc, 4);
+        appendLittleEndian(archive, compressedSize, 4);
+        appendLittleEndian(archive, size, 4);
+
+        directory.append("PK\1\2", 4);
+        appendLittleEndian(directory, 0x031E, 2); // made by: Unix, version 3.0
+        appendLittleEndian(directory, 20, 2);
+        appendLittleEndian(directory, dataDescriptorFlag, 2);
+        appendLittleEndian(directory, deflated, 2);
+        appendLittleEndian(directory, 0, 2);
+        appendLittleEndian(directory, dosDate, 2);
+        appendLittleEndian(directory, crc, 4);
+        appendLittleEndian(directory, compressedSize, 4);
+        appendLittleEndian(directory, size, 4);
+        appendLittleEndian(directory, nameLength, 2);
+        appendLittleEndian(directory, 0, 2); // extra field length
+        appendLittleEndian(directory, 0, 2); // comment length
+        appendLittleEndian(directory, 0, 2); // disk
+        appendLittleEndian(directory, 0, 2); // internal attributes
+        appendLittleEndian(directory, 0, 4); // external attributes
+        appendLittleEndian(directory, offset, 4);
+        directory.append(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
+    archive.append(directory);
+    archive.append("PK\5\6", 4);
+    appendLittleEndian(archive, 0, 2);
+    appendLittleEndian(archive, 0, 2);
+    appendLittleEndian(archive, static_cast<std::uint32_t>(parts.size()), 2);
+    appendLittleEndian(archive, static_cast<std::uint32_t>(parts.size()), 2);
+    appendLittleEndian(archive, static_cast<std::uint32_t>(directory.size()), 4);
+    appendLittleEndian(archive, directoryOffset, 4);
+    appendLittleEndian(archive, 0, 2); // comment length
+    return archive;
 }
 
 QByteArray singleObject(const PrintMesh& mesh, const std::string& modelAttributes)
@@ -187,6 +281,25 @@ std::vector<HostileCase> hostileCases()
         {"required extension",
          package(cubeWith("<model", "<model xmlns:b=\"http://example.com/beams\" requiredextensions=\"b\"")),
          "requires the extension 'http://example.com/beams'"});
+    {
+        // A namespace is named whole up to 256 characters; a longer one is cut there.
+        const std::string longNamespace = "http://example.com/extensions/" + std::string(226, 'n');
+        cases.push_back(
+            {"required extension with a long namespace",
+             package(cubeWith("<model", "<model xmlns:b=\"" + longNamespace + "\" requiredextensions=\"b\"")),
+             "requires the extension '" + longNamespace + "', which"});
+        cases.push_back({"required extension with an endless namespace",
+                         package(cubeWith("<model", "<model xmlns:b=\"" + longNamespace + std::string(100'000, 'n') +
+                                                        "\" requiredextensions=\"b\"")),
+                         "requires the extension '" + longNamespace + "...', which"});
+    }
+    {
+        const std::string production = "xmlns:p=\"http://schemas.microsoft.com/3dmanufacturing/production/2015/06\"";
+        std::string elsewhere = cubeWith("<item ", "<item p:path=\"/3D/Objects/part.model\" ");
+        elsewhere.replace(elsewhere.find("<model"), 6, "<model " + production + " requiredextensions=\"p\"");
+        cases.push_back({"build item in another part", package(elsewhere),
+                         "refers to the part '/3D/Objects/part.model' (production extension)"});
+    }
     cases.push_back(
         {"undeclared extension prefix", package(cubeWith("<model", "<model requiredextensions=\"q\"")), "prefix 'q'"});
     cases.push_back({"non-finite transform",

@@ -1,0 +1,134 @@
+#include "boolean/boolean_sequence.h"
+
+#include <optional>
+
+namespace ZedirOruveved::BooleanSequence {
+namespace {
+
+constexpr std::string_view stepMarker = "Boolean step ";
+
+const char* joiningWord(BooleanOperationKind operation)
+{
+    return operation == BooleanOperationKind::Difference ? " minus " : " with ";
+}
+
+// The call's error for a step that refused the mesh in `slot`.
+MeshBooleanError refusedSlotError(const BooleanPlan& plan, std::size_t slot)
+{
+    if (slot >= plan.operands)
+        return MeshBooleanError::ResultRejected; // a judged result, refused as an operand: never expected
+    return slot == 0 ? MeshBooleanError::SourceInvalid : MeshBooleanError::OperandInvalid;
+}
+
+void recordOperandAnalysis(BooleanSequenceTrace& trace, std::size_t slot, const MeshAnalysisResult& analysis)
+{
+    if (slot < trace.plan.operands && !trace.operandAnalysed[slot]) {
+        trace.operandAnalyses[slot] = analysis;
+        trace.operandAnalysed[slot] = true;
+    }
+}
+
+} // namespace
+
+std::string successMessage(BooleanOperationKind operation, std::size_t operands)
+{
+    return std::string("MCUT Boolean ") + booleanOperationName(operation) + " of " + std::to_string(operands) +
+           " operands independently validated";
+}
+
+std::string_view stepMessage(std::string_view message)
+{
+    if (message.substr(0, stepMarker.size()) != stepMarker)
+        return message;
+    const std::size_t end = message.find("): ");
+    return end == std::string_view::npos ? message : message.substr(end + 3);
+}
+
+std::string operandList(const std::vector<std::size_t>& operands)
+{
+    std::string text = operands.size() == 1 ? "operand " : "operands ";
+    for (std::size_t k = 0; k < operands.size();) {
+        std::size_t last = k;
+        while (last + 1 < operands.size() && operands[last + 1] == operands[last] + 1)
+            ++last;
+        if (k != 0)
+            text += ", ";
+        text += std::to_string(operands[k] + 1);
+        if (last > k)
+            text += "-" + std::to_string(operands[last] + 1);
+        k = last + 1;
+    }
+    return text;
+}
+
+MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const PrintMesh*>& operands, bool acceptShells,
+                      const PairBoolean& pair, const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace)
+{
+    BooleanSequenceTrace ownTrace;
+    BooleanSequenceTrace& record = trace != nullptr ? *trace : ownTrace;
+    record = BooleanSequenceTrace{};
+    MeshBooleanResult refusal;
+    if (operands.size() < 2) {
+        refusal.message = tooFewBooleanOperandsMessage;
+        return refusal;
+    }
+    if (operands.size() > maximumBooleanOperands) {
+        refusal.error = MeshBooleanError::ResourceLimit;
+        refusal.message = tooManyBooleanOperandsMessage;
+        return refusal;
+    }
+    std::vector<MeshBounds> boxes;
+    boxes.reserve(operands.size());
+    for (const PrintMesh* operand : operands)
+        boxes.push_back(finiteBounds(*operand));
+    record.plan = planBoolean(operation, boxes, acceptShells);
+    record.operandAnalyses.resize(operands.size());
+    record.operandAnalysed.assign(operands.size(), false);
+    const BooleanPlan& plan = record.plan;
+    const std::size_t steps = plan.steps.size();
+
+    // The results of earlier steps, each released once a later step has used it.
+    std::vector<std::optional<PrintMesh>> results(steps);
+    const auto slotMesh = [&](std::size_t slot) -> const PrintMesh& {
+        return slot < plan.operands ? *operands[slot] : *results[slot - plan.operands];
+    };
+    MeshBooleanResult result;
+    for (std::size_t k = 0; k < steps; ++k) {
+        const BooleanPlanStep& step = plan.steps[k];
+        record.stepsBegun = k + 1;
+        if (observer)
+            observer(k + 1, steps);
+        result = pair(slotMesh(step.first), slotMesh(step.second), step.operation);
+        if (steps == 1)
+            break; // a plain Boolean of two says everything itself
+        if (result.error != MeshBooleanError::None) {
+            if (result.error == MeshBooleanError::SourceInvalid)
+                result.error = refusedSlotError(plan, step.first);
+            else if (result.error == MeshBooleanError::OperandInvalid)
+                result.error = refusedSlotError(plan, step.second);
+            result.message = std::string(stepMarker) + std::to_string(k + 1) + " of " + std::to_string(steps) + " (" +
+                             operandList(operandsOfSlot(plan, step.first)) + joiningWord(step.operation) +
+                             operandList(operandsOfSlot(plan, step.second)) + "): " + result.message;
+            return result;
+        }
+        recordOperandAnalysis(record, step.first, result.sourceAnalysis);
+        recordOperandAnalysis(record, step.second, result.operandAnalysis);
+        for (const std::size_t used : {step.first, step.second}) {
+            if (used >= plan.operands)
+                results[used - plan.operands].reset();
+        }
+        if (k + 1 < steps)
+            results[k] = std::move(result.mesh);
+    }
+    if (steps == 1) {
+        if (result.error == MeshBooleanError::None) {
+            recordOperandAnalysis(record, 0, result.sourceAnalysis);
+            recordOperandAnalysis(record, 1, result.operandAnalysis);
+        }
+        return result;
+    }
+    result.message = successMessage(operation, operands.size());
+    return result;
+}
+
+} // namespace ZedirOruveved::BooleanSequence
