@@ -92,7 +92,6 @@ Box boundsOf(const OperandMesh& operand, const FaceSet& part)
     return bounds;
 }
 
-
 // The search over one operand, which any part may stop by finding an intersection.
 class Search {
   public:

@@ -371,6 +371,7 @@ TEST(LocalBoolean, FragmentsTouchingAtOneVertexEachHaveTheirOwnCopy)
         if (path == BooleanPath::WholeMesh)
             reference = fragments;
         else
-            EXPECT_TRUE(sameSurfaces(fragments, reference)) << describe(fragments) << " against " << describe(reference);
+            EXPECT_TRUE(sameSurfaces(fragments, reference))
+                << describe(fragments) << " against " << describe(reference);
     }
 }
