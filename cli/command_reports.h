@@ -3,6 +3,7 @@
 // render. Times are wall-clock milliseconds; a phase that did not run has none.
 
 #include "issue_listing.h"
+#include "operand_repair.h"
 #include "pictures/face_marks.h"
 
 #include "boolean/boolean_operation.h"
@@ -91,6 +92,9 @@ struct BooleanReport {
     std::optional<MeshValidationResult> sourceVerdictShown;
     std::optional<MeshValidationResult> operandVerdictShown;
     std::optional<MeshValidationResult> resultVerdictShown;
+    // --repair: one entry per operand (in the order of `inputs`), set for an operand the
+    // rules refused and that a repair was tried on; empty without --repair.
+    std::vector<std::optional<OperandRepair>> repairs;
     CommandTimings timings;
 };
 

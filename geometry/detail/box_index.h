@@ -1,8 +1,9 @@
 #pragma once
 // The triangle box index: a two-way tree of axis-aligned boxes over the triangles of one
-// mesh, private to the analysis. It serves only the ordered search, which queries it in
-// sweep order so that the candidate budget stops at the same pair as the sweep; every
-// other search for overlapping boxes uses the box join (geometry/box_self_join.h).
+// mesh. It serves the analysis's ordered search, which queries it in sweep order so that
+// the candidate budget stops at the same pair as the sweep, and, for now, the engine's
+// searches across two sets of faces; every other search for overlapping boxes uses the
+// box join (geometry/box_self_join.h), whose forEachOverlap answers the same queries.
 // Nodes live in one flat sequence in pre-order (a node before its children, the lower
 // subtree before the upper); every node covers a contiguous range of `order`, a
 // permutation of the triangle numbers. A node holding at most 16 triangles is a leaf; an
@@ -19,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ZedirOruveved::detail {
+namespace ZedirOruveved {
 
 struct BoxNode {
     Box bounds;
@@ -58,7 +59,7 @@ struct BoxIndex {
         nodes.reserve(nodeCount(count));
         scratch.resize(count);
         build(0, count);
-        std::vector<KeyedTriangle>().swap(scratch);
+        std::vector<detail::KeyedTriangle>().swap(scratch);
         // The count allocated up front is the count built; the halving split gives
         // about log2(count / 8) levels, far below the query's stack of pending nodes.
         MORVANE_INVARIANT(nodes.size() == nodeCount(count));
@@ -126,7 +127,7 @@ struct BoxIndex {
         for (std::uint64_t position = begin; position < end; ++position) {
             const std::uint32_t triangle = order[position];
             const Box& box = boxes[triangle];
-            scratch[position] = {orderedKey(axisValue(box.min, axis) + axisValue(box.max, axis)), triangle};
+            scratch[position] = {detail::orderedKey(axisValue(box.min, axis) + axisValue(box.max, axis)), triangle};
         }
         std::nth_element(scratch.begin() + static_cast<std::ptrdiff_t>(begin),
                          scratch.begin() + static_cast<std::ptrdiff_t>(mid),
@@ -193,7 +194,7 @@ struct BoxIndex {
     }
 
     // The selection keys of the range being split; empty except while building.
-    std::vector<KeyedTriangle> scratch;
+    std::vector<detail::KeyedTriangle> scratch;
 };
 
-} // namespace ZedirOruveved::detail
+} // namespace ZedirOruveved
