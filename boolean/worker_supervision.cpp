@@ -95,8 +95,8 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
         return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled)};
     }
     if (const WorkerExit exit = WorkerProcess::exitOf(worker); exit.failed)
-        return StepFailure{MeshBooleanError::BackendFailed,
-                           messageText(BooleanMessages::workerFailed(exit.code)), exit};
+        return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerFailed(exit.code)),
+                           exit};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "analyze_command.h"
 
+#include "command_steps.h"
 #include "exit_codes.h"
 #include "failure_lines.h"
 #include "geometry/flipped_faces.h"
@@ -24,14 +25,6 @@
 #include <algorithm>
 
 namespace ZedirOruveved {
-namespace {
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
 
 CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& stream)
 {
@@ -44,34 +37,17 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     report.picture.path = request.picturePath;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
-    const std::vector<PlannedOutput> outputs{{QStringLiteral("--mark"), request.markPath},
-                                             {QStringLiteral("--picture"), request.picturePath}};
-    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
-        outcome.exitCode = ExitCodes::usage;
-        outcome.standardError = refusal;
-        return outcome;
-    }
-    for (const QString& path : {request.markPath, request.picturePath}) {
-        if (path.isEmpty())
-            continue;
-        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(path, problem);
-            return outcome;
-        }
-    }
+    if (std::optional<CommandOutcome> refused =
+            refusedOutputs(request.inputs, {{QStringLiteral("--mark"), request.markPath},
+                                            {QStringLiteral("--picture"), request.picturePath}}))
+        return *refused;
 
     ProgressLine progress(request.showProgress);
+    MeshFileReading reading;
+    if (!readInputStep(report.input.path, progress, reading, report.timings.read, outcome))
+        return outcome;
     QElapsedTimer phase;
     phase.start();
-    progress.step(QStringLiteral("reading"));
-    MeshFileReading reading = readMeshFile(report.input.path);
-    if (!reading.read) {
-        outcome.exitCode = ExitCodes::unreadable;
-        outcome.standardError = readFailureLine(report.input.path, reading);
-        return outcome;
-    }
-    report.timings.read = elapsedMs(phase);
     report.input.splitFaces = reading.splitFaces;
     report.input.unit = reading.unit;
     report.input.buildItems = reading.buildItems;
@@ -110,24 +86,16 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
         }
     }
     if (!request.picturePath.isEmpty()) {
-        phase.restart();
-        progress.step(QStringLiteral("drawing the picture"));
         const bool accepted = report.validation.code == MeshValidationCode::Accepted;
         const MeshPictureLegend legend{QFileInfo(report.input.path).fileName(), unitText(reading.unit),
                                        accepted ? QStringLiteral("accepted")
                                                 : QStringLiteral("rejected: ") +
                                                       QString::fromStdString(report.validation.message),
                                        accepted};
-        const MeshPicture picture = drawMeshPicture(reading.mesh, report.analysis, legend);
-        progress.step(QStringLiteral("writing the picture"));
-        const std::string problem = writeMeshPicture(request.picturePath, picture);
-        report.timings.picture = elapsedMs(phase);
         report.picture.shows = QStringLiteral("input");
-        report.picture.written = problem.empty();
-        if (!report.picture.written) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError += writeFailureLine(request.picturePath, problem);
-        }
+        report.picture.written = pictureStep(
+            request.picturePath, progress, [&] { return drawMeshPicture(reading.mesh, report.analysis, legend); },
+            report.timings.picture, outcome);
     }
     progress.finish();
     report.mesh = std::move(reading.mesh);

@@ -1,5 +1,6 @@
 #include "boolean_command.h"
 
+#include "command_steps.h"
 #include "exit_codes.h"
 #include "failure_lines.h"
 #include "input_protection.h"
@@ -35,11 +36,6 @@
 
 namespace ZedirOruveved {
 namespace {
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // Which analyses the service filled. In process, both operands are always analysed and
 // the result whenever the backend produced one. The worker sends back no analysis: the
@@ -232,23 +228,11 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     // A split into a 3MF file writes that one file, a package of the pieces.
     const bool splitIntoFiles = request.split && !splitIntoPackage(request.outputPath);
-    const std::vector<PlannedOutput> outputs{
-        {request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, splitIntoFiles},
-        {QStringLiteral("--picture"), request.picturePath}};
-    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
-        outcome.exitCode = ExitCodes::usage;
-        outcome.standardError = refusal;
-        return outcome;
-    }
-    for (const QString& path : {request.outputPath, request.picturePath}) {
-        if (path.isEmpty())
-            continue;
-        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(path, problem);
-            return outcome;
-        }
-    }
+    if (std::optional<CommandOutcome> refused = refusedOutputs(
+            request.inputs,
+            {{request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, splitIntoFiles},
+             {QStringLiteral("--picture"), request.picturePath}}))
+        return *refused;
 
     ProgressLine progress(request.showProgress);
     QElapsedTimer phase;
@@ -420,26 +404,22 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     }
     if (!request.picturePath.isEmpty()) {
         phase.restart();
-        progress.step(QStringLiteral("drawing the picture"));
         const PictureSubject subject =
             pictureSubject(report, operands.front().mesh, refused ? &operands[*refused].mesh : nullptr);
         report.picture.shows = subject.shows;
+        report.timings.picture = elapsedMs(phase);
         if (subject.mesh != nullptr) {
             const bool accepted = report.result.error == MeshBooleanError::None;
             const QString verdict =
                 (accepted ? QString() : QStringLiteral("refused: ")) + QString::fromStdString(report.result.message);
-            const MeshPicture picture =
-                drawMeshPicture(*subject.mesh, subject.analysis,
-                                MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});
-            progress.step(QStringLiteral("writing the picture"));
-            const std::string problem = writeMeshPicture(request.picturePath, picture);
-            report.picture.written = problem.empty();
-            if (!report.picture.written) {
-                outcome.exitCode = ExitCodes::unwritable;
-                outcome.standardError += writeFailureLine(request.picturePath, problem);
-            }
+            report.picture.written = pictureStep(
+                request.picturePath, progress,
+                [&] {
+                    return drawMeshPicture(*subject.mesh, subject.analysis,
+                                           MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});
+                },
+                report.timings.picture, outcome);
         }
-        report.timings.picture = elapsedMs(phase);
     }
     if (!request.json && request.acceptShells) {
         const std::size_t shownOperand = refused && *refused > 0 ? *refused : operands.size() - 1;

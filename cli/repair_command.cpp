@@ -1,5 +1,6 @@
 #include "repair_command.h"
 
+#include "command_steps.h"
 #include "exit_codes.h"
 #include "failure_lines.h"
 #include "geometry/flipped_faces.h"
@@ -25,11 +26,6 @@
 
 namespace ZedirOruveved {
 namespace {
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 QString verdictLegend(const MeshValidationResult& validation)
 {
@@ -78,35 +74,18 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
     report.isolated = !request.inProcess;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
-    const std::vector<PlannedOutput> outputs{{QStringLiteral("-o"), request.outputPath},
-                                             {QStringLiteral("--mark"), request.markPath},
-                                             {QStringLiteral("--picture"), request.picturePath}};
-    if (const QString refusal = inputOverwriteLine(request.inputs, outputs); !refusal.isEmpty()) {
-        outcome.exitCode = ExitCodes::usage;
-        outcome.standardError = refusal;
-        return outcome;
-    }
-    for (const QString& path : {request.outputPath, request.markPath, request.picturePath}) {
-        if (path.isEmpty())
-            continue;
-        if (const std::string problem = outputPathProblem(path); !problem.empty()) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(path, problem);
-            return outcome;
-        }
-    }
+    if (std::optional<CommandOutcome> refused =
+            refusedOutputs(request.inputs, {{QStringLiteral("-o"), request.outputPath},
+                                            {QStringLiteral("--mark"), request.markPath},
+                                            {QStringLiteral("--picture"), request.picturePath}}))
+        return *refused;
 
     ProgressLine progress(request.showProgress);
+    MeshFileReading reading;
+    if (!readInputStep(report.input.path, progress, reading, report.timings.read, outcome))
+        return outcome;
     QElapsedTimer phase;
     phase.start();
-    progress.step(QStringLiteral("reading"));
-    MeshFileReading reading = readMeshFile(report.input.path);
-    if (!reading.read) {
-        outcome.exitCode = ExitCodes::unreadable;
-        outcome.standardError = readFailureLine(report.input.path, reading);
-        return outcome;
-    }
-    report.timings.read = elapsedMs(phase);
     report.input.splitFaces = reading.splitFaces;
     report.input.unit = reading.unit;
     report.input.buildItems = reading.buildItems;
@@ -170,18 +149,10 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
     if (accepted || !request.markPath.isEmpty())
         report.timings.write = elapsedMs(phase);
     if (!request.picturePath.isEmpty()) {
-        phase.restart();
-        progress.step(QStringLiteral("drawing the picture"));
-        const MeshPicture picture = beforeAndAfter(report, reading.unit);
-        progress.step(QStringLiteral("writing the picture"));
-        const std::string problem = writeMeshPicture(request.picturePath, picture);
-        report.timings.picture = elapsedMs(phase);
         report.picture.shows = report.repair.changed ? QStringLiteral("input and result") : QStringLiteral("input");
-        report.picture.written = problem.empty();
-        if (!report.picture.written) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError += writeFailureLine(request.picturePath, problem);
-        }
+        report.picture.written = pictureStep(
+            request.picturePath, progress, [&] { return beforeAndAfter(report, reading.unit); }, report.timings.picture,
+            outcome);
     }
     progress.finish();
     report.timings.total = elapsedMs(total);
