@@ -12,6 +12,31 @@ std::string backendStepFailure(std::string_view operation, std::string_view step
     return "MCUT " + std::string(operation) + " " + std::string(step) + " failed (" + std::to_string(code) + ")";
 }
 
+namespace {
+constexpr std::string_view workerInputTooLargeStart = "MCUT worker input exceeds ";
+constexpr std::string_view workerInputTooLargeEnd = " vertices; no Boolean started.";
+
+// "150000" as "150,000".
+std::string withThousands(std::uint64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+} // namespace
+
+std::string workerInputTooLargeFor(std::uint64_t triangles, std::uint64_t vertices)
+{
+    return std::string(workerInputTooLargeStart) + withThousands(triangles) + " faces / " + withThousands(vertices) +
+           std::string(workerInputTooLargeEnd);
+}
+
+bool isWorkerInputTooLarge(std::string_view message)
+{
+    return message.starts_with(workerInputTooLargeStart) && message.ends_with(workerInputTooLargeEnd);
+}
+
 bool backendRefusedOperation(std::string_view message)
 {
     const auto refused = static_cast<std::int32_t>(MC_INVALID_OPERATION);

@@ -42,6 +42,11 @@ inline constexpr std::string_view noFragments = "MCUT returned no fragments";
 // The isolated worker's limits, checked before any worker starts, and its deadline.
 inline constexpr std::string_view workerInputTooLarge =
     "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started.";
+// The same refusal for limits a caller raised: the limits named in the same words, with
+// thousands separators ("300,000"); the defaults give workerInputTooLarge exactly.
+std::string workerInputTooLargeFor(std::uint64_t triangles, std::uint64_t vertices);
+// Whether `message` is that refusal, for any limits.
+bool isWorkerInputTooLarge(std::string_view message);
 inline constexpr std::string_view workerDeadlineExceeded =
     "MCUT worker exceeded its bounded deadline; terminated without a result.";
 // An isolated run that the caller's `cancelled` stopped (error BackendFailed).

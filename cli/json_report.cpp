@@ -251,7 +251,7 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("message");
     json.string(result.message);
     json.key("workerExit");
-    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result)) {
+    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result, report.limits)) {
         json.beginObject(Layout::Inline);
         json.key("code");
         json.integer(result.workerExit.code);

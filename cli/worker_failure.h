@@ -6,6 +6,7 @@
 // (boolean/worker_exit_code.h), or from the signal that ended it.
 
 #include "boolean/mesh_boolean_result.h"
+#include "boolean/worker_protocol.h"
 
 #include <QString>
 
@@ -31,7 +32,9 @@ struct WorkerFailureCause {
 };
 
 // The cause of a worker's failed exit, or nothing when `result` is no such failure.
-std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result);
+// `limits` are the run's, named by the cause of a result too large.
+std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result,
+                                                     const McutWorkerProtocol::WorkerLimits& limits = {});
 
 // The name of the kind in the JSON report ("ResultTooLarge").
 const char* workerFailureKindName(WorkerFailureKind kind);

@@ -33,6 +33,7 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
     case InputReadOutcome::BadFormatNumber:
     case InputReadOutcome::BadOperationCode:
     case InputReadOutcome::BadFlags:
+    case InputReadOutcome::BadLimits:
     case InputReadOutcome::BadSource:
     case InputReadOutcome::BadOperand:
     case InputReadOutcome::TrailingBytes:
@@ -47,7 +48,8 @@ MeshBooleanResult runRequest(const McutWorkerProtocol::WorkerInput& input)
 {
     McutServiceConfiguration configuration;
     configuration.deadlineMs = longestDeadlineMs;
-    configuration.memoryLimitBytes = BoundedGeometryWorker::memoryCapBytes;
+    configuration.memoryLimitBytes = input.limits.memoryBytes;
+    configuration.operandTriangleLimit = input.limits.operandTriangles;
     configuration.isolated = false;
     McutMeshBooleanService service(configuration);
     return service.run(input.source, input.operand, input.request);
@@ -68,7 +70,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.
-    if (!McutWorkerProtocol::resultFitsExchange(result.mesh))
+    if (!McutWorkerProtocol::resultFitsExchange(result.mesh, input.limits))
         return WorkerExitCode::ResultTooLarge;
 
     const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
@@ -79,7 +81,7 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
         MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
                           McutWorkerProtocol::outputFileBytes(result));
         MORVANE_INVARIANT(McutWorkerProtocol::outputFileBytes(result) <=
-                          static_cast<std::uint64_t>(McutWorkerProtocol::maximumFileBytes));
+                          static_cast<std::uint64_t>(input.limits.fileBytes()));
         return WorkerExitCode::Written;
     case McutWorkerProtocol::WriteOutcome::CannotOpen:
         return WorkerExitCode::OutputUnopenable;
@@ -96,7 +98,12 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     if (argc != 2)
         return static_cast<int>(WorkerExitCode::Refused);
-    if (!BoundedGeometryWorker::constrainChild())
+    // The cap the parent asked for (512 MiB unless it raised the limits), from the few
+    // bytes of the input's head, before any operand is read.
+    const QDir workspace(QString::fromLocal8Bit(argv[1]));
+    const McutWorkerProtocol::WorkerLimits limits =
+        McutWorkerProtocol::readInputLimits(McutWorkerProtocol::inputFilePath(workspace));
+    if (!BoundedGeometryWorker::constrainChild(limits.memoryBytes))
         return static_cast<int>(WorkerExitCode::Refused);
     try {
         return static_cast<int>(runBoolean(argv[1]));
