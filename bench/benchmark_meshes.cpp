@@ -1,5 +1,6 @@
 #include "benchmark_meshes.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -119,6 +120,74 @@ PrintMesh manySpheres(std::uint64_t triangles)
         for (const Triangle& t : unit.triangles)
             mesh.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
     }
+    return mesh;
+}
+
+PrintMesh torus(int around, int across, double ring, double tube, Point centre)
+{
+    const double pi = std::acos(-1.0);
+    PrintMesh mesh;
+    for (int i = 0; i < around; ++i) {
+        const double u = 2 * pi * i / around;
+        for (int j = 0; j < across; ++j) {
+            const double v = 2 * pi * j / across;
+            const double radius = ring + tube * std::cos(v);
+            mesh.vertices.push_back(
+                {centre.x + radius * std::cos(u), centre.y + radius * std::sin(u), centre.z + tube * std::sin(v)});
+        }
+    }
+    auto id = [&](int i, int j) { return static_cast<std::uint32_t>((i % around) * across + (j % across)); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            // Outward: u grows counter-clockwise about z, v around the tube outward first.
+            mesh.triangles.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            mesh.triangles.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    return mesh;
+}
+
+PrintMesh torusAboutX(int around, int across, double ring, double tube, Point centre)
+{
+    PrintMesh mesh = torus(around, across, ring, tube);
+    // (x, y, z) -> (z, x, y) is a rotation, so the winding stays outward.
+    for (Point& p : mesh.vertices)
+        p = {centre.x + p.z, centre.y + p.x, centre.z + p.y};
+    return mesh;
+}
+
+PrintMesh gridBox(Point minimum, Point maximum, int n)
+{
+    PrintMesh mesh;
+    const double low[3] = {minimum.x, minimum.y, minimum.z};
+    const double high[3] = {maximum.x, maximum.y, maximum.z};
+    std::map<std::array<double, 3>, std::uint32_t> index;
+    auto vertex = [&](const std::array<double, 3>& p) {
+        const auto [found, added] = index.try_emplace(p, static_cast<std::uint32_t>(mesh.vertices.size()));
+        if (added)
+            mesh.vertices.push_back({p[0], p[1], p[2]});
+        return found->second;
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int end = 0; end < 2; ++end) {
+            const int u = (axis + 1) % 3;
+            const int w = (axis + 2) % 3;
+            auto at = [&](int i, int j) {
+                std::array<double, 3> p{};
+                p[axis] = end == 0 ? low[axis] : high[axis];
+                p[u] = low[u] + (high[u] - low[u]) * i / n;
+                p[w] = low[w] + (high[w] - low[w]) * j / n;
+                return vertex(p);
+            };
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const std::uint32_t q00 = at(i, j), q10 = at(i + 1, j), q01 = at(i, j + 1), q11 = at(i + 1, j + 1);
+                    // (u, w, axis) is right-handed: counter-clockwise in (u, w) faces +axis.
+                    if (end == 1)
+                        mesh.triangles.insert(mesh.triangles.end(), {{q00, q10, q11}, {q00, q11, q01}});
+                    else
+                        mesh.triangles.insert(mesh.triangles.end(), {{q00, q11, q10}, {q00, q01, q11}});
+                }
+        }
     return mesh;
 }
 

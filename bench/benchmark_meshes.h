@@ -16,5 +16,12 @@ PrintMesh bumpySphere(int frequency);
 // Small geodesic spheres of 320 triangles each on a cubic grid, as many as fit in
 // `triangles` (at least one).
 PrintMesh manySpheres(std::uint64_t triangles);
+// A torus about the z axis through `centre`: `around` steps along the ring of radius
+// `ring`, `across` steps around the tube of radius `tube`; 2·around·across triangles.
+PrintMesh torus(int around, int across, double ring, double tube, Point centre = {});
+// The same torus turned to lie about the x axis (its ring in the yz plane).
+PrintMesh torusAboutX(int around, int across, double ring, double tube, Point centre = {});
+// An axis-aligned box whose every face is a grid of n by n squares, two triangles each.
+PrintMesh gridBox(Point minimum, Point maximum, int n);
 
 } // namespace ZedirOruveved::BenchmarkMeshes

@@ -1,11 +1,15 @@
 // The bundled engine against CGAL's corefinement alone, on the same operands.
-// Engine/...: one whole Boolean through the C API (context, dispatch, every fragment's
-// data, release). Corefinement/...: only CGAL's exact corefinement and Boolean, on exact
-// meshes built beforehand; the difference is the engine's own work (operand checks,
-// conversion in and out, fragment split, sliver clean-up).
+// engine/...: one whole Boolean through the C API (context, dispatch, every fragment's
+// data, release), computed where the operands meet. whole_mesh/...: the engine's
+// reference path on the same operands, both whole operands handed to CGAL's Boolean (no
+// C API). corefinement/...: only CGAL's exact corefinement and Boolean, on exact meshes
+// built beforehand.
 // peak_MiB: the peak of heap memory held through operator new during one run above what
 // was held before it (GMP's own allocations of exact numbers are not counted).
+#include "engine/exact_boolean.h"
 #include "engine/mcut_api.h"
+
+#include "benchmark_meshes.h"
 
 #include "heap_counter.h"
 
@@ -34,6 +38,18 @@ constexpr McFlags unionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
 constexpr McFlags differenceFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
                                     MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
                                     MC_DISPATCH_ENFORCE_GENERAL_POSITION;
+constexpr McFlags intersectionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW |
+                                      MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
+                                      MC_DISPATCH_ENFORCE_GENERAL_POSITION;
+
+using Engine::BooleanPreset;
+
+McFlags flagsOf(BooleanPreset preset)
+{
+    return preset == BooleanPreset::Union        ? unionFlags
+           : preset == BooleanPreset::Difference ? differenceFlags
+                                                 : intersectionFlags;
+}
 
 struct FlatMesh {
     std::vector<double> coordinates;
@@ -101,7 +117,7 @@ ExactMesh exactMesh(const PrintMesh& mesh)
     return result;
 }
 
-std::size_t corefinementBoolean(const ExactMesh& a, const ExactMesh& b, bool difference, benchmark::State* state)
+std::size_t corefinementBoolean(const ExactMesh& a, const ExactMesh& b, BooleanPreset preset, benchmark::State* state)
 {
     if (state != nullptr)
         state->PauseTiming();
@@ -110,10 +126,17 @@ std::size_t corefinementBoolean(const ExactMesh& a, const ExactMesh& b, bool dif
     if (state != nullptr)
         state->ResumeTiming();
     namespace PMP = CGAL::Polygon_mesh_processing;
-    if (difference)
-        PMP::corefine_and_compute_difference(source, cut, source);
-    else
+    switch (preset) {
+    case BooleanPreset::Union:
         PMP::corefine_and_compute_union(source, cut, source);
+        break;
+    case BooleanPreset::Difference:
+        PMP::corefine_and_compute_difference(source, cut, source);
+        break;
+    case BooleanPreset::Intersection:
+        PMP::corefine_and_compute_intersection(source, cut, source);
+        break;
+    }
     return source.number_of_faces();
 }
 
@@ -125,8 +148,32 @@ double peakMiB(const std::function<void()>& work)
     return double(HeapCounter::peakBytes() - mark) / (1024.0 * 1024.0);
 }
 
-// Two overlapping icospheres of 20,480 triangles each, about the largest operands a
-// worker accepts; and a 1,310,720-triangle icosphere with a small cube in its surface.
+Engine::OperandMesh operandOf(const PrintMesh& mesh)
+{
+    Engine::OperandMesh operand;
+    operand.points.reserve(mesh.vertices.size());
+    for (const Point& p : mesh.vertices)
+        operand.points.push_back({p.x, p.y, p.z});
+    operand.triangles.assign(mesh.triangles.begin(), mesh.triangles.end());
+    return operand;
+}
+
+std::size_t wholeMeshBoolean(const Engine::OperandMesh& a, const Engine::OperandMesh& b, BooleanPreset preset)
+{
+    std::vector<Engine::Fragment> fragments;
+    Engine::computeBoolean(a, b, preset, fragments, Engine::BooleanPath::WholeMesh);
+    std::size_t triangles = 0;
+    for (const Engine::Fragment& fragment : fragments)
+        triangles += fragment.triangleCount();
+    return triangles;
+}
+
+// The operand pairs. spheres_25k: two overlapping geodesic spheres of 24,500 triangles.
+// sphere_1m_cube: a 1,310,720-triangle icosphere of radius 10 with a 12-triangle box in
+// its surface. tori_200k: two tori of 200,000 triangles, the second moved a little, so
+// they cross along two long curves. plane_cut: a bumpy sphere of 24,500 triangles and a
+// box over its lower half, its top a plane through the model. coplanar_boxes: two
+// grid boxes of 19,200 and 10,800 triangles sharing the planes of their top and bottom.
 struct Operands {
     PrintMesh a;
     PrintMesh b;
@@ -134,7 +181,8 @@ struct Operands {
 
 const Operands& spheres()
 {
-    static const Operands operands{icosphere(5, 1.0), icosphere(5, 1.0, {0.7, 0.3, 0.2})};
+    static const Operands operands{BenchmarkMeshes::geodesicSphere(35, 1.0),
+                                   BenchmarkMeshes::geodesicSphere(35, 1.0, {0.7, 0.3, 0.2})};
     return operands;
 }
 
@@ -144,10 +192,31 @@ const Operands& bigSphereSmallCube()
     return operands;
 }
 
-void engine(benchmark::State& state, const Operands& (*operands)(), McFlags flags)
+const Operands& tori()
+{
+    static const Operands operands{BenchmarkMeshes::torus(1000, 100, 1.0, 0.3),
+                                   BenchmarkMeshes::torus(1000, 100, 1.0, 0.3, {0.15, 0.1, 0.05})};
+    return operands;
+}
+
+const Operands& planeCut()
+{
+    static const Operands operands{BenchmarkMeshes::bumpySphere(35), box({-2, -2, -2}, {2, 2, 0.0123})};
+    return operands;
+}
+
+const Operands& coplanarBoxes()
+{
+    static const Operands operands{BenchmarkMeshes::gridBox({0, 0, 0}, {1, 1, 1}, 40),
+                                   BenchmarkMeshes::gridBox({0.5, 0.25, 0}, {1.5, 0.75, 1}, 30)};
+    return operands;
+}
+
+void engine(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)
 {
     const FlatMesh a = flatten(operands().a);
     const FlatMesh b = flatten(operands().b);
+    const McFlags flags = flagsOf(preset);
     state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(engineBoolean(a, b, flags)); });
     std::size_t triangles = 0;
     for (auto _ : state)
@@ -155,33 +224,41 @@ void engine(benchmark::State& state, const Operands& (*operands)(), McFlags flag
     state.counters["result_triangles"] = double(triangles);
 }
 
-void corefinement(benchmark::State& state, const Operands& (*operands)(), bool difference)
+void wholeMesh(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)
+{
+    const Engine::OperandMesh a = operandOf(operands().a);
+    const Engine::OperandMesh b = operandOf(operands().b);
+    state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(wholeMeshBoolean(a, b, preset)); });
+    std::size_t triangles = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(triangles = wholeMeshBoolean(a, b, preset));
+    state.counters["result_triangles"] = double(triangles);
+}
+
+void corefinement(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)
 {
     const ExactMesh a = exactMesh(operands().a);
     const ExactMesh b = exactMesh(operands().b);
-    state.counters["peak_MiB"] =
-        peakMiB([&] { benchmark::DoNotOptimize(corefinementBoolean(a, b, difference, nullptr)); });
+    state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(corefinementBoolean(a, b, preset, nullptr)); });
     std::size_t triangles = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(triangles = corefinementBoolean(a, b, difference, &state));
+        benchmark::DoNotOptimize(triangles = corefinementBoolean(a, b, preset, &state));
     state.counters["result_triangles"] = double(triangles);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(engine, union_spheres_20k, spheres, unionFlags)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(corefinement, union_spheres_20k, spheres, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, difference_spheres_20k, spheres, differenceFlags)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(corefinement, difference_spheres_20k, spheres, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, union_sphere_1m_cube, bigSphereSmallCube, unionFlags)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(corefinement, union_sphere_1m_cube, bigSphereSmallCube, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(engine, difference_sphere_1m_cube, bigSphereSmallCube, differenceFlags)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(corefinement, difference_sphere_1m_cube, bigSphereSmallCube, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Each case three ways, side by side: the engine, its whole-mesh reference, bare CGAL.
+#define MORVANE_ENGINE_CASE(name, operands, preset, iterations)                                                        \
+    BENCHMARK_CAPTURE(engine, name, operands, preset)->Unit(benchmark::kMillisecond)->Iterations(iterations);          \
+    BENCHMARK_CAPTURE(wholeMesh, name, operands, preset)->Unit(benchmark::kMillisecond)->Iterations(iterations);       \
+    BENCHMARK_CAPTURE(corefinement, name, operands, preset)->Unit(benchmark::kMillisecond)->Iterations(iterations)
+
+MORVANE_ENGINE_CASE(union_spheres_25k, spheres, BooleanPreset::Union, 10);
+MORVANE_ENGINE_CASE(difference_spheres_25k, spheres, BooleanPreset::Difference, 10);
+MORVANE_ENGINE_CASE(intersection_spheres_25k, spheres, BooleanPreset::Intersection, 10);
+MORVANE_ENGINE_CASE(difference_sphere_1m_cube, bigSphereSmallCube, BooleanPreset::Difference, 3);
+MORVANE_ENGINE_CASE(union_sphere_1m_cube, bigSphereSmallCube, BooleanPreset::Union, 3);
+MORVANE_ENGINE_CASE(union_tori_200k, tori, BooleanPreset::Union, 2);
+MORVANE_ENGINE_CASE(difference_plane_cut, planeCut, BooleanPreset::Difference, 10);
+MORVANE_ENGINE_CASE(union_coplanar_boxes, coplanarBoxes, BooleanPreset::Union, 10);

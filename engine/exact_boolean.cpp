@@ -2,6 +2,7 @@
 
 #include "exact_mesh.h"
 #include "fragment_extraction.h"
+#include "local_boolean.h"
 #include "operand_checks.h"
 
 #include "geometry/detail/side_by_side.h"
@@ -12,8 +13,10 @@ namespace ZedirOruveved::Engine {
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
-                             std::vector<Fragment>& fragments)
+namespace {
+
+BooleanStatus computeWholeMeshBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
+                                      std::vector<Fragment>& fragments)
 {
     RoundedMesh a;
     RoundedMesh b;
@@ -47,6 +50,25 @@ BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, 
         return BooleanStatus::NotCuttable;
     fragments = extractFragments(a, exactA);
     return BooleanStatus::Done;
+}
+
+} // namespace
+
+BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
+                             std::vector<Fragment>& fragments, BooleanPath path)
+{
+    if (path == BooleanPath::Local) {
+        switch (computeLocalBoolean(source, cut, preset, fragments)) {
+        case LocalOutcome::Done:
+            return BooleanStatus::Done;
+        case LocalOutcome::NotCuttable:
+            return BooleanStatus::NotCuttable;
+        case LocalOutcome::Undecided:
+            fragments.clear();
+            break;
+        }
+    }
+    return computeWholeMeshBoolean(source, cut, preset, fragments);
 }
 
 } // namespace ZedirOruveved::Engine

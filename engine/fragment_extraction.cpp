@@ -56,6 +56,8 @@ double nearestDouble(const CGAL::Interval_nt<false>& approximation, const ExactV
     return (lowBits & 1) == 0 ? low : high;
 }
 
+} // namespace
+
 // Rounds a point without creating lazy numbers for its coordinates: the interval point
 // is at hand, and the exact point is computed at most once.
 std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
@@ -67,8 +69,6 @@ std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point)
     return rounded;
 }
 
-} // namespace
-
 std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap& exact)
 {
     using Face = RoundedMesh::Face_index;
@@ -77,27 +77,46 @@ std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap&
     auto faceComponent = result.add_property_map<Face, std::size_t>("f:morvane_component", 0).first;
     const std::size_t componentCount = PMP::connected_components(result, faceComponent);
 
-    std::vector<Fragment> fragments(componentCount);
-    std::vector<std::uint32_t> localIndex(result.number_of_vertices() + result.number_of_removed_vertices(), 0);
-    for (const Vertex v : result.vertices()) {
-        const auto h = result.halfedge(v);
-        if (h == RoundedMesh::null_halfedge())
-            continue; // an isolated vertex belongs to no fragment
-        const Face f = result.face(h) != RoundedMesh::null_face() ? result.face(h) : result.face(result.opposite(h));
-        Fragment& fragment = fragments[faceComponent[f]];
-        localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
-        const std::array<double, 3> point = nearestPoint(exact[v]);
-        fragment.coordinates.insert(fragment.coordinates.end(), point.begin(), point.end());
-    }
-
-    for (const Face f : result.faces()) {
-        const std::size_t component = faceComponent[f];
-        Fragment& fragment = fragments[component];
-        for (const Vertex v : CGAL::vertices_around_face(result.halfedge(f), result))
-            fragment.triangles.push_back(localIndex[v.idx()]);
+    // The faces of each component in turn. Components are joined through edges, so two of
+    // them may share a vertex (a piece cut off that touches the rest at one point): each
+    // fragment numbers its own copy of such a vertex.
+    std::vector<std::size_t> firstFace(componentCount + 1, 0);
+    for (const Face f : result.faces())
+        ++firstFace[faceComponent[f] + 1];
+    std::partial_sum(firstFace.begin(), firstFace.end(), firstFace.begin());
+    std::vector<Face> byComponent(firstFace.back());
+    {
+        std::vector<std::size_t> next(firstFace.begin(), firstFace.end() - 1);
+        for (const Face f : result.faces())
+            byComponent[next[faceComponent[f]]++] = f;
     }
     result.remove_property_map(faceComponent);
 
+    const std::size_t vertexSlots = result.number_of_vertices() + result.number_of_removed_vertices();
+    constexpr std::size_t unnumbered = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> numberedIn(vertexSlots, unnumbered);
+    std::vector<std::uint32_t> localIndex(vertexSlots, 0);
+    std::vector<Fragment> fragments(componentCount);
+    for (std::size_t component = 0; component < componentCount; ++component) {
+        Fragment& fragment = fragments[component];
+        fragment.triangles.reserve(3 * (firstFace[component + 1] - firstFace[component]));
+        for (std::size_t i = firstFace[component]; i < firstFace[component + 1]; ++i)
+            for (const Vertex v : CGAL::vertices_around_face(result.halfedge(byComponent[i]), result)) {
+                if (numberedIn[v.idx()] != component) {
+                    numberedIn[v.idx()] = component;
+                    localIndex[v.idx()] = static_cast<std::uint32_t>(fragment.vertexCount());
+                    const std::array<double, 3> point = nearestPoint(exact[v]);
+                    fragment.coordinates.insert(fragment.coordinates.end(), point.begin(), point.end());
+                }
+                fragment.triangles.push_back(localIndex[v.idx()]);
+            }
+    }
+
+    return finishFragments(std::move(fragments));
+}
+
+std::vector<Fragment> finishFragments(std::vector<Fragment> fragments)
+{
     // In canonical order before the clean-up too, so that it starts from the same
     // numbering whatever the corefinement's.
     for (Fragment& fragment : fragments) {
@@ -107,6 +126,7 @@ std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap&
     }
 
     // The smallest vertex of each fragment, now its first, decides the order.
+    const std::size_t componentCount = fragments.size();
     std::vector<std::array<double, 3>> smallest(componentCount);
     for (std::size_t c = 0; c < componentCount; ++c)
         std::copy_n(fragments[c].coordinates.begin(), 3, smallest[c].begin());

@@ -5,6 +5,7 @@
 #include "exact_mesh.h"
 #include "fragment.h"
 
+#include <array>
 #include <vector>
 
 namespace ZedirOruveved::Engine {
@@ -17,5 +18,12 @@ namespace ZedirOruveved::Engine {
 // - Each fragment has gone through removeRoundingSlivers first.
 // - Adds a face property to `result` while it works and removes it again.
 std::vector<Fragment> extractFragments(RoundedMesh& result, const ExactPointMap& exact);
+
+// The nearest doubles to an exact point, ties to even.
+std::array<double, 3> nearestPoint(const ExactKernel::Point_3& point);
+
+// Puts fragments made of rounded points in their final form: each in canonical order,
+// cleaned of rounding slivers, and all of them in the order extractFragments gives.
+std::vector<Fragment> finishFragments(std::vector<Fragment> fragments);
 
 } // namespace ZedirOruveved::Engine

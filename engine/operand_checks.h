@@ -6,11 +6,19 @@
 
 #include "exact_mesh.h"
 #include "operand_input.h"
+#include "operand_topology.h"
 
 namespace ZedirOruveved::Engine {
 
 // Builds the mesh of an operand, its exact points (exactPoints) included.
 // - False when the operand does not bound a volume; `mesh` is then unspecified.
 bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh);
+
+// The same judgement on the flat arrays, with no mesh built: the edges pair up, every
+// vertex has one fan, no two faces intersect (operandSelfIntersects), and each shell
+// faces outward exactly when an even number of the other shells hold it (its volume's
+// sign, summed exactly where rounding could hide it; the nesting by exact point location).
+// - On true, `topology` holds the operand's connectivity.
+bool checkCuttableOperand(const OperandMesh& operand, OperandTopology& topology);
 
 } // namespace ZedirOruveved::Engine

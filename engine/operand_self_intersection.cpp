@@ -2,13 +2,17 @@
 
 #include "exact_mesh.h"
 
+#include "geometry/detail/box_index.h"
 #include "geometry/detail/box_self_join.h"
+#include "geometry/detail/side_by_side.h"
 
 #include <CGAL/intersections.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace ZedirOruveved::Engine {
@@ -59,33 +63,141 @@ bool facesIntersect(const std::vector<Point3>& points, const Corners& ta, const 
     return CGAL::do_intersect(triangleA, triangleB);
 }
 
+// Operands of more triangles than this are checked on both cores.
+constexpr std::size_t splitAbove = std::size_t{1} << 16;
+
+// The faces of one part of an operand.
+using FaceSet = std::vector<std::uint32_t>;
+
+Box faceBox(const OperandMesh& operand, std::uint32_t face)
+{
+    const Corners& t = operand.triangles[face];
+    const auto& a = operand.points[t[0]];
+    const auto& b = operand.points[t[1]];
+    const auto& c = operand.points[t[2]];
+    return Box{{std::min({a[0], b[0], c[0]}), std::min({a[1], b[1], c[1]}), std::min({a[2], b[2], c[2]})},
+               {std::max({a[0], b[0], c[0]}), std::max({a[1], b[1], c[1]}), std::max({a[2], b[2], c[2]})}};
+}
+
+Box boundsOf(const OperandMesh& operand, const FaceSet& part)
+{
+    Box bounds = faceBox(operand, part.front());
+    for (const std::uint32_t face : part) {
+        const Box box = faceBox(operand, face);
+        bounds.min = {std::min(bounds.min.x, box.min.x), std::min(bounds.min.y, box.min.y),
+                      std::min(bounds.min.z, box.min.z)};
+        bounds.max = {std::max(bounds.max.x, box.max.x), std::max(bounds.max.y, box.max.y),
+                      std::max(bounds.max.z, box.max.z)};
+    }
+    return bounds;
+}
+
+// The search over one operand, which any part may stop by finding an intersection.
+class Search {
+  public:
+    Search(const OperandMesh& operand) : operand_(operand)
+    {
+        points_.reserve(operand.points.size());
+        for (const auto& p : operand.points)
+            points_.emplace_back(p[0], p[1], p[2]);
+    }
+
+    bool found() const { return found_.load(std::memory_order_relaxed); }
+
+    // Checks the pairs within one part; false once an intersection is found anywhere.
+    void within(const FaceSet& part)
+    {
+        for (const std::uint32_t face : part) {
+            const Corners& t = operand_.triangles[face];
+            if (CGAL::collinear(points_[t[0]], points_[t[1]], points_[t[2]]))
+                return report();
+        }
+        // Boxes with a little slack: every pair whose closed boxes meet is among the pairs.
+        BoxSelfJoin join(part.size(), [this, &part](std::size_t k) { return faceBox(operand_, part[k]); });
+        join.forEachPair([&](std::uint32_t k, std::uint32_t l) { return test(part[k], part[l]); });
+    }
+
+    // Checks the pairs with one face in each part.
+    void across(const FaceSet& first, const FaceSet& second)
+    {
+        const Box boundsFirst = boundsOf(operand_, first);
+        const Box boundsSecond = boundsOf(operand_, second);
+        std::vector<Box> near;
+        std::vector<std::uint32_t> faceOf;
+        for (const std::uint32_t face : second) {
+            const Box box = faceBox(operand_, face);
+            if (boxesOverlap(box, boundsFirst)) {
+                near.push_back(box);
+                faceOf.push_back(face);
+            }
+        }
+        if (near.empty())
+            return;
+        const BoxIndex index(near);
+        for (const std::uint32_t face : first) {
+            if (found())
+                return;
+            const Box box = faceBox(operand_, face);
+            if (!boxesOverlap(box, boundsSecond))
+                continue;
+            auto visit = [&](std::uint64_t position) { test(face, faceOf[position]); };
+            index.queryNode(0, box, visit);
+        }
+    }
+
+  private:
+    bool test(std::uint32_t a, std::uint32_t b)
+    {
+        if (found())
+            return false;
+        if (facesIntersect(points_, operand_.triangles[a], operand_.triangles[b]))
+            report();
+        return !found();
+    }
+
+    void report() { found_.store(true, std::memory_order_relaxed); }
+
+    const OperandMesh& operand_;
+    std::vector<Point3> points_;
+    std::atomic<bool> found_{false};
+};
+
 } // namespace
 
 bool operandSelfIntersects(const OperandMesh& operand)
 {
-    std::vector<Point3> points;
-    points.reserve(operand.points.size());
-    for (const auto& p : operand.points)
-        points.emplace_back(p[0], p[1], p[2]);
-    for (const Corners& t : operand.triangles)
-        if (CGAL::collinear(points[t[0]], points[t[1]], points[t[2]]))
-            return true;
+    const std::size_t faceCount = operand.triangles.size();
+    Search search(operand);
+    FaceSet all(faceCount);
+    std::iota(all.begin(), all.end(), std::uint32_t{0});
+    if (faceCount <= splitAbove) {
+        search.within(all);
+        return search.found();
+    }
 
-    // Boxes with a little slack: every pair whose closed boxes meet is among the pairs.
-    BoxSelfJoin join(operand.triangles.size(), [&operand](std::size_t face) {
-        const Corners& t = operand.triangles[face];
-        const auto& a = operand.points[t[0]];
-        const auto& b = operand.points[t[1]];
-        const auto& c = operand.points[t[2]];
-        return Box{{std::min({a[0], b[0], c[0]}), std::min({a[1], b[1], c[1]}), std::min({a[2], b[2], c[2]})},
-                   {std::max({a[0], b[0], c[0]}), std::max({a[1], b[1], c[1]}), std::max({a[2], b[2], c[2]})}};
-    });
-    bool intersecting = false;
-    join.forEachPair([&](std::uint32_t a, std::uint32_t b) {
-        intersecting = facesIntersect(points, operand.triangles[a], operand.triangles[b]);
-        return !intersecting;
-    });
-    return intersecting;
+    // Two halves split at the median of the faces' box centres along the operand's
+    // longest side: each half by itself, one on each core, and the pairs across.
+    const Box bounds = boundsOf(operand, all);
+    const double extent[3] = {bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y, bounds.max.z - bounds.min.z};
+    const int axis = extent[0] >= extent[1] && extent[0] >= extent[2] ? 0 : extent[1] >= extent[2] ? 1 : 2;
+    std::vector<double> centre(faceCount);
+    for (std::size_t face = 0; face < faceCount; ++face) {
+        const Box box = faceBox(operand, static_cast<std::uint32_t>(face));
+        centre[face] = axis == 0 ? box.min.x + box.max.x : axis == 1 ? box.min.y + box.max.y : box.min.z + box.max.z;
+    }
+    const auto middle = all.begin() + static_cast<std::ptrdiff_t>(faceCount / 2);
+    std::nth_element(all.begin(), middle, all.end(),
+                     [&centre](std::uint32_t l, std::uint32_t r) { return centre[l] < centre[r]; });
+    centre = {};
+    const FaceSet lower(all.begin(), middle);
+    const FaceSet upper(middle, all.end());
+    all = {};
+    runSideBySide([&] { search.within(lower); },
+                  [&] {
+                      search.within(upper);
+                      search.across(lower, upper);
+                  });
+    return search.found();
 }
 
 } // namespace ZedirOruveved::Engine

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ZedirOruveved;
@@ -132,4 +133,28 @@ TEST(OperandSelfIntersection, AnswersAsCgalOnRandomMeshes)
     EXPECT_GT(compared, 1000);
     EXPECT_GT(intersecting, 200);
     EXPECT_GT(compared - intersecting, 200);
+}
+
+// A large operand is checked in two halves at once and across them: a crossing found
+// whichever half holds it, and where it lies across the split.
+TEST(OperandSelfIntersection, LargeOperandsAreCheckedEverywhere)
+{
+    using TestMeshes::combined;
+    using TestMeshes::icosphere;
+    // Two spheres of 81,920 faces side by side along x, apart: checked in halves split
+    // between them, a far triangle at x = 10 making the count even.
+    const PrintMesh far{{{10, 0, 0}, {10, 1, 0}, {10, 0, 1}}, {{0, 1, 2}}};
+    const PrintMesh spheres = combined(combined(icosphere(6, 1.0, {-1.5, 0, 0}), icosphere(6, 1.0, {1.2, 0, 0})), far);
+    EXPECT_FALSE(Engine::operandSelfIntersects(operandOf(spheres)));
+    // A small box through the surface of either sphere, within one half.
+    for (const Point& place : {Point{-0.5, 0, 0}, Point{0.2, 0, 0}}) {
+        SCOPED_TRACE(place.x);
+        const PrintMesh box = TestMeshes::box({place.x - 0.01, place.y - 0.01, place.z - 0.01},
+                                              {place.x + 0.01, place.y + 0.01, place.z + 0.01});
+        EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, box))));
+    }
+    // A long triangle at y = 0.99 from just beside the left sphere into the right one: by
+    // the centre of its box it falls in the left half, the faces it crosses in the right.
+    const PrintMesh across{{{-1.3, 0.99, 0}, {1.25, 0.99, -0.01}, {1.25, 0.99, 0.01}}, {{0, 1, 2}}};
+    EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, across))));
 }
