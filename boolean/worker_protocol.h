@@ -14,17 +14,23 @@
 // triangle limit and the worker's memory cap in bytes (WorkerLimits); every limit of the
 // exchange then scales with the triangle limit. A call within the default limits never
 // writes them, so the specified calls travel exactly as before.
+// Format 2 also carries a repair of one mesh (operation code 3): the flags byte (bit 0
+// alone), the repair's options, then that mesh alone. The worker answers a repair with an
+// "output.bin" of format 2 that carries the repaired mesh and the steps that ran.
 
 #include "boolean/boolean_operation.h"
 #include "boolean/mcut_service_configuration.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
+#include "repair/repair_records.h"
 
 #include <QDir>
 #include <QLatin1StringView>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QDataStream;
 
@@ -39,6 +45,7 @@ constexpr std::int32_t extendedFormatNumber = 2; // "input.bin" of an extended c
 constexpr std::uint8_t acceptShellsFlag = 0x01;  // bit 0 of format 2's flags byte
 constexpr std::uint8_t raisedLimitsFlag = 0x02;  // bit 1: the limits follow the flags
 constexpr std::uint8_t highestOperationCode = 2; // format 2: 0 union, 1 difference, 2 intersection
+constexpr std::uint8_t repairOperationCode = 3;  // format 2: a repair of one mesh
 constexpr qint64 maximumFileBytes = 16777216;    // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = defaultWorkerTriangleLimit; // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
@@ -53,6 +60,13 @@ inline QString inputFilePath(const QDir& workspace)
 inline QString outputFilePath(const QDir& workspace)
 {
     return workspace.filePath(outputFileName);
+}
+
+// Whether a mesh may travel in a repair: both ways within the default result limits, at
+// most 100,000 triangles and 300,000 vertices (the repaired mesh is bounded the same way).
+inline bool repairMeshFitsExchange(const PrintMesh& mesh)
+{
+    return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
 }
 
 // Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
@@ -145,7 +159,10 @@ struct WorkerInput {
     BooleanRequest request;
     PrintMesh source;
     PrintMesh operand;
-    WorkerLimits limits; // raised limits send the request in format 2 whatever it is
+    WorkerLimits limits = {}; // raised limits send the request in format 2 whatever it is
+    // Set for a repair of `source` alone, which travels in format 2 with operation code 3;
+    // `request`, `operand` and `limits` are then not written (the reader leaves `operand` empty).
+    std::optional<RepairOptions> repair = std::nullopt;
 };
 
 // Why "input.bin" was refused, in the order the checks are made.
@@ -155,13 +172,18 @@ enum class InputReadOutcome {
     CannotOpen,       // missing or unreadable
     BadFormatNumber,  // the format number is neither 1 nor 2
     BadOperationCode, // format 2: the operation code is above 2
-    BadFlags,         // format 2: a flag bit other than bits 0 and 1 is set
+    BadFlags,         // format 2: a flag bit other than bits 0 and 1 is set (bit 0 alone for a repair)
     BadLimits,        // format 2: raised limits outside the ceilings
+    BadRepairOptions, // a repair: a distance or volume not finite or below 0, a largest hole outside 1 to 10,000
     BadSource,        // operand A's mesh record was refused
     BadOperand,       // operand B's mesh record was refused
     TrailingBytes,    // bytes follow operand B
     TooManyTriangles, // the two operands hold more triangles together than the limit (50,000)
 };
+// A repair's "input.bin" (format 2, operation code 3): after the flags byte the weld
+// distance and the smallest shell volume kept (coordinates), the largest hole filled
+// (integer, 1 to 10,000) and the fewest faces a kept shell has (integer, 0 or more),
+// then one mesh record within the result limits, and nothing after it.
 
 // Writes "input.bin". Checks no limits: the parent bounds the operands first.
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input);
@@ -182,11 +204,35 @@ struct WorkerOutput {
 
 enum class OutputReadOutcome {
     Read,
-    TooLarge,      // more than maximumFileBytes; not opened
-    CannotOpen,    // missing or unreadable
-    MalformedHead, // stream error in the head, format number not 1, or status above 5
-    MalformedMesh, // status 0 but the mesh record is refused or followed by more bytes
+    TooLarge,       // more than maximumFileBytes; not opened
+    CannotOpen,     // missing or unreadable
+    MalformedHead,  // stream error in the head, format number not 1 (a repair: 2), or status above 5
+    MalformedMesh,  // status 0 (a repair: a mesh flag) but the mesh record is refused or followed by more bytes
+    MalformedSteps, // a repair: a step or a list out of its bounds, cut short, or followed by more bytes
 };
+
+// What the worker answers a repair with, as the parent receives it. Its "output.bin":
+// format number 2, the status (a RepairError number, 0 to 5), the message, a flag telling
+// whether a mesh record follows (within the result limits), the step count (at most one
+// per step kind) and each step: its kind, its nine counts in the order of RepairStep, the
+// edge counts of the holes left open and the places, each list as a count and then its
+// numbers (at most 100,000 holes, 300,000 places). Every count and number is an integer
+// from 0 to 2^31 - 1, and the file ends after the last step.
+struct RepairWorkerOutput {
+    std::int32_t status = 0; // a RepairError number
+    QString message;         // a null text reads as empty
+    PrintMesh mesh;          // empty when no mesh record followed
+    std::vector<RepairStep> steps;
+};
+
+// Whether the worker may write `output`: its mesh within the result limits, every count
+// and number within an integer, its lists within their bounds, and the file within
+// maximumFileBytes.
+bool repairOutputFitsExchange(const RepairWorkerOutput& output);
+// Writes a repair's "output.bin"; a mesh record only for a mesh with vertices and
+// triangles. Checks no limits: the worker applies repairOutputFitsExchange first.
+WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput& output);
+OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output);
 
 // Writes "output.bin": format number, the result's error and message, and the mesh only
 // when the error is None. Checks no limits: the worker bounds the result first.

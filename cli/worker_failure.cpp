@@ -49,7 +49,12 @@ QString signalText(std::int64_t signal)
 std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result,
                                                      const McutWorkerProtocol::WorkerLimits& limits)
 {
-    const WorkerExit& exit = result.workerExit;
+    return workerFailureCause(result.workerExit, limits);
+}
+
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit,
+                                                     const McutWorkerProtocol::WorkerLimits& limits)
+{
     if (!exit.failed)
         return std::nullopt;
     if (exit.crashed)

@@ -31,8 +31,11 @@ struct WorkerFailureCause {
     QString text; // for a person: what happened, with the limit or the signal
 };
 
-// The cause of a worker's failed exit, or nothing when `result` is no such failure.
-// `limits` are the run's, named by the cause of a result too large.
+// The cause of a worker's failed exit, or nothing when `exit` is no such failure. `limits`
+// are the run's, named by the cause of a result too large.
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit,
+                                                     const McutWorkerProtocol::WorkerLimits& limits = {});
+// The same for an isolated Boolean's result.
 std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result,
                                                      const McutWorkerProtocol::WorkerLimits& limits = {});
 
