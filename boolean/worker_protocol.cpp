@@ -503,7 +503,7 @@ WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput
 OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output)
 {
     QByteArray bytes;
-    switch (readWholeFile(path, bytes)) {
+    switch (readWholeFile(path, bytes, maximumFileBytes)) {
     case OpenOutcome::TooLarge:
         return OutputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:
