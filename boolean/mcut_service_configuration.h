@@ -4,6 +4,7 @@
 // changes these values. The supervision and the worker read the same bounds from here.
 
 #include "boolean/boolean_steps.h"
+#include "boolean/worker_process.h" // the deadline bounds and the cancellation poll
 
 #include <QString>
 
@@ -12,20 +13,13 @@
 
 namespace ZedirOruveved {
 
-// The bounds of a worker's deadline in milliseconds; the supervision clamps to them.
-inline constexpr std::int32_t shortestDeadlineMs = 1;
-inline constexpr std::int32_t longestDeadlineMs = 30000;
-
 // The memory budget of one Boolean run, 512 MiB: the worker caps its own address space
 // at it, and the configuration records it.
 inline constexpr std::uint64_t booleanMemoryLimitBytes = 536870912;
 
-// How often a running worker's supervision asks `cancelled`, in milliseconds.
-inline constexpr int cancellationPollMs = 50;
-
 struct McutServiceConfiguration {
     QString workerProgram;                                    // empty: the worker beside the application
-    std::int32_t deadlineMs = longestDeadlineMs;              // clamped to the two bounds above by the supervision
+    std::int32_t deadlineMs = longestDeadlineMs;              // clamped to shortestDeadlineMs..longestDeadlineMs
     std::uint64_t memoryLimitBytes = booleanMemoryLimitBytes; // read by no operation: the worker caps itself
     bool isolated = false;                                    // true: each Boolean runs in a worker process
     BooleanStepObserver stepObserver;                         // told as each step begins; may be empty

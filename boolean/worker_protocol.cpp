@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace ZedirOruveved::McutWorkerProtocol {
@@ -138,19 +139,93 @@ WriteOutcome writeFile(const QString& path, const QByteArray& bytes)
     return WriteOutcome::Written;
 }
 
-// Format 2's operation code and flags. A file that ends inside them reads zeros there and
-// is refused when the first mesh record cannot be read.
+// The largest count or number a repair's answer carries: a non-negative integer.
+constexpr std::uint64_t largestRepairNumber = 0x7fffffff;
+// A repair's answer lists at most this many steps, holes left open and places per step.
+constexpr std::uint32_t repairStepLimit = static_cast<std::uint32_t>(RepairStepKind::RemoveUnusedVertices) + 1;
+constexpr std::uint64_t repairHolesLimit = resultFaceLimit;
+constexpr std::uint64_t repairPlacesLimit = resultVertexLimit;
+
+// A step's counts in the order they travel.
+constexpr std::uint64_t RepairStep::*repairStepCounts[] = {
+    &RepairStep::verticesMerged, &RepairStep::verticesAdded, &RepairStep::verticesRemoved,
+    &RepairStep::facesRemoved,   &RepairStep::facesAdded,    &RepairStep::facesReversed,
+    &RepairStep::edgesStitched,  &RepairStep::holesFilled,   &RepairStep::shellsChanged,
+};
+
+// A repair's options after the flags byte; a file that ends inside them reads zeros,
+// and a largest hole of 0 is refused.
+InputReadOutcome readRepairOptions(QDataStream& stream, bool acceptShells, WorkerInput& input)
+{
+    double weldDistance = 0.0;
+    double dropVolumeBelow = 0.0;
+    stream >> weldDistance >> dropVolumeBelow;
+    const std::uint32_t maximumHoleEdges = readWord(stream);
+    const std::uint32_t dropFacesBelow = readWord(stream);
+    if (!(weldDistance >= 0.0) || !std::isfinite(weldDistance) || !(dropVolumeBelow >= 0.0) ||
+        !std::isfinite(dropVolumeBelow) || maximumHoleEdges < 1 || maximumHoleEdges > maximumHoleEdgesCeiling ||
+        dropFacesBelow > largestRepairNumber)
+        return InputReadOutcome::BadRepairOptions;
+    RepairOptions options;
+    options.weldDistance = weldDistance;
+    options.dropVolumeBelow = dropVolumeBelow;
+    options.maximumHoleEdges = maximumHoleEdges;
+    options.dropFacesBelow = dropFacesBelow;
+    options.acceptShells = acceptShells;
+    input.repair = options;
+    return InputReadOutcome::Read;
+}
+
+// Format 2's operation code and flags, and for a repair its options. A file that ends
+// inside them reads zeros there and is refused when the first mesh record cannot be read.
 InputReadOutcome readExtendedHead(QDataStream& stream, WorkerInput& input)
 {
     quint8 operation = 0;
     quint8 flags = 0;
     stream >> operation >> flags;
-    if (operation > highestOperationCode)
+    if (operation > repairOperationCode)
         return InputReadOutcome::BadOperationCode;
     if ((flags & ~acceptShellsFlag) != 0)
         return InputReadOutcome::BadFlags;
-    input.request = BooleanRequest{static_cast<BooleanOperationKind>(operation), (flags & acceptShellsFlag) != 0};
+    const bool acceptShells = (flags & acceptShellsFlag) != 0;
+    if (operation == repairOperationCode)
+        return readRepairOptions(stream, acceptShells, input);
+    input.request = BooleanRequest{static_cast<BooleanOperationKind>(operation), acceptShells};
+    input.repair.reset();
     return InputReadOutcome::Read;
+}
+
+// A list of a repair step: its count, then its numbers.
+void writeRepairList(QDataStream& stream, const std::vector<std::uint64_t>& list)
+{
+    stream << static_cast<quint32>(list.size());
+    for (const std::uint64_t value : list)
+        stream << static_cast<quint32>(value);
+}
+
+bool readRepairList(QDataStream& stream, std::vector<std::uint64_t>& list, std::uint64_t limit)
+{
+    const std::uint32_t count = readWord(stream);
+    if (count > limit || stream.status() != QDataStream::Ok)
+        return false;
+    list.resize(count);
+    for (std::uint64_t& value : list) {
+        value = readWord(stream);
+        if (value > largestRepairNumber || stream.status() != QDataStream::Ok)
+            return false;
+    }
+    return true;
+}
+
+bool listFits(const std::vector<std::uint64_t>& list, std::uint64_t limit)
+{
+    return list.size() <= limit &&
+           std::all_of(list.begin(), list.end(), [](std::uint64_t value) { return value <= largestRepairNumber; });
+}
+
+bool carriesMesh(const PrintMesh& mesh)
+{
+    return !mesh.vertices.empty() && !mesh.triangles.empty();
 }
 
 } // namespace
@@ -213,9 +288,15 @@ void writeMesh(QDataStream& stream, const PrintMesh& mesh)
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
 {
     QByteArray bytes = headBytes([&](QDataStream& stream) {
-        // A plain union or difference keeps format 1 byte for byte; every other request
-        // names format 2.
-        if (isPlainRequest(input.request)) {
+        // A plain union or difference keeps format 1 byte for byte; every other request,
+        // and a repair, names format 2.
+        if (input.repair) {
+            const RepairOptions& options = *input.repair;
+            stream << extendedFormatNumber << static_cast<quint8>(repairOperationCode)
+                   << static_cast<quint8>(options.acceptShells ? acceptShellsFlag : 0) << options.weldDistance
+                   << options.dropVolumeBelow << static_cast<quint32>(options.maximumHoleEdges)
+                   << static_cast<quint32>(options.dropFacesBelow);
+        } else if (isPlainRequest(input.request)) {
             stream << formatNumber << (input.request.operation == BooleanOperationKind::Difference);
         } else {
             const std::uint8_t flags = input.request.acceptShells ? acceptShellsFlag : 0;
@@ -223,6 +304,10 @@ WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
                    << static_cast<quint8>(flags);
         }
     });
+    if (input.repair) {
+        appendMesh(bytes, input.source);
+        return writeFile(path, bytes);
+    }
     bytes.reserve(bytes.size() +
                   static_cast<qsizetype>(meshRecordBytes(input.source) + meshRecordBytes(input.operand)));
     appendMesh(bytes, input.source);
@@ -254,6 +339,14 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
         if (format != static_cast<std::uint32_t>(formatNumber))
             return InputReadOutcome::BadFormatNumber;
         input.request = plainRequest(subtract);
+        input.repair.reset();
+    }
+    if (input.repair) {
+        // A repair's one mesh, within the result limits.
+        input.operand = PrintMesh();
+        if (!readMesh(stream, input.source, resultFaceLimit))
+            return InputReadOutcome::BadSource;
+        return stream.atEnd() ? InputReadOutcome::Read : InputReadOutcome::TrailingBytes;
     }
     if (!readMesh(stream, input.source, operandFaceLimit))
         return InputReadOutcome::BadSource;
@@ -305,6 +398,101 @@ OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
         return OutputReadOutcome::Read;
     if (!readMesh(stream, output.mesh, resultFaceLimit) || !stream.atEnd())
         return OutputReadOutcome::MalformedMesh;
+    return OutputReadOutcome::Read;
+}
+
+bool repairOutputFitsExchange(const RepairWorkerOutput& output)
+{
+    if (!resultFitsExchange(output.mesh) || output.steps.size() > repairStepLimit)
+        return false;
+    std::uint64_t bytes = 4 + 4 + 4 + 2 * static_cast<std::uint64_t>(output.message.size()) + 1 + 4;
+    if (carriesMesh(output.mesh))
+        bytes += meshRecordBytes(output.mesh.vertices.size(), output.mesh.triangles.size());
+    for (const RepairStep& step : output.steps) {
+        for (const auto count : repairStepCounts) {
+            if (step.*count > largestRepairNumber)
+                return false;
+        }
+        if (!listFits(step.holesLeftOpen, repairHolesLimit) || !listFits(step.places, repairPlacesLimit))
+            return false;
+        bytes += 4 * (1 + std::size(repairStepCounts) + 2 + step.holesLeftOpen.size() + step.places.size());
+    }
+    return bytes <= static_cast<std::uint64_t>(maximumFileBytes);
+}
+
+WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput& output)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(streamVersion);
+    // An empty message converts to an empty, not a null, text: byte count 0.
+    stream << extendedFormatNumber << output.status
+           << (output.message.isNull() ? QString(QLatin1StringView("")) : output.message);
+    const bool withMesh = carriesMesh(output.mesh);
+    stream << withMesh;
+    if (withMesh)
+        writeMesh(stream, output.mesh);
+    stream << static_cast<quint32>(output.steps.size());
+    for (const RepairStep& step : output.steps) {
+        stream << static_cast<quint32>(step.kind);
+        for (const auto count : repairStepCounts)
+            stream << static_cast<quint32>(step.*count);
+        writeRepairList(stream, step.holesLeftOpen);
+        writeRepairList(stream, step.places);
+    }
+    if (stream.status() != QDataStream::Ok)
+        return WriteOutcome::CannotWrite;
+    return writeFile(path, bytes);
+}
+
+OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output)
+{
+    QByteArray bytes;
+    switch (readWholeFile(path, bytes)) {
+    case OpenOutcome::TooLarge:
+        return OutputReadOutcome::TooLarge;
+    case OpenOutcome::CannotOpen:
+        return OutputReadOutcome::CannotOpen;
+    case OpenOutcome::Opened:
+        break;
+    }
+    QDataStream stream(bytes);
+    stream.setVersion(streamVersion);
+
+    const std::uint32_t format = readWord(stream);
+    const std::uint32_t status = readWord(stream);
+    QString message;
+    stream >> message; // a null text counts as empty; an odd byte count sets the error
+    if (stream.status() != QDataStream::Ok || format != static_cast<std::uint32_t>(extendedFormatNumber) ||
+        status > static_cast<std::uint32_t>(highestRepairErrorNumber))
+        return OutputReadOutcome::MalformedHead;
+    output.status = static_cast<std::int32_t>(status);
+    output.message = message.isNull() ? QString(QLatin1StringView("")) : message;
+    bool withMesh = false;
+    stream >> withMesh;
+    output.mesh = PrintMesh();
+    if (stream.status() != QDataStream::Ok || (withMesh && !readMesh(stream, output.mesh, resultFaceLimit)))
+        return OutputReadOutcome::MalformedMesh;
+    const std::uint32_t stepCount = readWord(stream);
+    if (stepCount > repairStepLimit || stream.status() != QDataStream::Ok)
+        return OutputReadOutcome::MalformedSteps;
+    output.steps.assign(stepCount, RepairStep{});
+    for (RepairStep& step : output.steps) {
+        const std::uint32_t kind = readWord(stream);
+        if (kind >= repairStepLimit)
+            return OutputReadOutcome::MalformedSteps;
+        step.kind = static_cast<RepairStepKind>(kind);
+        for (const auto count : repairStepCounts) {
+            step.*count = readWord(stream);
+            if (step.*count > largestRepairNumber)
+                return OutputReadOutcome::MalformedSteps;
+        }
+        if (!readRepairList(stream, step.holesLeftOpen, repairHolesLimit) ||
+            !readRepairList(stream, step.places, repairPlacesLimit))
+            return OutputReadOutcome::MalformedSteps;
+    }
+    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+        return OutputReadOutcome::MalformedSteps;
     return OutputReadOutcome::Read;
 }
 

@@ -10,16 +10,22 @@
 // Format 2, written only for the extended calls (an intersection, or solids of several
 // shells), carries an operation code byte (0 union, 1 difference, 2 intersection) and a
 // flags byte (bit 0: accept several shells; the other bits are 0) in place of the flag.
+// Format 2 also carries a repair of one mesh (operation code 3): the flags byte, the
+// repair's options, then that mesh alone. The worker answers a repair with an
+// "output.bin" of format 2 that carries the repaired mesh and the steps that ran.
 
 #include "boolean/boolean_operation.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
+#include "repair/repair_records.h"
 
 #include <QDir>
 #include <QLatin1StringView>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QDataStream;
 
@@ -33,6 +39,7 @@ constexpr std::int32_t formatNumber = 1;
 constexpr std::int32_t extendedFormatNumber = 2;                   // "input.bin" of an extended call
 constexpr std::uint8_t acceptShellsFlag = 0x01;                    // bit 0 of format 2's flags byte
 constexpr std::uint8_t highestOperationCode = 2;                   // format 2: 0 union, 1 difference, 2 intersection
+constexpr std::uint8_t repairOperationCode = 3;                    // format 2: a repair of one mesh
 constexpr qint64 maximumFileBytes = 16777216;                      // a larger file is refused before opening
 constexpr std::uint64_t operandFaceLimit = 50000;                  // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
@@ -62,6 +69,13 @@ inline bool operandsFitExchange(const PrintMesh& source, const PrintMesh& operan
 inline bool resultFitsExchange(const PrintMesh& mesh)
 {
     return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
+}
+
+// Whether a mesh may travel in a repair: both ways within the result limits, at most
+// 100,000 triangles and 300,000 vertices (the repaired mesh is bounded the same way).
+inline bool repairMeshFitsExchange(const PrintMesh& mesh)
+{
+    return resultFitsExchange(mesh);
 }
 
 // Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
@@ -104,6 +118,9 @@ struct WorkerInput {
     BooleanRequest request;
     PrintMesh source;
     PrintMesh operand;
+    // Set for a repair of `source` alone, which travels in format 2 with operation code 3;
+    // `request` and `operand` are then not written (the reader leaves `operand` empty).
+    std::optional<RepairOptions> repair = std::nullopt;
 };
 
 // Why "input.bin" was refused, in the order the checks are made.
@@ -114,11 +131,16 @@ enum class InputReadOutcome {
     BadFormatNumber,  // the format number is neither 1 nor 2
     BadOperationCode, // format 2: the operation code is above 2
     BadFlags,         // format 2: a flag bit other than bit 0 is set
+    BadRepairOptions, // a repair: a distance or volume not finite or below 0, a largest hole outside 1 to 10,000
     BadSource,        // operand A's mesh record was refused
     BadOperand,       // operand B's mesh record was refused
     TrailingBytes,    // bytes follow operand B
     TooManyTriangles, // the two operands hold more than 50,000 triangles together
 };
+// A repair's "input.bin" (format 2, operation code 3): after the flags byte the weld
+// distance and the smallest shell volume kept (coordinates), the largest hole filled
+// (integer, 1 to 10,000) and the fewest faces a kept shell has (integer, 0 or more),
+// then one mesh record within the result limits, and nothing after it.
 
 // Writes "input.bin". Checks no limits: the parent bounds the operands first.
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input);
@@ -133,11 +155,35 @@ struct WorkerOutput {
 
 enum class OutputReadOutcome {
     Read,
-    TooLarge,      // more than maximumFileBytes; not opened
-    CannotOpen,    // missing or unreadable
-    MalformedHead, // stream error in the head, format number not 1, or status above 5
-    MalformedMesh, // status 0 but the mesh record is refused or followed by more bytes
+    TooLarge,       // more than maximumFileBytes; not opened
+    CannotOpen,     // missing or unreadable
+    MalformedHead,  // stream error in the head, format number not 1 (a repair: 2), or status above 5
+    MalformedMesh,  // status 0 (a repair: a mesh flag) but the mesh record is refused or followed by more bytes
+    MalformedSteps, // a repair: a step or a list out of its bounds, cut short, or followed by more bytes
 };
+
+// What the worker answers a repair with, as the parent receives it. Its "output.bin":
+// format number 2, the status (a RepairError number, 0 to 5), the message, a flag telling
+// whether a mesh record follows (within the result limits), the step count (at most one
+// per step kind) and each step: its kind, its nine counts in the order of RepairStep, the
+// edge counts of the holes left open and the places, each list as a count and then its
+// numbers (at most 100,000 holes, 300,000 places). Every count and number is an integer
+// from 0 to 2^31 - 1, and the file ends after the last step.
+struct RepairWorkerOutput {
+    std::int32_t status = 0; // a RepairError number
+    QString message;         // a null text reads as empty
+    PrintMesh mesh;          // empty when no mesh record followed
+    std::vector<RepairStep> steps;
+};
+
+// Whether the worker may write `output`: its mesh within the result limits, every count
+// and number within an integer, its lists within their bounds, and the file within
+// maximumFileBytes.
+bool repairOutputFitsExchange(const RepairWorkerOutput& output);
+// Writes a repair's "output.bin"; a mesh record only for a mesh with vertices and
+// triangles. Checks no limits: the worker applies repairOutputFitsExchange first.
+WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput& output);
+OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output);
 
 // Writes "output.bin": format number, the result's error and message, and the mesh only
 // when the error is None. Checks no limits: the worker bounds the result first.

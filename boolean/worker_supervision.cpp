@@ -1,13 +1,13 @@
 #include "boolean/worker_supervision.h"
 
 #include "boolean/boolean_messages.h"
+#include "boolean/worker_process.h"
 #include "boolean/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "shells/multi_shell_validation.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,9 +21,6 @@
 namespace ZedirOruveved {
 namespace {
 
-constexpr int startMs = 3000;
-constexpr int killWaitMs = 3000;
-
 // The failure step: no received mesh ever leaves a failed run, and its storage goes too.
 MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const QString& message)
 {
@@ -36,60 +33,6 @@ MeshBooleanResult fail(MeshBooleanResult& working, MeshBooleanError error, const
 QString messageText(std::string_view text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The configured program, or the worker beside the running application; executables
-// carry no suffix here, so the default is the bare name.
-QString workerProgramPath(const QString& configured)
-{
-    if (!configured.isEmpty())
-        return configured;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MorvaneMeshBooleanWorker"));
-}
-
-// Whether the caller asked to stop the run.
-bool cancelRequested(const McutServiceConfiguration& configuration)
-{
-    return configuration.cancelled && configuration.cancelled();
-}
-
-// A fresh workspace in the system's temporary folder. Its name carries this process's
-// id, so a workspace that a killed parent could not remove is known as stale by name.
-QString workspaceTemplate()
-{
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("morvane-boolean-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
-}
-
-enum class WorkerWait { Finished, DeadlinePassed, Cancelled };
-
-// Waits for the worker until the deadline, asking the caller whether to stop between
-// short waits when it can be asked.
-WorkerWait waitForWorker(QProcess& worker, const QElapsedTimer& sinceStart, int deadlineMs,
-                         const McutServiceConfiguration& configuration)
-{
-    for (;;) {
-        if (cancelRequested(configuration))
-            return WorkerWait::Cancelled;
-        const qint64 remainingMs = std::max<qint64>(deadlineMs - sinceStart.elapsed(), 0);
-        const qint64 waitMs = configuration.cancelled ? std::min<qint64>(remainingMs, cancellationPollMs) : remainingMs;
-        if (worker.waitForFinished(static_cast<int>(waitMs)))
-            return WorkerWait::Finished;
-        // The deadline is spent, or the wait failed for another reason than time (and
-        // a worker that cannot be waited for is not believed either).
-        if (waitMs == remainingMs || worker.state() == QProcess::NotRunning)
-            return WorkerWait::DeadlinePassed;
-    }
-}
-
-// A worker that may still be alive is killed and given a bounded time to end, so the
-// caller never returns with a worker behind it.
-void killAndWait(QProcess& worker)
-{
-    if (worker.state() == QProcess::NotRunning)
-        return;
-    worker.kill();
-    worker.waitForFinished(killWaitMs);
 }
 
 // How a step of the run failed: the error and the exact message of the result.
@@ -131,16 +74,10 @@ StepOutcome writeOperands(const QDir& workspaceDir, const McutWorkerProtocol::Wo
 // Starts the worker on the workspace, silenced, and waits for it to run.
 StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, const QString& workspacePath)
 {
-    worker.setProgram(workerProgramPath(configuredProgram));
-    worker.setArguments({workspacePath});
-    worker.setStandardOutputFile(QProcess::nullDevice());
-    worker.setStandardErrorFile(QProcess::nullDevice());
-    worker.start();
-    if (worker.waitForStarted(startMs))
-        return std::nullopt;
-    killAndWait(worker);
-    return StepFailure{MeshBooleanError::BackendFailed,
-                       messageText(BooleanMessages::workerUnavailablePrefix) + worker.errorString()};
+    if (const std::optional<QString> problem = WorkerProcess::start(worker, configuredProgram, workspacePath))
+        return StepFailure{MeshBooleanError::BackendFailed,
+                           messageText(BooleanMessages::workerUnavailablePrefix) + *problem};
+    return std::nullopt;
 }
 
 // Waits for the worker until the deadline, counted from its start, or until the caller
@@ -149,23 +86,20 @@ StepOutcome startWorker(QProcess& worker, const QString& configuredProgram, cons
 StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer& sinceStart,
                            const McutServiceConfiguration& configuration)
 {
-    switch (waitForWorker(worker, sinceStart, deadlineMs, configuration)) {
-    case WorkerWait::Finished:
+    switch (WorkerProcess::await(worker, sinceStart, deadlineMs, configuration.cancelled)) {
+    case WorkerProcess::Wait::Exited:
         break;
-    case WorkerWait::DeadlinePassed:
-        killAndWait(worker);
+    case WorkerProcess::Wait::DeadlinePassed:
         return StepFailure{MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerDeadlineExceeded)};
-    case WorkerWait::Cancelled:
-        killAndWait(worker);
+    case WorkerProcess::Wait::Cancelled:
         return StepFailure{MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled)};
     }
-    const bool crashed = worker.exitStatus() != QProcess::NormalExit;
-    if (crashed || worker.exitCode() != 0)
+    if (const WorkerExit exit = WorkerProcess::exitOf(worker); exit.failed)
         return StepFailure{MeshBooleanError::BackendFailed,
                            QStringLiteral("MCUT worker failed (exit %1); backend crash or resource limit contained; "
                                           "no result accepted.")
-                               .arg(static_cast<qint64>(worker.exitCode()), 0, 10, QLatin1Char(' ')),
-                           WorkerExit{true, crashed, worker.exitCode()}};
+                               .arg(static_cast<qint64>(exit.code), 0, 10, QLatin1Char(' ')),
+                           exit};
     return std::nullopt;
 }
 
@@ -179,6 +113,7 @@ StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutp
     case McutWorkerProtocol::OutputReadOutcome::CannotOpen:
         return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("MCUT worker result missing or excessive.")};
     case McutWorkerProtocol::OutputReadOutcome::MalformedHead:
+    case McutWorkerProtocol::OutputReadOutcome::MalformedSteps: // a repair's answer: never given here
         return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker result.")};
     case McutWorkerProtocol::OutputReadOutcome::MalformedMesh:
         return StepFailure{MeshBooleanError::BackendFailed, QStringLiteral("Malformed MCUT worker mesh.")};
@@ -220,12 +155,12 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     if (!McutWorkerProtocol::operandsFitExchange(source, operand))
         return fail(working, MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerInputTooLarge));
 
-    if (cancelRequested(configuration))
+    if (WorkerProcess::cancelRequested(configuration.cancelled))
         return fail(working, MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled));
 
     // Declared before the process so that the process is released first and the
     // workspace, with everything in it, last.
-    const QTemporaryDir workspace(workspaceTemplate());
+    const QTemporaryDir workspace(WorkerProcess::workspaceTemplate());
     if (!workspace.isValid())
         return fail(working, MeshBooleanError::BackendFailed, QStringLiteral("Cannot create MCUT worker workspace."));
     const QDir workspaceDir(workspace.path());

@@ -11,6 +11,7 @@
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_picture.h"
 #include "operand_refusal.h"
+#include "operand_repair.h"
 #include "output_path_check.h"
 #include "piece_paths.h"
 #include "progress_line.h"
@@ -311,6 +312,20 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     configuration.acceptShells = request.acceptShells;
     McutMeshBooleanService service(configuration);
     phase.restart();
+    if (request.repairOperands) {
+        // An operand the rules refuse is repaired first, where the Boolean runs; one that
+        // cannot be repaired stays as read, and the Boolean refuses it as without --repair.
+        OperandRepairSettings settings;
+        settings.isolated = configuration.isolated;
+        settings.workerProgram = request.workerProgram;
+        settings.deadlineMs = request.deadlineMs;
+        settings.cancelled = configuration.cancelled;
+        settings.acceptShells = request.acceptShells;
+        for (std::size_t k = 0; k < operands.size(); ++k) {
+            progress.step(QStringLiteral("looking at operand %1 of %2 for repair").arg(k + 1).arg(operands.size()));
+            report.repairs.push_back(repairRefusedOperand(operands[k].mesh, settings));
+        }
+    }
     BooleanSequenceTrace trace;
     if (operands.size() == 2) {
         // The worker would judge the operands too, but an operand it cannot be handed (a
@@ -344,9 +359,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     report.timings.boolean = elapsedMs(phase);
     if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
         outcome.exitCode = ExitCodes::interruptedBase + signal;
-        outcome.standardError = QStringLiteral("mesh-boolean: interrupted by %1; the worker was ended, its workspace "
-                                               "removed and nothing written\n")
-                                    .arg(QLatin1String(interruptingSignalName(signal)));
+        outcome.standardError = interruptedWorkerLine(signal);
         return outcome;
     }
     interruption.reset();

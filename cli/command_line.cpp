@@ -30,9 +30,11 @@ Roles: in the reports and messages A is the "source"; B is the "additive" of a
 union, the "passage" of a difference (the volume cut out of the source) and the
 "clip" of an intersection.
 
-Booleans run in an isolated worker process (the MorvaneMeshBooleanWorker
-beside mesh-boolean) unless --in-process is given; operands and results are
-analysed and judged, and nothing is written unless the result is accepted.)";
+Booleans, and the steps of a repair, run in an isolated worker process (the
+MorvaneMeshBooleanWorker beside mesh-boolean) unless --in-process is given;
+operands and results are analysed and judged, and nothing is written unless the
+result is accepted. --repair repairs an operand the rules refuse before the
+Boolean.)";
 
 const char* limitsText = R"(
 What a Boolean accepts:
@@ -69,7 +71,7 @@ Exit codes:
   4  an output file cannot be written (nothing partial is left behind)
   5  unexpected failure, such as exhausted memory
   128 + N  interrupted by signal N (SIGINT, SIGTERM, SIGHUP) during an isolated
-     Boolean: the worker is ended and its workspace removed
+     Boolean or repair: the worker is ended and its workspace removed
 
 Mesh files: .stl (binary or ASCII), .obj, .off, .ply (ASCII or binary), .3mf
 (the whole build, in the file's unit; a 3MF result keeps the source's unit).
@@ -92,13 +94,15 @@ struct CommandLineOptions {
         QStringLiteral("all-issues"),
         QStringLiteral("Lists every finding, not only the first %1 of each kind.").arg(defaultListedIssuesPerKind)};
     QCommandLineOption inProcess{QStringLiteral("in-process"),
-                                 QStringLiteral("Booleans: runs the Boolean in this process, not in the worker.")};
-    QCommandLineOption deadline{QStringLiteral("deadline"),
-                                QStringLiteral("Booleans: the worker's deadline in ms, %1 to %2 (default %2).")
-                                    .arg(shortestDeadlineMs)
-                                    .arg(longestDeadlineMs),
-                                QStringLiteral("MS")};
-    QCommandLineOption worker{QStringLiteral("worker"), QStringLiteral("Booleans: the worker executable to start."),
+                                 QStringLiteral("Booleans and repair: runs in this process, not in the worker.")};
+    QCommandLineOption deadline{
+        QStringLiteral("deadline"),
+        QStringLiteral("Booleans and repair: the worker's deadline in ms, %1 to %2 (default %2).")
+            .arg(shortestDeadlineMs)
+            .arg(longestDeadlineMs),
+        QStringLiteral("MS")};
+    QCommandLineOption worker{QStringLiteral("worker"),
+                              QStringLiteral("Booleans and repair: the worker executable to start."),
                               QStringLiteral("PATH")};
     QCommandLineOption text{QStringLiteral("ascii"),
                             QStringLiteral("Booleans: writes an STL or PLY result as text, not binary.")};
@@ -135,6 +139,9 @@ struct CommandLineOptions {
         QStringLiteral("Booleans: writes each outermost shell of the result, with its cavities, as its own "
                        "file OUT-1, OUT-2, ... (the number before the extension; a .3mf OUT: one package with an "
                        "object per piece), and removes the further pieces an earlier split of OUT left.")};
+    QCommandLineOption repair{QStringLiteral("repair"),
+                              QStringLiteral("Booleans: repairs an operand the acceptance rules refuse before the "
+                                             "Boolean (as mesh-boolean repair does with its defaults).")};
     QCommandLineOption items{QStringLiteral("items"),
                              QStringLiteral("Booleans: makes each build item of a 3MF input an operand of its own.")};
 };
@@ -144,10 +151,10 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
-         {&options.help, &options.version, &options.output, &options.json, &options.allIssues, &options.inProcess,
-          &options.deadline, &options.worker, &options.text, &options.mark, &options.picture, &options.noBoxIndex,
-          &options.maxTests, &options.shells, &options.split, &options.items, &options.weld, &options.maxHoleEdges,
-          &options.dropSmall})
+         {&options.help,      &options.version,    &options.output,       &options.json,      &options.allIssues,
+          &options.inProcess, &options.deadline,   &options.worker,       &options.text,      &options.mark,
+          &options.picture,   &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
+          &options.items,     &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("union, difference, intersection, analyze or repair."));
@@ -215,6 +222,30 @@ QString repairOptionOutsideRepair(const QCommandLineParser& parser, const Comman
     return {};
 }
 
+// --in-process, --worker and --deadline, for the commands that run a worker; an empty
+// text when they are right, else the usage error.
+QString workerOptionsProblem(const QCommandLineParser& parser, const CommandLineOptions& options,
+                             CommandRequest& request)
+{
+    request.inProcess = parser.isSet(options.inProcess);
+    request.workerProgram = parser.value(options.worker);
+    if (parser.isSet(options.worker) && request.workerProgram.isEmpty())
+        return QStringLiteral("--worker needs a path");
+    if (parser.isSet(options.deadline)) {
+        bool valid = false;
+        const int value = parser.value(options.deadline).toInt(&valid);
+        if (!valid || value < shortestDeadlineMs || value > longestDeadlineMs)
+            return QStringLiteral("--deadline needs milliseconds from %1 to %2, got '%3'")
+                .arg(shortestDeadlineMs)
+                .arg(longestDeadlineMs)
+                .arg(parser.value(options.deadline));
+        request.deadlineMs = value;
+    }
+    if (request.inProcess && (parser.isSet(options.deadline) || parser.isSet(options.worker)))
+        return QStringLiteral("--deadline and --worker apply to the worker, not to --in-process");
+    return {};
+}
+
 // A finite number, 0 or more, for --weld and --drop-small.
 bool parseLength(const QString& text, double& value)
 {
@@ -232,11 +263,13 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
-                                             &options.deadline, &options.worker, &options.inProcess}) {
+    for (const QCommandLineOption* option :
+         {&options.noBoxIndex, &options.maxTests, &options.split, &options.items, &options.repair}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
+    if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
+        return usageError(problem);
     request.outputPath = parser.value(options.output);
     if (!meshFileFormatFromPath(request.outputPath))
         return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
@@ -296,22 +329,9 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
         return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
                               .arg(request.outputPath));
     request.text = parser.isSet(options.text);
-    request.inProcess = parser.isSet(options.inProcess);
-    request.workerProgram = parser.value(options.worker);
-    if (parser.isSet(options.worker) && request.workerProgram.isEmpty())
-        return usageError(QStringLiteral("--worker needs a path"));
-    if (parser.isSet(options.deadline)) {
-        bool valid = false;
-        const int value = parser.value(options.deadline).toInt(&valid);
-        if (!valid || value < shortestDeadlineMs || value > longestDeadlineMs)
-            return usageError(QStringLiteral("--deadline needs milliseconds from %1 to %2, got '%3'")
-                                  .arg(shortestDeadlineMs)
-                                  .arg(longestDeadlineMs)
-                                  .arg(parser.value(options.deadline)));
-        request.deadlineMs = value;
-    }
-    if (request.inProcess && (parser.isSet(options.deadline) || parser.isSet(options.worker)))
-        return usageError(QStringLiteral("--deadline and --worker apply to the worker, not to --in-process"));
+    request.repairOperands = parser.isSet(options.repair);
+    if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
+        return usageError(problem);
     return runRequest(std::move(request));
 }
 
@@ -323,7 +343,7 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
     for (const QCommandLineOption* option : {&options.output, &options.inProcess, &options.deadline, &options.worker,
-                                             &options.text, &options.split, &options.items}) {
+                                             &options.text, &options.split, &options.items, &options.repair}) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));

@@ -4,11 +4,12 @@
 //                                       [--picture OUT.png] [--json] [--all-issues]
 //   mesh-boolean difference A B [C ...] -o OUT  (the same options; A minus all the others)
 //   mesh-boolean intersection A B [C ...] -o OUT (the same options)
-//     and for all three [--shells] [--split] [--items]
+//     and for all three [--shells] [--split] [--items] [--repair]
 //   mesh-boolean analyze FILE           [--mark OUT.ply] [--picture OUT.png] [--no-box-index]
 //                                       [--max-tests N] [--shells] [--json] [--all-issues]
 //   mesh-boolean repair IN -o OUT       [--weld D] [--max-hole-edges N] [--drop-small V] [--shells]
 //                                       [--mark OUT.ply] [--picture OUT.png] [--ascii] [--json] [--all-issues]
+//                                       [--in-process] [--deadline MS] [--worker PATH]
 // An option that does not belong to the command is a usage error, not ignored.
 
 #include "boolean/mesh_boolean_service.h"
@@ -38,9 +39,10 @@ struct CommandRequest {
     bool showProgress = false; // not from the arguments: whether standard error is a terminal
     bool disableBoxIndex = false;
     std::uint64_t maximumIntersectionTests = 20000000;
-    bool acceptShells = false; // --shells: judge by the rule for solids of several shells
-    bool split = false;        // --split: one file per outermost shell of the result
-    bool items = false;        // --items: each build item of a 3MF input is an operand of its own
+    bool acceptShells = false;   // --shells: judge by the rule for solids of several shells
+    bool split = false;          // --split: one file per outermost shell of the result
+    bool items = false;          // --items: each build item of a 3MF input is an operand of its own
+    bool repairOperands = false; // --repair: an operand the rules refuse is repaired before the Boolean
     // repair: --weld D, --max-hole-edges N, --drop-small V
     double weldDistance = 0.0;
     std::uint64_t maximumHoleEdges = defaultMaximumHoleEdges;

@@ -4,6 +4,7 @@
 
 #include "face_marks.h"
 #include "issue_listing.h"
+#include "operand_repair.h"
 
 #include "boolean/boolean_operation.h"
 #include "mesh_files/length_unit.h"
@@ -91,6 +92,9 @@ struct BooleanReport {
     std::optional<MeshValidationResult> sourceVerdictShown;
     std::optional<MeshValidationResult> operandVerdictShown;
     std::optional<MeshValidationResult> resultVerdictShown;
+    // --repair: one entry per operand (in the order of `inputs`), set for an operand the
+    // rules refused and that a repair was tried on; empty without --repair.
+    std::vector<std::optional<OperandRepair>> repairs;
     CommandTimings timings;
 };
 

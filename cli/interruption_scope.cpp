@@ -55,4 +55,11 @@ const char* interruptingSignalName(int signal)
     }
 }
 
+QString interruptedWorkerLine(int signal)
+{
+    return QStringLiteral("mesh-boolean: interrupted by %1; the worker was ended, its workspace removed and nothing "
+                          "written\n")
+        .arg(QLatin1String(interruptingSignalName(signal)));
+}
+
 } // namespace ZedirOruveved

@@ -7,6 +7,8 @@
 // 128 + the signal's number. SIGKILL cannot be caught: after it, the workspace stays
 // behind under its name (see runWorker).
 
+#include <QString>
+
 #include <csignal>
 
 namespace ZedirOruveved {
@@ -32,5 +34,9 @@ class InterruptionScope {
 
 // "SIGINT", "SIGTERM" or "SIGHUP"; "a signal" for any other number.
 const char* interruptingSignalName(int signal);
+
+// The line on standard error of a command whose worker an interruption ended: "mesh-boolean:
+// interrupted by SIGINT; the worker was ended, its workspace removed and nothing written".
+QString interruptedWorkerLine(int signal);
 
 } // namespace ZedirOruveved

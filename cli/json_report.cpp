@@ -2,6 +2,7 @@
 
 #include "enumerator_names.h"
 #include "issue_listing.h"
+#include "repair_report.h"
 #include "worker_failure.h"
 
 #include <cmath>
@@ -196,6 +197,25 @@ void writeShellsJson(JsonWriter& json, const ShellStructure& structure)
     json.endObject();
 }
 
+void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit)
+{
+    const std::optional<WorkerFailureCause> cause = workerFailureCause(exit);
+    if (!cause) {
+        json.null();
+        return;
+    }
+    json.beginObject(JsonWriter::Layout::Inline);
+    json.key("code");
+    json.integer(exit.code);
+    json.key("crashed");
+    json.boolean(exit.crashed);
+    json.key("cause");
+    json.string(workerFailureKindName(cause->kind));
+    json.key("description");
+    json.string(cause->text);
+    json.endObject();
+}
+
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
 {
     const MeshBooleanResult& result = report.result;
@@ -221,6 +241,20 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
         json.null();
     else
         writeCount(json, report.refusedStep);
+    // --repair: per operand, what a repair did to one the rules refused; null without --repair.
+    json.key("repairs");
+    if (report.repairs.empty()) {
+        json.null();
+    } else {
+        json.beginArray();
+        for (const std::optional<OperandRepair>& repair : report.repairs) {
+            if (repair)
+                writeOperandRepairJson(json, *repair, report.issuesPerKind);
+            else
+                json.null();
+        }
+        json.endArray();
+    }
     json.key("output");
     json.beginObject(report.piecePaths.empty() ? Layout::Inline : Layout::Lines);
     json.key("path");
@@ -251,20 +285,7 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("message");
     json.string(result.message);
     json.key("workerExit");
-    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result)) {
-        json.beginObject(Layout::Inline);
-        json.key("code");
-        json.integer(result.workerExit.code);
-        json.key("crashed");
-        json.boolean(result.workerExit.crashed);
-        json.key("cause");
-        json.string(workerFailureKindName(cause->kind));
-        json.key("description");
-        json.string(cause->text);
-        json.endObject();
-    } else {
-        json.null();
-    }
+    writeWorkerExitJson(json, result.workerExit);
     json.key("sourceAnalysis");
     writeServiceAnalysis(json, result.sourceAnalysis, report.operandsAnalysed, report.issuesPerKind);
     json.key("operandAnalysis");

@@ -10,6 +10,7 @@
 #include "json_writer.h"
 #include "report_stream.h"
 
+#include "boolean/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std
 // "orientationConsistent", "depth", "parent"}, ...]} with shells numbered from 1 and
 // parent 0 for an outermost shell.
 void writeShellsJson(JsonWriter& json, const ShellStructure& structure);
+
+// How a failed worker ended: {"code", "crashed", "cause", "description"}; null when
+// `exit` is no failure.
+void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit);
 
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream);
 void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream);

@@ -5,6 +5,7 @@
 #include "failure_lines.h"
 #include "flipped_faces.h"
 #include "input_protection.h"
+#include "interruption_scope.h"
 #include "marked_mesh_writing.h"
 #include "mesh_picture.h"
 #include "output_path_check.h"
@@ -13,6 +14,7 @@
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "repair/isolated_repair.h"
 #include "repair/mesh_repair.h"
 
 #include <QElapsedTimer>
@@ -73,7 +75,7 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
     report.markPath = request.markPath;
     report.picture.path = request.picturePath;
     report.acceptShells = request.acceptShells;
-    report.isolated = false;
+    report.isolated = !request.inProcess;
     report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
 
     const std::vector<PlannedOutput> outputs{{QStringLiteral("-o"), request.outputPath},
@@ -115,8 +117,26 @@ CommandOutcome runRepairCommand(const CommandRequest& request, ReportStream& str
     options.dropVolumeBelow = request.dropSmallVolume;
     options.acceptShells = request.acceptShells;
     phase.restart();
-    progress.step(QStringLiteral("repairing"));
-    report.repair = repairMesh(reading.mesh, options);
+    progress.step(report.isolated ? QStringLiteral("repairing in the worker") : QStringLiteral("repairing"),
+                  report.isolated ? request.deadlineMs : 0);
+    if (report.isolated) {
+        // As for a Boolean: an interruption ends the worker and removes its workspace.
+        InterruptionScope interruption;
+        IsolatedRepairSettings settings;
+        settings.workerProgram = request.workerProgram;
+        settings.deadlineMs = request.deadlineMs;
+        settings.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
+        IsolatedRepairResult isolated = repairMeshIsolated(reading.mesh, options, settings);
+        if (const int signal = InterruptionScope::receivedSignal(); signal != 0) {
+            outcome.exitCode = ExitCodes::interruptedBase + signal;
+            outcome.standardError = interruptedWorkerLine(signal);
+            return outcome;
+        }
+        report.repair = std::move(isolated.repair);
+        report.workerExit = isolated.workerExit;
+    } else {
+        report.repair = repairMesh(reading.mesh, options);
+    }
     report.timings.repair = elapsedMs(phase);
     report.inputAnalysis = report.repair.inputAnalysis;
     report.inputValidation = report.repair.inputValidation;

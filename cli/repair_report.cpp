@@ -4,6 +4,7 @@
 #include "json_report.h"
 #include "json_writer.h"
 #include "text_report.h"
+#include "worker_failure.h"
 
 #include <QLocale>
 
@@ -159,6 +160,8 @@ const char* repairErrorName(RepairError error)
         return "NotRepaired";
     case RepairError::StepFailed:
         return "StepFailed";
+    case RepairError::WorkerFailed:
+        return "WorkerFailed";
     }
     return "Unknown";
 }
@@ -195,6 +198,8 @@ QString repairReportText(const RepairReport& report)
             text += findingsText(repair.analysis, repair.mesh, report.issuesPerKind);
     }
     line(QStringLiteral("outcome"), QString::fromStdString(repair.message));
+    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(report.workerExit))
+        line(QStringLiteral("cause"), cause->text);
     if (report.written)
         line(QStringLiteral("written"), report.outputPath);
     else
@@ -217,6 +222,52 @@ QString repairReportText(const RepairReport& report)
     }
     line(QStringLiteral("time"), times.join(QStringLiteral(", ")));
     return text;
+}
+
+QString operandRepairText(const OperandRepair& operand)
+{
+    const RepairResult& repair = operand.repair;
+    if (repair.error == RepairError::None) {
+        QStringList steps;
+        for (const RepairStep& step : repair.steps)
+            steps << QStringLiteral("%1: %2").arg(QLatin1String(repairStepName(step.kind)),
+                                                  QString::fromStdString(describeRepairStep(step)));
+        return steps.join(QStringLiteral("; "));
+    }
+    QString text = QStringLiteral("not repaired (%1): %2")
+                       .arg(QLatin1String(repairErrorName(repair.error)), QString::fromStdString(repair.message));
+    if (const std::optional<WorkerFailureCause> cause = workerFailureCause(operand.workerExit))
+        text += QStringLiteral("; ") + cause->text;
+    return text;
+}
+
+void writeOperandRepairJson(JsonWriter& json, const OperandRepair& operand, std::uint64_t placesPerStep)
+{
+    const RepairResult& repair = operand.repair;
+    json.beginObject();
+    json.key("error");
+    json.string(repairErrorName(repair.error));
+    json.key("errorValue");
+    json.integer(static_cast<int>(repair.error));
+    json.key("message");
+    json.string(repair.message);
+    json.key("workerExit");
+    writeWorkerExitJson(json, operand.workerExit);
+    json.key("steps");
+    json.beginArray();
+    for (const RepairStep& step : repair.steps)
+        writeStep(json, step, placesPerStep);
+    json.endArray();
+    json.key("changed");
+    json.boolean(repair.changed);
+    // The repaired mesh's verdict; null when no step ran to make one.
+    json.key("validation");
+    if (repair.error == RepairError::None || repair.error == RepairError::NotRepaired ||
+        repair.error == RepairError::StepFailed)
+        writeVerdict(json, repair.validation);
+    else
+        json.null();
+    json.endObject();
 }
 
 void writeRepairReportJson(const RepairReport& report, ReportStream& stream)
@@ -252,6 +303,8 @@ void writeRepairReportJson(const RepairReport& report, ReportStream& stream)
     json.integer(static_cast<int>(repair.error));
     json.key("message");
     json.string(repair.message);
+    json.key("workerExit");
+    writeWorkerExitJson(json, report.workerExit);
     json.key("inputAnalysis");
     writeAnalysisJson(json, report.inputAnalysis, report.issuesPerKind);
     json.key("inputValidation");

@@ -5,8 +5,11 @@
 // milliseconds; a phase that did not run has none.
 
 #include "command_reports.h"
+#include "json_writer.h"
+#include "operand_repair.h"
 #include "report_stream.h"
 
+#include "boolean/mesh_boolean_result.h"
 #include "repair/mesh_repair.h"
 
 #include <QString>
@@ -32,7 +35,8 @@ struct RepairReport {
     PrintMesh inputMesh; // for the places of the input's findings
     MeshAnalysisResult inputAnalysis;
     MeshValidationResult inputValidation;
-    RepairResult repair; // its mesh, analysis and verdict are the repaired mesh's
+    RepairResult repair;   // its mesh, analysis and verdict are the repaired mesh's
+    WorkerExit workerExit; // an isolated repair whose worker failed by its exit: how it ended
     std::uint64_t issuesPerKind = defaultListedIssuesPerKind;
     QString markPath; // empty when no marked file was asked for
     bool marked = false;
@@ -44,6 +48,13 @@ struct RepairReport {
 const char* repairErrorName(RepairError error);
 
 QString repairReportText(const RepairReport& report);
+// --repair on a Boolean: what was done to one operand, in one line for the text report
+// ("weld vertices: merged 12 vertices; fill holes: ..."), or why it was not repaired
+// with the faults that remain and, for a failed worker, its cause.
+QString operandRepairText(const OperandRepair& repair);
+// The same as {"error", "errorValue", "message", "workerExit", "steps", "changed",
+// "validation"}, the steps as in the repair report's "steps".
+void writeOperandRepairJson(JsonWriter& json, const OperandRepair& repair, std::uint64_t placesPerStep);
 void writeRepairReportJson(const RepairReport& report, ReportStream& stream);
 
 } // namespace ZedirOruveved

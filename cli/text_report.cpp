@@ -3,6 +3,7 @@
 #include "enumerator_names.h"
 #include "issue_listing.h"
 #include "refusal_hint.h"
+#include "repair_report.h"
 #include "worker_failure.h"
 
 #include "boolean/boolean_messages.h"
@@ -374,6 +375,17 @@ QString booleanReportText(const BooleanReport& report)
     text += table(operands, {false, false, true, true, true, false}, QStringLiteral("  "));
 
     std::vector<QStringList> lines;
+    // --repair: each operand a repair was tried on, as the table numbers and names it.
+    for (std::size_t k = 0; k < report.repairs.size() && k < report.inputs.size(); ++k) {
+        if (!report.repairs[k])
+            continue;
+        const QString role = k == 0 ? QStringLiteral("source") : operandRole(report.operation);
+        const QString who = many ? QStringLiteral("%1 %2").arg(k + 1).arg(role) : role;
+        const bool repaired = report.repairs[k]->repair.error == RepairError::None;
+        lines.push_back(
+            {repaired ? QStringLiteral("repaired") : QStringLiteral("repair"),
+             QStringLiteral("%1 %2: %3").arg(who, fileName(report.inputs[k]), operandRepairText(*report.repairs[k]))});
+    }
     if (many)
         lines.push_back({QStringLiteral("steps"),
                          report.refusedStep == 0 ? QStringLiteral("%1 Booleans of two, each judged").arg(report.steps)

@@ -48,7 +48,11 @@ QString signalText(std::int64_t signal)
 
 std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result)
 {
-    const WorkerExit& exit = result.workerExit;
+    return workerFailureCause(result.workerExit);
+}
+
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit)
+{
     if (!exit.failed)
         return std::nullopt;
     if (exit.crashed)

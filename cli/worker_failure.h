@@ -30,7 +30,9 @@ struct WorkerFailureCause {
     QString text; // for a person: what happened, with the limit or the signal
 };
 
-// The cause of a worker's failed exit, or nothing when `result` is no such failure.
+// The cause of a worker's failed exit, or nothing when `exit` is no such failure.
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit);
+// The same for an isolated Boolean's result.
 std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result);
 
 // The name of the kind in the JSON report ("ResultTooLarge").

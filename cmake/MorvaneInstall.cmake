@@ -22,6 +22,7 @@ function(morvane_install_component component)
 endfunction()
 
 # The exported names: Morvane::geometry, Morvane::shells, Morvane::mesh_files, Morvane::exchange,
+# Morvane::repair_records, Morvane::repair,
 # Morvane::boolean (with its backend Morvane::mcut) and the worker program Morvane::worker.
 set_target_properties(morvane_geometry PROPERTIES EXPORT_NAME geometry)
 morvane_install_component(geometry morvane_geometry)
@@ -37,9 +38,16 @@ if(TARGET morvane_mesh_files)
     list(APPEND morvane_components mesh_files)
 endif()
 
+# The exchange carries a repair's plain records (Morvane::repair_records) as well.
 set_target_properties(morvane_exchange PROPERTIES EXPORT_NAME exchange)
-morvane_install_component(exchange morvane_exchange)
+set_target_properties(morvane_repair_records PROPERTIES EXPORT_NAME repair_records)
+morvane_install_component(exchange morvane_exchange morvane_repair_records)
 list(APPEND morvane_components exchange)
+
+# The repair, in process or with its steps in the worker.
+set_target_properties(morvane_repair PROPERTIES EXPORT_NAME repair)
+morvane_install_component(repair morvane_repair)
+list(APPEND morvane_components repair)
 
 # The Boolean needs a backend; the worker is the program an isolated Boolean starts.
 if(TARGET morvane_mcut AND TARGET MorvaneMeshBooleanWorker)

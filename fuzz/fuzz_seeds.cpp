@@ -83,6 +83,32 @@ int main(int argc, char** argv)
                                                    scaled(cube, 4.0), translated(cube, {1, 1, 1})}) ==
           WriteOutcome::Written;
 
+    // A repair of a tetrahedron with a face missing, and the answers a worker gives.
+    {
+        WorkerInput repair;
+        repair.source = tetra;
+        repair.source.triangles.pop_back();
+        repair.repair = RepairOptions{};
+        repair.repair->weldDistance = 0.01;
+        ok &= writeInputFile(in("format2-repair"), repair) == WriteOutcome::Written;
+        RepairWorkerOutput answer;
+        answer.mesh = tetra;
+        RepairStep fill;
+        fill.kind = RepairStepKind::FillHoles;
+        fill.holesFilled = 1;
+        fill.facesAdded = 1;
+        fill.holesLeftOpen = {200};
+        RepairStep weld;
+        weld.places = {1, 2};
+        answer.steps = {weld, fill};
+        ok &= writeRepairOutputFile(out("repair-filled"), answer) == WriteOutcome::Written;
+        answer.status = static_cast<std::int32_t>(RepairError::LimitExceeded);
+        answer.message = QStringLiteral("weld distance brings too many vertices together to compare");
+        answer.mesh = PrintMesh();
+        answer.steps.clear();
+        ok &= writeRepairOutputFile(out("repair-limit"), answer) == WriteOutcome::Written;
+    }
+
     ok &= writeOutputFile(out("success-tetrahedron"), outcome(MeshBooleanError::None, "", tetra)) ==
           WriteOutcome::Written;
     ok &= writeOutputFile(out("success-cube-message"),

@@ -2,7 +2,7 @@
 // from the writer with its operands byte for byte and a head written from the request it
 // was read as: format 1's operation byte as 0 or 1 (any non-zero value reads as a
 // difference), a format-2 file that asks for a plain union or difference as format 1, and
-// every other format-2 file with its operation code and flags unchanged.
+// every other format-2 file (a repair included) with its operation code and flags unchanged.
 #include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
@@ -21,6 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome != InputReadOutcome::TooLarge && outcome != InputReadOutcome::CannotOpen);
     if (outcome != InputReadOutcome::Read)
         return 0;
+
+    if (input.repair) {
+        // A repair: its one mesh within the result limits; written again, byte for byte
+        // the same file (the flags byte is 0 or 1, the options travel unchanged).
+        FUZZ_CHECK(size > 5 && data[3] == extendedFormatNumber && data[4] == repairOperationCode);
+        FUZZ_CHECK(input.operand.vertices.empty() && input.operand.triangles.empty());
+        checkAcceptedMesh(input.source, resultFaceLimit);
+        const QString again = FuzzWorkspace::path("again.bin");
+        FUZZ_CHECK(writeInputFile(again, input) == WriteOutcome::Written);
+        FUZZ_CHECK(FuzzWorkspace::contents(again) ==
+                   QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        WorkerInput reread;
+        FUZZ_CHECK(readInputFile(again, reread) == InputReadOutcome::Read && reread.repair.has_value());
+        return 0;
+    }
 
     const std::size_t faces = input.source.triangles.size() + input.operand.triangles.size();
     FUZZ_CHECK(faces <= operandFaceLimit);

@@ -3,7 +3,8 @@
 // failure status nothing past the message is read). Two spellings are not canonical and
 // are normalised first: a null text, which the writer spells as empty, and a message
 // that does not survive the trip to UTF-8 and back (an unpaired surrogate); for those the
-// re-encoded file must at least read back to the same outcome.
+// re-encoded file must at least read back to the same outcome. The same bytes go to the
+// reader of a repair's answer as well.
 #include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
@@ -40,10 +41,41 @@ QByteArray canonicalHead(const WorkerOutput& output)
     return head;
 }
 
+// The parent's reader of a repair's answer on the same bytes: an accepted answer is
+// written again the same but for a non-null message and a mesh flag of 1, and reads back
+// to the same answer.
+void checkRepairAnswer(const std::uint8_t* data, std::size_t size)
+{
+    RepairWorkerOutput answer;
+    const OutputReadOutcome outcome = readRepairOutputFile(FuzzWorkspace::put("repair.bin", data, size), answer);
+    FUZZ_CHECK(outcome != OutputReadOutcome::TooLarge && outcome != OutputReadOutcome::CannotOpen);
+    if (outcome != OutputReadOutcome::Read)
+        return;
+    FUZZ_CHECK(answer.status >= 0 && answer.status <= highestRepairErrorNumber);
+    FUZZ_CHECK(!answer.message.isNull());
+    if (!answer.mesh.triangles.empty())
+        checkAcceptedMesh(answer.mesh, resultFaceLimit);
+    FUZZ_CHECK(repairOutputFitsExchange(answer));
+    const QString again = FuzzWorkspace::path("repair-again.bin");
+    FUZZ_CHECK(writeRepairOutputFile(again, answer) == WriteOutcome::Written);
+    RepairWorkerOutput reread;
+    FUZZ_CHECK(readRepairOutputFile(again, reread) == OutputReadOutcome::Read);
+    FUZZ_CHECK(reread.status == answer.status && reread.message == answer.message && reread.mesh == answer.mesh);
+    FUZZ_CHECK(reread.steps.size() == answer.steps.size());
+    for (std::size_t i = 0; i < answer.steps.size(); ++i) {
+        FUZZ_CHECK(reread.steps[i].kind == answer.steps[i].kind);
+        FUZZ_CHECK(reread.steps[i].places == answer.steps[i].places);
+        FUZZ_CHECK(reread.steps[i].holesLeftOpen == answer.steps[i].holesLeftOpen);
+    }
+    // Only a null message (written empty) and a mesh flag above 1 change bytes, not sizes.
+    FUZZ_CHECK(FuzzWorkspace::contents(again).size() == static_cast<qsizetype>(size));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    checkRepairAnswer(data, size);
     WorkerOutput output;
     const OutputReadOutcome outcome = readOutputFile(FuzzWorkspace::put("output.bin", data, size), output);
     FUZZ_CHECK(outcome != OutputReadOutcome::TooLarge && outcome != OutputReadOutcome::CannotOpen);

@@ -105,24 +105,32 @@ std::string describeRepairStep(const RepairStep& step)
     return "";
 }
 
-RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
+bool prepareRepair(const PrintMesh& mesh, const RepairOptions& options, RepairResult& result)
 {
-    if (!(options.weldDistance >= 0.0) || !std::isfinite(options.weldDistance))
-        return refusal(RepairError::LimitExceeded, "weld distance must be a finite number, 0 or more");
-    if (options.maximumHoleEdges < 1 || options.maximumHoleEdges > maximumHoleEdgesCeiling)
-        return refusal(RepairError::LimitExceeded,
-                       "largest hole to fill must be 1 to " + std::to_string(maximumHoleEdgesCeiling) + " edges");
-    if (!(options.dropVolumeBelow >= 0.0) || !std::isfinite(options.dropVolumeBelow))
-        return refusal(RepairError::LimitExceeded, "small shell volume must be a finite number, 0 or more");
+    result = RepairResult();
+    if (!(options.weldDistance >= 0.0) || !std::isfinite(options.weldDistance)) {
+        result = refusal(RepairError::LimitExceeded, "weld distance must be a finite number, 0 or more");
+        return false;
+    }
+    if (options.maximumHoleEdges < 1 || options.maximumHoleEdges > maximumHoleEdgesCeiling) {
+        result = refusal(RepairError::LimitExceeded,
+                         "largest hole to fill must be 1 to " + std::to_string(maximumHoleEdgesCeiling) + " edges");
+        return false;
+    }
+    if (!(options.dropVolumeBelow >= 0.0) || !std::isfinite(options.dropVolumeBelow)) {
+        result = refusal(RepairError::LimitExceeded, "small shell volume must be a finite number, 0 or more");
+        return false;
+    }
     const std::uint64_t triangleLimit = std::min(options.maximumTriangles, repairTriangleLimit);
-    if (mesh.triangles.size() > triangleLimit || mesh.vertices.size() > 3 * triangleLimit)
-        return refusal(RepairError::LimitExceeded, "mesh has " + std::to_string(mesh.triangles.size()) +
-                                                       " triangles and " + std::to_string(mesh.vertices.size()) +
-                                                       " vertices; repair takes at most " +
-                                                       std::to_string(triangleLimit) + " triangles and " +
-                                                       std::to_string(3 * triangleLimit) + " vertices");
+    if (mesh.triangles.size() > triangleLimit || mesh.vertices.size() > 3 * triangleLimit) {
+        result = refusal(RepairError::LimitExceeded, "mesh has " + std::to_string(mesh.triangles.size()) +
+                                                         " triangles and " + std::to_string(mesh.vertices.size()) +
+                                                         " vertices; repair takes at most " +
+                                                         std::to_string(triangleLimit) + " triangles and " +
+                                                         std::to_string(3 * triangleLimit) + " vertices");
+        return false;
+    }
 
-    RepairResult result;
     result.inputAnalysis = analyzeSource(mesh, MeshAnalysisOptions{});
     result.inputValidation = validateSolid(mesh, result.inputAnalysis, options.acceptShells);
     const MeshAnalysisResult& input = result.inputAnalysis;
@@ -132,7 +140,7 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
         result.mesh = mesh;
         result.analysis = input;
         result.validation = verdict;
-        return result;
+        return false;
     }
     // What cannot be repaired without inventing geometry, or what the analysis could not
     // finish looking at, is refused with the rule's own message.
@@ -144,7 +152,7 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
         result.mesh = mesh;
         result.analysis = input;
         result.validation = verdict;
-        return result;
+        return false;
     }
     if (options.weldDistance > 0.0 && input.bounds.valid) {
         const MeshBounds& b = input.bounds;
@@ -153,10 +161,15 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
         if (extent / options.weldDistance > weldCellsPerCoordinate) {
             result.error = RepairError::LimitExceeded;
             result.message = "weld distance is too small for the mesh's coordinates";
-            return result;
+            return false;
         }
     }
+    return true;
+}
 
+bool runRepairSteps(const PrintMesh& mesh, const RepairOptions& options, RepairResult& result)
+{
+    const MeshAnalysisResult& input = result.inputAnalysis;
     RepairSoup soup{mesh.vertices, mesh.triangles, std::vector<std::uint32_t>(mesh.triangles.size())};
     std::iota(soup.faceOrigin.begin(), soup.faceOrigin.end(), 0u);
 
@@ -168,7 +181,7 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
             result.error = RepairError::LimitExceeded;
             result.message = "weld distance brings too many vertices together to compare";
             result.steps.clear();
-            return result;
+            return false;
         }
         welded = weld->verticesMerged > 0;
         result.steps.push_back(std::move(*weld));
@@ -210,17 +223,29 @@ RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
 
     result.mesh.vertices = std::move(soup.points);
     result.mesh.triangles = std::move(soup.triangles);
+    return true;
+}
+
+void judgeRepair(const PrintMesh& mesh, const RepairOptions& options, RepairResult& result)
+{
     result.changed = result.mesh != mesh;
     result.analysis = analyzeSource(result.mesh, MeshAnalysisOptions{});
     result.validation = validateSolid(result.mesh, result.analysis, options.acceptShells);
     if (result.error != RepairError::None)
-        return result;
+        return;
     if (result.validation.code != MeshValidationCode::Accepted) {
         result.error = RepairError::NotRepaired;
         result.message = "repair did not reach an accepted mesh: " + result.validation.message;
-        return result;
+        return;
     }
     result.message = repairedMessage;
+}
+
+RepairResult repairMesh(const PrintMesh& mesh, const RepairOptions& options)
+{
+    RepairResult result;
+    if (prepareRepair(mesh, options, result) && runRepairSteps(mesh, options, result))
+        judgeRepair(mesh, options, result);
     return result;
 }
 

@@ -20,6 +20,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace ZedirOruveved;
 using namespace ZedirOruveved::McutWorkerProtocol;
@@ -543,7 +545,9 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
         input.request = plainRequest(true); // the reader must overwrite it
         const InputReadOutcome outcome =
             readInput(extendedInputBytes(static_cast<std::uint8_t>(operation), 1, a, a), input);
-        if (operation > 2) {
+        if (operation == 3)
+            continue; // a repair, whose options follow the flags (below)
+        if (operation > 3) {
             EXPECT_EQ(outcome, InputReadOutcome::BadOperationCode) << "operation code " << operation;
             continue;
         }
@@ -563,7 +567,194 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
         EXPECT_EQ(input.request.acceptShells, flags == 1);
     }
     // The operation code is judged before the flags.
-    EXPECT_EQ(readInput(extendedInputBytes(3, 0x80, a, a)), InputReadOutcome::BadOperationCode);
+    EXPECT_EQ(readInput(extendedInputBytes(4, 0x80, a, a)), InputReadOutcome::BadOperationCode);
+}
+
+namespace {
+
+// A repair's "input.bin": format 2, operation code 3, flags, weld distance, smallest
+// volume kept, largest hole, fewest faces, then the one mesh.
+QByteArray repairInputBytes(std::uint8_t flags, double weld, double volume, std::int32_t holeEdges, std::int32_t faces,
+                            const PrintMesh& mesh)
+{
+    return Bytes{}.i32(2).u8(3).u8(flags).f64(weld).f64(volume).i32(holeEdges).i32(faces).mesh(mesh).data;
+}
+
+RepairWorkerOutput repairOutput()
+{
+    RepairWorkerOutput output;
+    output.status = static_cast<std::int32_t>(RepairError::StepFailed);
+    output.message = QStringLiteral("fill holes: st\u00fcck");
+    output.mesh = TestMeshes::tetrahedron();
+    RepairStep weld;
+    weld.kind = RepairStepKind::WeldVertices;
+    weld.verticesMerged = 2;
+    weld.places = {3, 7};
+    RepairStep fill;
+    fill.kind = RepairStepKind::FillHoles;
+    fill.holesFilled = 1;
+    fill.facesAdded = 5;
+    fill.verticesAdded = 1;
+    fill.holesLeftOpen = {200, 0x7fffffff};
+    output.steps = {weld, fill};
+    return output;
+}
+
+void expectSameOutput(const RepairWorkerOutput& read, const RepairWorkerOutput& written)
+{
+    EXPECT_EQ(read.status, written.status);
+    EXPECT_EQ(read.message, written.message);
+    EXPECT_EQ(read.mesh, written.mesh);
+    ASSERT_EQ(read.steps.size(), written.steps.size());
+    for (std::size_t i = 0; i < read.steps.size(); ++i) {
+        const RepairStep& a = read.steps[i];
+        const RepairStep& b = written.steps[i];
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(std::tie(a.verticesMerged, a.verticesAdded, a.verticesRemoved, a.facesRemoved, a.facesAdded,
+                           a.facesReversed, a.edgesStitched, a.holesFilled, a.shellsChanged),
+                  std::tie(b.verticesMerged, b.verticesAdded, b.verticesRemoved, b.facesRemoved, b.facesAdded,
+                           b.facesReversed, b.edgesStitched, b.holesFilled, b.shellsChanged));
+        EXPECT_EQ(a.holesLeftOpen, b.holesLeftOpen);
+        EXPECT_EQ(a.places, b.places);
+    }
+}
+
+} // namespace
+
+// A repair travels in format 2 with its options and one mesh; Booleans keep their bytes.
+TEST_F(ExchangeFiles, CarriesARepairWithItsOptionsAndOneMesh)
+{
+    const PrintMesh mesh = TestMeshes::unitCube();
+    WorkerInput input;
+    input.source = mesh;
+    input.operand = TestMeshes::tetrahedron(); // not written for a repair
+    RepairOptions options;
+    options.weldDistance = 0.25;
+    options.dropVolumeBelow = 1.5;
+    options.maximumHoleEdges = 77;
+    options.dropFacesBelow = 3;
+    options.acceptShells = true;
+    input.repair = options;
+    ASSERT_EQ(writeInputFile(path("input.bin"), input), WriteOutcome::Written);
+    const QByteArray expected = repairInputBytes(1, 0.25, 1.5, 77, 3, mesh);
+    EXPECT_EQ(contents(path("input.bin")), expected);
+
+    WorkerInput read;
+    read.operand = TestMeshes::tetrahedron();
+    ASSERT_EQ(readInput(expected, read), InputReadOutcome::Read);
+    ASSERT_TRUE(read.repair.has_value());
+    EXPECT_EQ(read.repair->weldDistance, 0.25);
+    EXPECT_EQ(read.repair->dropVolumeBelow, 1.5);
+    EXPECT_EQ(read.repair->maximumHoleEdges, 77u);
+    EXPECT_EQ(read.repair->dropFacesBelow, 3u);
+    EXPECT_TRUE(read.repair->acceptShells);
+    EXPECT_EQ(read.source, mesh);
+    EXPECT_TRUE(read.operand.triangles.empty());
+
+    // Every prefix is refused, and so is a byte after the mesh.
+    for (qsizetype size = 0; size < expected.size(); ++size)
+        EXPECT_NE(readInput(expected.left(size)), InputReadOutcome::Read) << "cut at " << size;
+    EXPECT_EQ(readInput(expected + QByteArray(1, '\0')), InputReadOutcome::TrailingBytes);
+    // A Boolean read after a repair asks for no repair.
+    ASSERT_EQ(readInput(inputBytes(true, mesh, mesh), read), InputReadOutcome::Read);
+    EXPECT_FALSE(read.repair.has_value());
+
+    struct BadOptions {
+        const char* name;
+        double weld;
+        double volume;
+        std::int32_t holeEdges;
+        std::int32_t faces;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const BadOptions bad[] = {
+        {"negative weld", -0.5, 0, 10, 0}, {"NaN weld", nan, 0, 10, 0}, {"infinite volume", 0, inf, 10, 0},
+        {"negative volume", 0, -1, 10, 0}, {"no hole", 0, 0, 0, 0},     {"hole over the ceiling", 0, 0, 10001, 0},
+        {"negative faces", 0, 0, 10, -1},
+    };
+    for (const BadOptions& c : bad)
+        EXPECT_EQ(readInput(repairInputBytes(0, c.weld, c.volume, c.holeEdges, c.faces, mesh)),
+                  InputReadOutcome::BadRepairOptions)
+            << c.name;
+    EXPECT_EQ(readInput(repairInputBytes(2, 0, 0, 10, 0, mesh)), InputReadOutcome::BadFlags);
+    EXPECT_EQ(readInput(repairInputBytes(0, 0, 0, 10000, 0x7fffffff, mesh)), InputReadOutcome::Read);
+    // The mesh may reach the result limits, not the operands' limit alone.
+    EXPECT_EQ(readInput(repairInputBytes(0, 0, 0, 10, 0, countedMesh(1, 60000))), InputReadOutcome::Read);
+    EXPECT_EQ(readInput(repairInputBytes(0, 0, 0, 10, 0, countedMesh(1, 100001))), InputReadOutcome::BadSource);
+}
+
+TEST_F(ExchangeFiles, CarriesARepairsAnswerWithItsMeshAndSteps)
+{
+    const RepairWorkerOutput output = repairOutput();
+    ASSERT_TRUE(repairOutputFitsExchange(output));
+    ASSERT_EQ(writeRepairOutputFile(path("output.bin"), output), WriteOutcome::Written);
+    const QByteArray bytes = contents(path("output.bin"));
+    RepairWorkerOutput read;
+    ASSERT_EQ(readRepairOutputFile(put("answer.bin", bytes), read), OutputReadOutcome::Read);
+    expectSameOutput(read, output);
+
+    // Without a mesh: the flag says so and nothing stands in its place.
+    RepairWorkerOutput bare = output;
+    bare.mesh = PrintMesh();
+    bare.steps.clear();
+    ASSERT_EQ(writeRepairOutputFile(path("bare.bin"), bare), WriteOutcome::Written);
+    EXPECT_EQ(contents(path("bare.bin")), Bytes{}.i32(2).i32(4).text(u"fill holes: st\u00fcck").u8(0).i32(0).data);
+
+    // Every prefix is refused, and so is a byte after the last step.
+    for (qsizetype size = 0; size < bytes.size(); ++size)
+        EXPECT_NE(readRepairOutputFile(put("cut.bin", bytes.left(size)), read), OutputReadOutcome::Read)
+            << "cut at " << size;
+    EXPECT_EQ(readRepairOutputFile(put("long.bin", bytes + QByteArray(1, '\0')), read),
+              OutputReadOutcome::MalformedSteps);
+    // A Boolean's answer is no repair's answer, and the other way round.
+    EXPECT_EQ(readOutput(bytes), OutputReadOutcome::MalformedHead);
+    EXPECT_EQ(readRepairOutputFile(put("boolean.bin", Bytes{}.i32(1).i32(3).text(u"abc").data), read),
+              OutputReadOutcome::MalformedHead);
+
+    const QByteArray head = Bytes{}.i32(2).i32(0).text(u"").u8(0).data;
+    struct Bad {
+        const char* name;
+        QByteArray bytes;
+        OutputReadOutcome expected;
+    };
+    const std::vector<std::uint32_t> counts(9, 0);
+    auto step = [&](std::uint32_t kind, std::uint32_t firstCount, std::uint32_t holes) {
+        Bytes bytes;
+        bytes.u32(kind).u32(firstCount);
+        for (int i = 1; i < 9; ++i)
+            bytes.u32(0);
+        bytes.u32(holes);
+        for (std::uint32_t i = 0; i < holes && i < 2; ++i)
+            bytes.u32(i);
+        bytes.u32(0);
+        return bytes.data;
+    };
+    const Bad bad[] = {
+        {"status 6", Bytes{}.i32(2).i32(6).text(u"").u8(0).i32(0).data, OutputReadOutcome::MalformedHead},
+        {"negative status", Bytes{}.i32(2).i32(-1).text(u"").u8(0).i32(0).data, OutputReadOutcome::MalformedHead},
+        {"empty mesh record", Bytes{}.i32(2).i32(0).text(u"").u8(1).i32(0).i32(0).i32(0).data,
+         OutputReadOutcome::MalformedMesh},
+        {"eleven steps", head + Bytes{}.u32(11).data, OutputReadOutcome::MalformedSteps},
+        {"step kind 10", head + Bytes{}.u32(1).data + step(10, 0, 0), OutputReadOutcome::MalformedSteps},
+        {"negative count", head + Bytes{}.u32(1).data + step(0, 0x80000000u, 0), OutputReadOutcome::MalformedSteps},
+        {"too many holes", head + Bytes{}.u32(1).data + step(5, 0, 100001), OutputReadOutcome::MalformedSteps},
+    };
+    for (const Bad& c : bad)
+        EXPECT_EQ(readRepairOutputFile(put("bad.bin", c.bytes), read), c.expected) << c.name;
+    EXPECT_EQ(readRepairOutputFile(put("good.bin", head + Bytes{}.u32(1).data + step(9, 0x7fffffff, 2)), read),
+              OutputReadOutcome::Read);
+
+    // The worker writes nothing its parent would refuse.
+    RepairWorkerOutput tooMany = output;
+    tooMany.steps.resize(11);
+    EXPECT_FALSE(repairOutputFitsExchange(tooMany));
+    RepairWorkerOutput tooLarge = output;
+    tooLarge.steps[0].facesRemoved = 0x80000000u;
+    EXPECT_FALSE(repairOutputFitsExchange(tooLarge));
+    RepairWorkerOutput bigMesh = output;
+    bigMesh.mesh = countedMesh(1, 100001);
+    EXPECT_FALSE(repairOutputFitsExchange(bigMesh));
 }
 
 TEST_F(ExchangeFiles, RefusesEveryTruncatedPrefixOfFormatTwo)

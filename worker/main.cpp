@@ -1,13 +1,15 @@
-// The worker executable: one Boolean per run. The parent passes the workspace directory
-// as the only argument; the worker contains itself, reads "input.bin", runs the validated
-// Boolean in this process, writes "output.bin" and tells through its exit code how far it
-// got. It prints nothing: every text travels in "output.bin".
+// The worker executable: one Boolean, or the steps of one repair, per run. The parent
+// passes the workspace directory as the only argument; the worker contains itself, reads
+// "input.bin", runs the validated Boolean (or the repair's steps) in this process, writes
+// "output.bin" and tells through its exit code how far it got. It prints nothing: every
+// text travels in "output.bin".
 #include "bounded_geometry_worker.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "boolean/worker_exit_code.h"
 #include "boolean/worker_protocol.h"
 #include "geometry/invariant.h"
+#include "repair/mesh_repair.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +35,7 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
     case InputReadOutcome::BadFormatNumber:
     case InputReadOutcome::BadOperationCode:
     case InputReadOutcome::BadFlags:
+    case InputReadOutcome::BadRepairOptions:
     case InputReadOutcome::BadSource:
     case InputReadOutcome::BadOperand:
     case InputReadOutcome::TrailingBytes:
@@ -53,9 +56,40 @@ MeshBooleanResult runRequest(const McutWorkerProtocol::WorkerInput& input)
     return service.run(input.source, input.operand, input.request);
 }
 
+WorkerExitCode writtenExitCode(McutWorkerProtocol::WriteOutcome outcome)
+{
+    switch (outcome) {
+    case McutWorkerProtocol::WriteOutcome::Written:
+        return WorkerExitCode::Written;
+    case McutWorkerProtocol::WriteOutcome::CannotOpen:
+        return WorkerExitCode::OutputUnopenable;
+    case McutWorkerProtocol::WriteOutcome::CannotWrite:
+        break;
+    }
+    return WorkerExitCode::OutputUnwritable;
+}
+
+// The steps of a repair; the parent has checked the options and the input's verdict and
+// judges the repaired mesh itself, so the worker neither judges nor writes analyses.
+WorkerExitCode runRepair(const McutWorkerProtocol::WorkerInput& input, const QString& outputPath)
+{
+    RepairResult result;
+    if (prepareRepair(input.source, *input.repair, result))
+        runRepairSteps(input.source, *input.repair, result);
+    McutWorkerProtocol::RepairWorkerOutput output;
+    output.status = static_cast<std::int32_t>(result.error);
+    output.message = QString::fromStdString(result.message);
+    output.mesh = std::move(result.mesh);
+    output.steps = std::move(result.steps);
+    // The parent's reader would refuse more, so nothing is written.
+    if (!McutWorkerProtocol::repairOutputFitsExchange(output))
+        return WorkerExitCode::ResultTooLarge;
+    return writtenExitCode(McutWorkerProtocol::writeRepairOutputFile(outputPath, output));
+}
+
 // Everything between decoding the argument and writing "output.bin"; a standard
 // exception escaping from here (an allocation refused under the cap) is code 8.
-WorkerExitCode runBoolean(const char* workspaceArgument)
+WorkerExitCode runExchange(const char* workspaceArgument)
 {
     const QDir workspace(QString::fromLocal8Bit(workspaceArgument));
 
@@ -63,6 +97,8 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
     const auto read = McutWorkerProtocol::readInputFile(McutWorkerProtocol::inputFilePath(workspace), input);
     if (read != McutWorkerProtocol::InputReadOutcome::Read)
         return inputExitCode(read);
+    if (input.repair)
+        return runRepair(input, McutWorkerProtocol::outputFilePath(workspace));
 
     const MeshBooleanResult result = runRequest(input);
 
@@ -72,21 +108,16 @@ WorkerExitCode runBoolean(const char* workspaceArgument)
         return WorkerExitCode::ResultTooLarge;
 
     const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
-    switch (McutWorkerProtocol::writeOutputFile(outputPath, result)) {
-    case McutWorkerProtocol::WriteOutcome::Written:
+    const McutWorkerProtocol::WriteOutcome written = McutWorkerProtocol::writeOutputFile(outputPath, result);
+    if (written == McutWorkerProtocol::WriteOutcome::Written) {
         // The file holds exactly the fields of the result, and the parent's size bound
         // admits it (the mesh fits, and the messages are short fixed texts).
         MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
                           McutWorkerProtocol::outputFileBytes(result));
         MORVANE_INVARIANT(McutWorkerProtocol::outputFileBytes(result) <=
                           static_cast<std::uint64_t>(McutWorkerProtocol::maximumFileBytes));
-        return WorkerExitCode::Written;
-    case McutWorkerProtocol::WriteOutcome::CannotOpen:
-        return WorkerExitCode::OutputUnopenable;
-    case McutWorkerProtocol::WriteOutcome::CannotWrite:
-        break;
     }
-    return WorkerExitCode::OutputUnwritable;
+    return writtenExitCode(written);
 }
 
 } // namespace
@@ -99,7 +130,7 @@ int main(int argc, char** argv)
     if (!BoundedGeometryWorker::constrainChild())
         return static_cast<int>(WorkerExitCode::Refused);
     try {
-        return static_cast<int>(runBoolean(argv[1]));
+        return static_cast<int>(runExchange(argv[1]));
     } catch (const std::exception&) {
         return static_cast<int>(WorkerExitCode::Exception);
     }

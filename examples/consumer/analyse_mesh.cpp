@@ -1,10 +1,11 @@
 // analyse-mesh FILE: reads a mesh file (STL, OBJ, OFF or PLY) with the installed
-// library, analyses it and prints a few counts and the verdict. Exit code 0 when the
-// mesh is accepted as a Boolean operand, 1 when it is rejected, 2 when the file cannot
-// be read.
+// library, analyses it and prints a few counts and the verdict, and for a rejected mesh
+// what a repair in this process would make of it. Exit code 0 when the mesh is accepted
+// as a Boolean operand, 1 when it is rejected, 2 when the file cannot be read.
 #include <geometry/analyze_source.h>
 #include <geometry/mesh_validation.h>
 #include <mesh_files/mesh_file_reading.h>
+#include <repair/mesh_repair.h>
 
 #include <QString>
 
@@ -28,5 +29,9 @@ int main(int argc, char** argv)
     std::cout << argv[1] << ": " << analysis.vertexCount << " vertices, " << analysis.triangleCount
               << " triangles, volume " << analysis.volume << '\n'
               << (verdict.code == MeshValidationCode::Accepted ? std::string("accepted") : verdict.message) << '\n';
-    return verdict.code == MeshValidationCode::Accepted ? 0 : 1;
+    if (verdict.code == MeshValidationCode::Accepted)
+        return 0;
+    const RepairResult repair = repairMesh(reading.mesh, RepairOptions{});
+    std::cout << "repair: " << repair.message << " (" << repair.steps.size() << " steps)\n";
+    return 1;
 }
