@@ -166,10 +166,10 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
-         {&options.help,      &options.version,    &options.output,       &options.json,      &options.allIssues,
-          &options.inProcess, &options.deadline,   &options.worker,       &options.text,      &options.mark,
-          &options.picture,   &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
-          &options.items,     &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair,
+         {&options.help,         &options.version,    &options.output,       &options.json,      &options.allIssues,
+          &options.inProcess,    &options.deadline,   &options.worker,       &options.text,      &options.mark,
+          &options.picture,      &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
+          &options.items,        &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair,
           &options.maxTriangles, &options.memory})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
@@ -281,9 +281,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option :
-         {&options.noBoxIndex, &options.maxTests, &options.split, &options.items, &options.repair, &options.maxTriangles,
-          &options.memory}) {
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
+                                             &options.repair, &options.maxTriangles, &options.memory}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
@@ -389,9 +388,9 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.kind = CommandKind::Analyze;
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
-    for (const QCommandLineOption* option : {&options.output, &options.inProcess, &options.deadline, &options.worker,
-                                             &options.text, &options.split, &options.items, &options.repair,
-                                             &options.maxTriangles, &options.memory}) {
+    for (const QCommandLineOption* option :
+         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text, &options.split,
+          &options.items, &options.repair, &options.maxTriangles, &options.memory}) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));
