@@ -33,7 +33,7 @@ PrintMesh randomMesh(std::uint32_t vertexCount, std::uint32_t triangleCount, std
 
 const WorkerInput& largestInput()
 {
-    static const WorkerInput input{plainRequest(false), randomMesh(75000, 25000, 1), randomMesh(75000, 25000, 2)};
+    static const WorkerInput input{plainRequest(false), randomMesh(75000, 25000, 1), randomMesh(75000, 25000, 2), {}};
     return input;
 }
 

@@ -1,6 +1,5 @@
 #include "boolean_messages.h"
 
-#include "boolean/worker_protocol.h"
 #include "engine/mcut_api.h"
 #include "shells/multi_shell_validation.h"
 
@@ -8,23 +7,6 @@
 #include <string>
 
 namespace ZedirOruveved::BooleanMessages {
-
-namespace {
-
-// A count with a comma between groups of three digits: 150000 gives "150,000".
-std::string groupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
-}
-
-} // namespace
-
-const std::string workerInputTooLarge =
-    "MCUT worker input exceeds " + groupedDigits(McutWorkerProtocol::operandFaceLimit) + " faces / " +
-    groupedDigits(McutWorkerProtocol::operandVertexLimit) + " vertices; no Boolean started.";
 
 std::string backendStepFailure(std::string_view operation, std::string_view step, std::int32_t code)
 {
@@ -35,6 +17,31 @@ std::string workerFailed(std::int64_t exitCode)
 {
     return "MCUT worker failed (exit " + std::to_string(exitCode) +
            "); backend crash or resource limit contained; no result accepted.";
+}
+
+namespace {
+constexpr std::string_view workerInputTooLargeStart = "MCUT worker input exceeds ";
+constexpr std::string_view workerInputTooLargeEnd = " vertices; no Boolean started.";
+
+// "150000" as "150,000".
+std::string withThousands(std::uint64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+} // namespace
+
+std::string workerInputTooLargeFor(std::uint64_t triangles, std::uint64_t vertices)
+{
+    return std::string(workerInputTooLargeStart) + withThousands(triangles) + " faces / " + withThousands(vertices) +
+           std::string(workerInputTooLargeEnd);
+}
+
+bool isWorkerInputTooLarge(std::string_view message)
+{
+    return message.starts_with(workerInputTooLargeStart) && message.ends_with(workerInputTooLargeEnd);
 }
 
 bool backendRefusedOperation(std::string_view message)

@@ -56,10 +56,15 @@ inline constexpr std::string_view invalidVertexData = "MCUT returned invalid or 
 inline constexpr std::string_view nonFiniteVertexData = "MCUT returned non-finite vertex data";
 inline constexpr std::string_view invalidTriangulationData = "MCUT returned invalid or excessive triangulation data";
 inline constexpr std::string_view invalidTriangleIndices = "MCUT returned invalid triangle indices";
-// The isolated worker's limits, checked before any worker starts, and its deadline. The
-// limits are the exchange's (McutWorkerProtocol::operandFaceLimit, operandVertexLimit):
-// "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started."
-extern const std::string workerInputTooLarge;
+
+// The isolated worker's limits, checked before any worker starts, and its deadline.
+inline constexpr std::string_view workerInputTooLarge =
+    "MCUT worker input exceeds 50,000 faces / 150,000 vertices; no Boolean started.";
+// The same refusal for limits a caller raised: the limits named in the same words, with
+// thousands separators ("300,000"); the defaults give workerInputTooLarge exactly.
+std::string workerInputTooLargeFor(std::uint64_t triangles, std::uint64_t vertices);
+// Whether `message` is that refusal, for any limits.
+bool isWorkerInputTooLarge(std::string_view message);
 inline constexpr std::string_view workerDeadlineExceeded =
     "MCUT worker exceeded its bounded deadline; terminated without a result.";
 // An isolated run that the caller's `cancelled` stopped (error BackendFailed).

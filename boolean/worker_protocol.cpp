@@ -40,10 +40,10 @@ bool exceeds(std::uint32_t count, std::uint64_t limit, std::uint64_t factor)
 // fails to open.
 enum class OpenOutcome { Opened, TooLarge, CannotOpen };
 
-// Reads the whole file into `bytes` (at most maximumFileBytes, checked before opening).
-OpenOutcome readWholeFile(const QString& path, QByteArray& bytes)
+// Reads the whole file into `bytes` (at most `largest` bytes, checked before opening).
+OpenOutcome readWholeFile(const QString& path, QByteArray& bytes, qint64 largest)
 {
-    if (QFileInfo(path).size() > maximumFileBytes)
+    if (QFileInfo(path).size() > largest)
         return OpenOutcome::TooLarge;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -185,13 +185,26 @@ InputReadOutcome readExtendedHead(QDataStream& stream, WorkerInput& input)
     stream >> operation >> flags;
     if (operation > repairOperationCode)
         return InputReadOutcome::BadOperationCode;
-    if ((flags & ~acceptShellsFlag) != 0)
+    if ((flags & ~(acceptShellsFlag | raisedLimitsFlag)) != 0)
         return InputReadOutcome::BadFlags;
     const bool acceptShells = (flags & acceptShellsFlag) != 0;
-    if (operation == repairOperationCode)
+    input.limits = WorkerLimits{};
+    if (operation == repairOperationCode) {
+        // A repair is bounded by the result limits alone: it carries no raised limits.
+        if ((flags & raisedLimitsFlag) != 0)
+            return InputReadOutcome::BadFlags;
         return readRepairOptions(stream, acceptShells, input);
+    }
     input.request = BooleanRequest{static_cast<BooleanOperationKind>(operation), acceptShells};
     input.repair.reset();
+    if ((flags & raisedLimitsFlag) != 0) {
+        quint64 triangles = 0;
+        quint64 memory = 0;
+        stream >> triangles >> memory;
+        input.limits = WorkerLimits{triangles, memory};
+        if (stream.status() != QDataStream::Ok || !input.limits.raised() || !limitsWithinCeilings(input.limits))
+            return InputReadOutcome::BadLimits;
+    }
     return InputReadOutcome::Read;
 }
 
@@ -229,6 +242,23 @@ bool carriesMesh(const PrintMesh& mesh)
 }
 
 } // namespace
+
+WorkerLimits workerLimits(const McutServiceConfiguration& configuration)
+{
+    WorkerLimits limits;
+    limits.operandTriangles =
+        std::clamp(configuration.operandTriangleLimit, defaultWorkerTriangleLimit, workerTriangleCeiling);
+    limits.memoryBytes = std::clamp(std::max(configuration.memoryLimitBytes, workerMemoryFor(limits.operandTriangles)),
+                                    booleanMemoryLimitBytes, workerMemoryCeilingBytes);
+    return limits;
+}
+
+bool limitsWithinCeilings(const WorkerLimits& limits)
+{
+    return limits.operandTriangles >= defaultWorkerTriangleLimit && limits.operandTriangles <= workerTriangleCeiling &&
+           limits.memoryBytes >= std::max(booleanMemoryLimitBytes, workerMemoryFor(limits.operandTriangles)) &&
+           limits.memoryBytes <= workerMemoryCeilingBytes;
+}
 
 bool readMesh(QDataStream& stream, PrintMesh& mesh, std::uint64_t maxFaces)
 {
@@ -296,12 +326,17 @@ WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
                    << static_cast<quint8>(options.acceptShells ? acceptShellsFlag : 0) << options.weldDistance
                    << options.dropVolumeBelow << static_cast<quint32>(options.maximumHoleEdges)
                    << static_cast<quint32>(options.dropFacesBelow);
-        } else if (isPlainRequest(input.request)) {
+        } else if (isPlainRequest(input.request) && !input.limits.raised()) {
             stream << formatNumber << (input.request.operation == BooleanOperationKind::Difference);
         } else {
-            const std::uint8_t flags = input.request.acceptShells ? acceptShellsFlag : 0;
+            std::uint8_t flags = input.request.acceptShells ? acceptShellsFlag : 0;
+            if (input.limits.raised())
+                flags |= raisedLimitsFlag;
             stream << extendedFormatNumber << static_cast<quint8>(input.request.operation)
                    << static_cast<quint8>(flags);
+            if (input.limits.raised())
+                stream << static_cast<quint64>(input.limits.operandTriangles)
+                       << static_cast<quint64>(input.limits.memoryBytes);
         }
     });
     if (input.repair) {
@@ -317,8 +352,10 @@ WriteOutcome writeInputFile(const QString& path, const WorkerInput& input)
 
 InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
 {
+    // The file may be as large as its own limits allow, which only its head can say.
+    const WorkerLimits asked = readInputLimits(path);
     QByteArray bytes;
-    switch (readWholeFile(path, bytes)) {
+    switch (readWholeFile(path, bytes, asked.fileBytes())) {
     case OpenOutcome::TooLarge:
         return InputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:
@@ -348,13 +385,14 @@ InputReadOutcome readInputFile(const QString& path, WorkerInput& input)
             return InputReadOutcome::BadSource;
         return stream.atEnd() ? InputReadOutcome::Read : InputReadOutcome::TrailingBytes;
     }
-    if (!readMesh(stream, input.source, operandFaceLimit))
+    const std::uint64_t triangleLimit = input.limits.operandTriangles;
+    if (!readMesh(stream, input.source, triangleLimit))
         return InputReadOutcome::BadSource;
-    if (!readMesh(stream, input.operand, operandFaceLimit))
+    if (!readMesh(stream, input.operand, triangleLimit))
         return InputReadOutcome::BadOperand;
     if (!stream.atEnd())
         return InputReadOutcome::TrailingBytes;
-    if (input.source.triangles.size() + input.operand.triangles.size() > operandFaceLimit)
+    if (input.source.triangles.size() + input.operand.triangles.size() > triangleLimit)
         return InputReadOutcome::TooManyTriangles;
     return InputReadOutcome::Read;
 }
@@ -371,10 +409,27 @@ WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& resul
     return writeFile(path, bytes);
 }
 
-OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
+WorkerLimits readInputLimits(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Format number, operation, flags and the two limit words.
+    constexpr qint64 headBytes = 4 + 1 + 1 + 8 + 8;
+    QDataStream stream(file.read(headBytes));
+    stream.setVersion(streamVersion);
+    if (readWord(stream) != static_cast<std::uint32_t>(extendedFormatNumber))
+        return {};
+    WorkerInput head;
+    if (readExtendedHead(stream, head) != InputReadOutcome::Read)
+        return {};
+    return head.limits;
+}
+
+OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output, const WorkerLimits& limits)
 {
     QByteArray bytes;
-    switch (readWholeFile(path, bytes)) {
+    switch (readWholeFile(path, bytes, limits.fileBytes())) {
     case OpenOutcome::TooLarge:
         return OutputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:
@@ -396,7 +451,7 @@ OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output)
     output.message = message.isNull() ? QString(QLatin1StringView("")) : message;
     if (status != static_cast<std::uint32_t>(MeshBooleanError::None))
         return OutputReadOutcome::Read;
-    if (!readMesh(stream, output.mesh, resultFaceLimit) || !stream.atEnd())
+    if (!readMesh(stream, output.mesh, limits.resultTriangles()) || !stream.atEnd())
         return OutputReadOutcome::MalformedMesh;
     return OutputReadOutcome::Read;
 }
@@ -448,7 +503,7 @@ WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput
 OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output)
 {
     QByteArray bytes;
-    switch (readWholeFile(path, bytes)) {
+    switch (readWholeFile(path, bytes, maximumFileBytes)) {
     case OpenOutcome::TooLarge:
         return OutputReadOutcome::TooLarge;
     case OpenOutcome::CannotOpen:

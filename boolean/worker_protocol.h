@@ -9,12 +9,17 @@
 // "input.bin" comes in two formats. Format 1 carries a union or a difference as one flag.
 // Format 2, written only for the extended calls (an intersection, or solids of several
 // shells), carries an operation code byte (0 union, 1 difference, 2 intersection) and a
-// flags byte (bit 0: accept several shells; the other bits are 0) in place of the flag.
-// Format 2 also carries a repair of one mesh (operation code 3): the flags byte, the
-// repair's options, then that mesh alone. The worker answers a repair with an
+// flags byte (bit 0: accept several shells; bit 1: raised limits follow; the other bits
+// are 0) in place of the flag. With bit 1, two 64-bit words follow the flags: the operand
+// triangle limit and the worker's memory cap in bytes (WorkerLimits); every limit of the
+// exchange then scales with the triangle limit. A call within the default limits never
+// writes them, so the specified calls travel exactly as before.
+// Format 2 also carries a repair of one mesh (operation code 3): the flags byte (bit 0
+// alone), the repair's options, then that mesh alone. The worker answers a repair with an
 // "output.bin" of format 2 that carries the repaired mesh and the steps that ran.
 
 #include "boolean/boolean_operation.h"
+#include "boolean/mcut_service_configuration.h"
 #include "boolean/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 #include "repair/repair_records.h"
@@ -36,12 +41,13 @@ constexpr QLatin1StringView inputFileName("input.bin");
 constexpr QLatin1StringView outputFileName("output.bin");
 
 constexpr std::int32_t formatNumber = 1;
-constexpr std::int32_t extendedFormatNumber = 2;                   // "input.bin" of an extended call
-constexpr std::uint8_t acceptShellsFlag = 0x01;                    // bit 0 of format 2's flags byte
-constexpr std::uint8_t highestOperationCode = 2;                   // format 2: 0 union, 1 difference, 2 intersection
-constexpr std::uint8_t repairOperationCode = 3;                    // format 2: a repair of one mesh
-constexpr qint64 maximumFileBytes = 16777216;                      // a larger file is refused before opening
-constexpr std::uint64_t operandFaceLimit = 50000;                  // per operand, and both together
+constexpr std::int32_t extendedFormatNumber = 2; // "input.bin" of an extended call
+constexpr std::uint8_t acceptShellsFlag = 0x01;  // bit 0 of format 2's flags byte
+constexpr std::uint8_t raisedLimitsFlag = 0x02;  // bit 1: the limits follow the flags
+constexpr std::uint8_t highestOperationCode = 2; // format 2: 0 union, 1 difference, 2 intersection
+constexpr std::uint8_t repairOperationCode = 3;  // format 2: a repair of one mesh
+constexpr qint64 maximumFileBytes = 16777216;    // a larger file is refused before opening
+constexpr std::uint64_t operandFaceLimit = defaultWorkerTriangleLimit; // per operand, and both together
 constexpr std::uint64_t operandVertexLimit = 3 * operandFaceLimit; // both operands together, as the parent sends them
 constexpr std::uint64_t resultFaceLimit = 100000;
 constexpr std::uint64_t resultVertexLimit = 300000;
@@ -56,32 +62,67 @@ inline QString outputFilePath(const QDir& workspace)
     return workspace.filePath(outputFileName);
 }
 
-// Whether two operands together stay within what the worker's reader of "input.bin"
-// accepts: at most 50,000 triangles and 150,000 vertices.
-inline bool operandsFitExchange(const PrintMesh& source, const PrintMesh& operand)
-{
-    return source.triangles.size() + operand.triangles.size() <= operandFaceLimit &&
-           source.vertices.size() + operand.vertices.size() <= operandVertexLimit;
-}
-
-// Whether a produced mesh stays within what the parent's reader of "output.bin" accepts:
-// at most 100,000 triangles and 300,000 vertices.
-inline bool resultFitsExchange(const PrintMesh& mesh)
-{
-    return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
-}
-
-// Whether a mesh may travel in a repair: both ways within the result limits, at most
-// 100,000 triangles and 300,000 vertices (the repaired mesh is bounded the same way).
+// Whether a mesh may travel in a repair: both ways within the default result limits, at
+// most 100,000 triangles and 300,000 vertices (the repaired mesh is bounded the same way).
 inline bool repairMeshFitsExchange(const PrintMesh& mesh)
 {
-    return resultFitsExchange(mesh);
+    return mesh.triangles.size() <= resultFaceLimit && mesh.vertices.size() <= resultVertexLimit;
 }
 
 // Bytes of one mesh record: two counts, three doubles per vertex, three indices per triangle.
 constexpr std::uint64_t meshRecordBytes(std::uint64_t vertexCount, std::uint64_t triangleCount)
 {
     return 4 + 4 + 24 * vertexCount + 12 * triangleCount;
+}
+
+// What one worker run may take and return: the default limits above, or limits a
+// caller raised (from the configuration, clamped to the ceilings). Every count scales
+// with the operand triangle limit as the defaults do: three vertices per operand
+// triangle, results twice the operands.
+struct WorkerLimits {
+    std::uint64_t operandTriangles = operandFaceLimit;
+    std::uint64_t memoryBytes = booleanMemoryLimitBytes;
+
+    constexpr std::uint64_t operandVertices() const { return 3 * operandTriangles; }
+    constexpr std::uint64_t resultTriangles() const { return 2 * operandTriangles; }
+    constexpr std::uint64_t resultVertices() const { return 6 * operandTriangles; }
+    constexpr bool raised() const
+    {
+        return operandTriangles != operandFaceLimit || memoryBytes != booleanMemoryLimitBytes;
+    }
+    // The largest file either side reads: 16 MiB, or for raised limits the largest
+    // "output.bin" (a result at the limits, with 16 MiB to spare for the message), which
+    // is larger than the largest "input.bin".
+    constexpr qint64 fileBytes() const
+    {
+        if (!raised())
+            return maximumFileBytes;
+        return static_cast<qint64>(4 + 4 + 4 + meshRecordBytes(resultVertices(), resultTriangles())) + maximumFileBytes;
+    }
+    constexpr bool operator==(const WorkerLimits&) const = default;
+};
+
+// The limits a configuration asks for, within the ceilings: the triangle limit clamped to
+// [50,000, workerTriangleCeiling], the memory cap to [512 MiB, workerMemoryCeilingBytes]
+// and raised to what the triangle limit needs (workerMemoryFor).
+WorkerLimits workerLimits(const McutServiceConfiguration& configuration);
+
+// Whether `limits` could have come from workerLimits: what the worker checks in a file.
+bool limitsWithinCeilings(const WorkerLimits& limits);
+
+// Whether two operands together stay within what the worker's reader of "input.bin"
+// accepts: by default at most 50,000 triangles and 150,000 vertices.
+inline bool operandsFitExchange(const PrintMesh& source, const PrintMesh& operand, const WorkerLimits& limits = {})
+{
+    return source.triangles.size() + operand.triangles.size() <= limits.operandTriangles &&
+           source.vertices.size() + operand.vertices.size() <= limits.operandVertices();
+}
+
+// Whether a produced mesh stays within what the parent's reader of "output.bin" accepts:
+// by default at most 100,000 triangles and 300,000 vertices.
+inline bool resultFitsExchange(const PrintMesh& mesh, const WorkerLimits& limits = {})
+{
+    return mesh.triangles.size() <= limits.resultTriangles() && mesh.vertices.size() <= limits.resultVertices();
 }
 
 // The largest legal "input.bin" (format number, operation byte, the two operands at their
@@ -118,8 +159,9 @@ struct WorkerInput {
     BooleanRequest request;
     PrintMesh source;
     PrintMesh operand;
+    WorkerLimits limits = {}; // raised limits send the request in format 2 whatever it is
     // Set for a repair of `source` alone, which travels in format 2 with operation code 3;
-    // `request` and `operand` are then not written (the reader leaves `operand` empty).
+    // `request`, `operand` and `limits` are then not written (the reader leaves `operand` empty).
     std::optional<RepairOptions> repair = std::nullopt;
 };
 
@@ -130,12 +172,13 @@ enum class InputReadOutcome {
     CannotOpen,       // missing or unreadable
     BadFormatNumber,  // the format number is neither 1 nor 2
     BadOperationCode, // format 2: the operation code is above 2
-    BadFlags,         // format 2: a flag bit other than bit 0 is set
+    BadFlags,         // format 2: a flag bit other than bits 0 and 1 is set (bit 0 alone for a repair)
+    BadLimits,        // format 2: raised limits outside the ceilings
     BadRepairOptions, // a repair: a distance or volume not finite or below 0, a largest hole outside 1 to 10,000
     BadSource,        // operand A's mesh record was refused
     BadOperand,       // operand B's mesh record was refused
     TrailingBytes,    // bytes follow operand B
-    TooManyTriangles, // the two operands hold more than 50,000 triangles together
+    TooManyTriangles, // the two operands hold more triangles together than the limit (50,000)
 };
 // A repair's "input.bin" (format 2, operation code 3): after the flags byte the weld
 // distance and the smallest shell volume kept (coordinates), the largest hole filled
@@ -145,6 +188,12 @@ enum class InputReadOutcome {
 // Writes "input.bin". Checks no limits: the parent bounds the operands first.
 WriteOutcome writeInputFile(const QString& path, const WorkerInput& input);
 InputReadOutcome readInputFile(const QString& path, WorkerInput& input);
+
+// The limits "input.bin" asks for, from its head alone (a few bytes): what the worker
+// contains itself to before it reads any operand. Any file that does not name valid
+// raised limits (missing, format 1, malformed) gives the defaults; readInputFile then
+// judges the file.
+WorkerLimits readInputLimits(const QString& path);
 
 // The outcome as the parent receives it.
 struct WorkerOutput {
@@ -188,8 +237,9 @@ OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& 
 // Writes "output.bin": format number, the result's error and message, and the mesh only
 // when the error is None. Checks no limits: the worker bounds the result first.
 WriteOutcome writeOutputFile(const QString& path, const MeshBooleanResult& result);
-// A status from 1 to 5 ends the reading: whatever follows the message is not read.
-OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output);
+// A status from 1 to 5 ends the reading: whatever follows the message is not read. The
+// mesh and the file are bounded by the run's limits.
+OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output, const WorkerLimits& limits = {});
 
 // Bytes of the "output.bin" that writeOutputFile makes of `result`: format number,
 // status, the message as a UTF-16 text with its byte count, and the mesh record for None.

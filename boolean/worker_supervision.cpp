@@ -101,9 +101,10 @@ StepOutcome awaitCleanExit(QProcess& worker, int deadlineMs, const QElapsedTimer
 }
 
 // Reads "output.bin"; a status other than None is the worker's own failure, passed on.
-StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutput& output)
+StepOutcome readOutcome(const QDir& workspaceDir, McutWorkerProtocol::WorkerOutput& output,
+                        const McutWorkerProtocol::WorkerLimits& limits)
 {
-    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output)) {
+    switch (McutWorkerProtocol::readOutputFile(McutWorkerProtocol::outputFilePath(workspaceDir), output, limits)) {
     case McutWorkerProtocol::OutputReadOutcome::Read:
         break;
     case McutWorkerProtocol::OutputReadOutcome::TooLarge:
@@ -149,8 +150,11 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
 {
     MeshBooleanResult working;
 
-    if (!McutWorkerProtocol::operandsFitExchange(source, operand))
-        return fail(working, MeshBooleanError::ResourceLimit, messageText(BooleanMessages::workerInputTooLarge));
+    const McutWorkerProtocol::WorkerLimits limits = McutWorkerProtocol::workerLimits(configuration);
+    if (!McutWorkerProtocol::operandsFitExchange(source, operand, limits))
+        return fail(working, MeshBooleanError::ResourceLimit,
+                    QString::fromStdString(
+                        BooleanMessages::workerInputTooLargeFor(limits.operandTriangles, limits.operandVertices())));
 
     if (WorkerProcess::cancelRequested(configuration.cancelled))
         return fail(working, MeshBooleanError::BackendFailed, messageText(BooleanMessages::workerCancelled));
@@ -163,7 +167,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     const QDir workspaceDir(workspace.path());
 
     if (const StepOutcome failure =
-            writeOperands(workspaceDir, McutWorkerProtocol::WorkerInput{request, source, operand}))
+            writeOperands(workspaceDir, McutWorkerProtocol::WorkerInput{request, source, operand, limits}))
         return fail(working, *failure);
 
     QProcess worker;
@@ -187,7 +191,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart, configuration))
         return fail(working, *failure);
     McutWorkerProtocol::WorkerOutput output;
-    if (const StepOutcome failure = readOutcome(workspaceDir, output))
+    if (const StepOutcome failure = readOutcome(workspaceDir, output, limits))
         return fail(working, *failure);
     tell(configuration.stepObserver, BooleanStep::AnalysingResult);
     return judgedResult(working, output, sourceAnalysis, operandAnalysis, options, request.acceptShells);

@@ -280,6 +280,9 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     configuration.workerProgram = request.workerProgram;
     configuration.deadlineMs = request.deadlineMs;
     configuration.isolated = !request.inProcess;
+    configuration.operandTriangleLimit = request.maxTriangles;
+    configuration.memoryLimitBytes = request.memoryBytes; // 0: what the triangle limit needs, at least 512 MiB
+    report.limits = McutWorkerProtocol::workerLimits(configuration);
     const std::int32_t deadlineMs = configuration.isolated ? request.deadlineMs : 0;
     QString stepOfMany; // "step 3 of 4: " while a Boolean of many runs
     configuration.stepObserver = [&progress, &stepOfMany, isolated = configuration.isolated,
@@ -318,7 +321,8 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
         std::optional<MeshBooleanResult> refusal;
         if (configuration.isolated) {
             progress.step(stepName(BooleanStep::AnalysingOperands, true));
-            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, request.acceptShells);
+            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, request.acceptShells,
+                                     report.limits);
         }
         report.refusedBeforeWorker = refusal.has_value();
         report.result = refusal ? std::move(*refusal)

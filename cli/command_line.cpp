@@ -46,7 +46,10 @@ What a Boolean accepts:
   - the worker takes at most %1 triangles and %2 vertices in total (both
     operands together) and at most %3 s (--deadline), and returns a result of
     at most %4 triangles and %5 vertices: a larger result is refused (the
-    report's cause says so; --in-process has no such limit)
+    report's cause says so); --max-triangles N raises the first limit up to
+    %6 (vertices three times, results twice as many) and the worker's memory
+    cap with it, --memory MiB raises the cap (512 to %7); --in-process has no
+    such limits
   - the tolerances of the analysis are absolute, in the file's own unit:
     millimetres are expected (a model drawn in metres is judged too coarsely)
 
@@ -104,6 +107,18 @@ struct CommandLineOptions {
     QCommandLineOption worker{QStringLiteral("worker"),
                               QStringLiteral("Booleans and repair: the worker executable to start."),
                               QStringLiteral("PATH")};
+    QCommandLineOption maxTriangles{
+        QStringLiteral("max-triangles"),
+        QStringLiteral("Booleans: the triangles the worker takes, both operands together, %1 to %2 (default %1).")
+            .arg(defaultWorkerTriangleLimit)
+            .arg(workerTriangleCeiling),
+        QStringLiteral("N")};
+    QCommandLineOption memory{QStringLiteral("memory"),
+                              QStringLiteral("Booleans: the worker's memory cap in MiB, %1 to %2 (default: 512, or "
+                                             "what --max-triangles needs).")
+                                  .arg(booleanMemoryLimitBytes >> 20)
+                                  .arg(workerMemoryCeilingBytes >> 20),
+                              QStringLiteral("MiB")};
     QCommandLineOption text{QStringLiteral("ascii"),
                             QStringLiteral("Booleans: writes an STL or PLY result as text, not binary.")};
     QCommandLineOption mark{
@@ -152,10 +167,11 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
     parser.setApplicationDescription(QLatin1String(description));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
-         {&options.help,      &options.version,    &options.output,       &options.json,      &options.allIssues,
-          &options.inProcess, &options.deadline,   &options.worker,       &options.text,      &options.mark,
-          &options.picture,   &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
-          &options.items,     &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair})
+         {&options.help,         &options.version,    &options.output,       &options.json,      &options.allIssues,
+          &options.inProcess,    &options.deadline,   &options.worker,       &options.text,      &options.mark,
+          &options.picture,      &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
+          &options.items,        &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair,
+          &options.maxTriangles, &options.memory})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("union, difference, intersection, analyze or repair."));
@@ -173,7 +189,9 @@ QString helpText(const QCommandLineParser& parser)
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::operandVertexLimit)))
                .arg(longestDeadlineMs / 1000)
                .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultFaceLimit)))
-               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultVertexLimit))) +
+               .arg(english.toString(static_cast<qulonglong>(McutWorkerProtocol::resultVertexLimit)))
+               .arg(english.toString(static_cast<qulonglong>(workerTriangleCeiling)))
+               .arg(english.toString(static_cast<qulonglong>(workerMemoryCeilingBytes >> 20))) +
            QLatin1String(exitCodeText);
 }
 
@@ -264,8 +282,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         return usageError(QStringLiteral("repair needs one input file, got %1").arg(request.inputs.size()));
     if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
         return usageError(QStringLiteral("repair needs an output file: -o OUT"));
-    for (const QCommandLineOption* option :
-         {&options.noBoxIndex, &options.maxTests, &options.split, &options.items, &options.repair}) {
+    for (const QCommandLineOption* option : {&options.noBoxIndex, &options.maxTests, &options.split, &options.items,
+                                             &options.repair, &options.maxTriangles, &options.memory}) {
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
@@ -333,6 +351,34 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
     request.repairOperands = parser.isSet(options.repair);
     if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
         return usageError(problem);
+    if (parser.isSet(options.maxTriangles)) {
+        bool valid = false;
+        const qulonglong value = parser.value(options.maxTriangles).toULongLong(&valid);
+        if (!valid || value < defaultWorkerTriangleLimit || value > workerTriangleCeiling)
+            return usageError(QStringLiteral("--max-triangles needs a count from %1 to %2, got '%3'")
+                                  .arg(defaultWorkerTriangleLimit)
+                                  .arg(workerTriangleCeiling)
+                                  .arg(parser.value(options.maxTriangles)));
+        request.maxTriangles = value;
+    }
+    if (parser.isSet(options.memory)) {
+        bool valid = false;
+        const qulonglong mebibytes = parser.value(options.memory).toULongLong(&valid);
+        constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+        const std::uint64_t least =
+            (std::max(booleanMemoryLimitBytes, workerMemoryFor(request.maxTriangles)) + mebibyte - 1) / mebibyte;
+        if (!valid || mebibytes < least || mebibytes > (workerMemoryCeilingBytes >> 20))
+            return usageError(QStringLiteral("--memory needs MiB from %1 to %2%3, got '%4'")
+                                  .arg(least)
+                                  .arg(workerMemoryCeilingBytes >> 20)
+                                  .arg(request.maxTriangles != defaultWorkerTriangleLimit
+                                           ? QStringLiteral(" for --max-triangles %1").arg(request.maxTriangles)
+                                           : QString())
+                                  .arg(parser.value(options.memory)));
+        request.memoryBytes = static_cast<std::uint64_t>(mebibytes) << 20;
+    }
+    if (request.inProcess && (parser.isSet(options.maxTriangles) || parser.isSet(options.memory)))
+        return usageError(QStringLiteral("--max-triangles and --memory apply to the worker, not to --in-process"));
     return runRequest(std::move(request));
 }
 
@@ -343,8 +389,9 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
     request.kind = CommandKind::Analyze;
     if (request.inputs.size() != 1)
         return usageError(QStringLiteral("analyze needs one input file, got %1").arg(request.inputs.size()));
-    for (const QCommandLineOption* option : {&options.output, &options.inProcess, &options.deadline, &options.worker,
-                                             &options.text, &options.split, &options.items, &options.repair}) {
+    for (const QCommandLineOption* option :
+         {&options.output, &options.inProcess, &options.deadline, &options.worker, &options.text, &options.split,
+          &options.items, &options.repair, &options.maxTriangles, &options.memory}) {
         if (parser.isSet(*option))
             return usageError(
                 QStringLiteral("--%1 belongs to the Booleans, not to analyze").arg(option->names().last()));
@@ -379,7 +426,8 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     // An option that takes a value names one file or one number: given twice, either
     // value could be the one meant.
     for (const QCommandLineOption* option :
-         {&options.output, &options.deadline, &options.worker, &options.mark, &options.picture, &options.maxTests}) {
+         {&options.output, &options.deadline, &options.worker, &options.mark, &options.picture, &options.maxTests,
+          &options.maxTriangles, &options.memory}) {
         const QStringList values = parser.values(*option);
         if (values.size() > 1)
             return usageError(QStringLiteral("--%1 is given %2 times ('%3'); give it once; see --help")

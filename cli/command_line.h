@@ -1,6 +1,7 @@
 #pragma once
 // The command line of mesh-boolean:
 //   mesh-boolean union A B [C ...] -o OUT [--in-process] [--deadline MS] [--worker PATH] [--ascii]
+//                                       [--max-triangles N] [--memory MiB]
 //                                       [--picture OUT.png] [--json] [--all-issues]
 //   mesh-boolean difference A B [C ...] -o OUT  (the same options; A minus all the others)
 //   mesh-boolean intersection A B [C ...] -o OUT (the same options)
@@ -34,7 +35,9 @@ struct CommandRequest {
     bool text = false;      // write STL and PLY results as ASCII
     bool inProcess = false;
     std::int32_t deadlineMs = longestDeadlineMs;
-    QString workerProgram; // empty: the worker beside mesh-boolean
+    std::uint64_t maxTriangles = defaultWorkerTriangleLimit; // --max-triangles N: the worker's operand limit
+    std::uint64_t memoryBytes = 0;                           // --memory MiB; 0: what --max-triangles needs
+    QString workerProgram;                                   // empty: the worker beside mesh-boolean
     QString markPath;
     QString picturePath;       // empty: no picture
     bool showProgress = false; // not from the arguments: whether standard error is a terminal

@@ -10,6 +10,7 @@
 #include "mesh_files/length_unit.h"
 
 #include "boolean/mesh_boolean_result.h"
+#include "boolean/worker_protocol.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
 #include "shells/shell_structure.h"
@@ -51,9 +52,10 @@ struct InputFileReport {
 
 struct BooleanReport {
     BooleanOperationKind operation = BooleanOperationKind::Union;
-    bool isolated = true;             // run in the worker process
-    bool refusedBeforeWorker = false; // isolated: an operand refused in this process, no worker started
-    bool acceptShells = false;        // --shells
+    bool isolated = true;                    // run in the worker process
+    bool refusedBeforeWorker = false;        // isolated: an operand refused in this process, no worker started
+    bool acceptShells = false;               // --shells
+    McutWorkerProtocol::WorkerLimits limits; // isolated: what the worker took and could return
     // Every operand, the source first. `source` is the first; `operand` the second, or
     // with more than two operands the one a refusal names (else the last).
     std::vector<InputFileReport> inputs;

@@ -197,9 +197,9 @@ void writeShellsJson(JsonWriter& json, const ShellStructure& structure)
     json.endObject();
 }
 
-void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit)
+void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit, const McutWorkerProtocol::WorkerLimits& limits)
 {
-    const std::optional<WorkerFailureCause> cause = workerFailureCause(exit);
+    const std::optional<WorkerFailureCause> cause = workerFailureCause(exit, limits);
     if (!cause) {
         json.null();
         return;
@@ -285,7 +285,7 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.key("message");
     json.string(result.message);
     json.key("workerExit");
-    writeWorkerExitJson(json, result.workerExit);
+    writeWorkerExitJson(json, result.workerExit, report.limits);
     json.key("sourceAnalysis");
     writeServiceAnalysis(json, result.sourceAnalysis, report.operandsAnalysed, report.issuesPerKind);
     json.key("operandAnalysis");

@@ -35,7 +35,7 @@ void writeShellsJson(JsonWriter& json, const ShellStructure& structure);
 
 // How a failed worker ended: {"code", "crashed", "cause", "description"}; null when
 // `exit` is no failure.
-void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit);
+void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit, const McutWorkerProtocol::WorkerLimits& limits = {});
 
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream);
 void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream);

@@ -28,9 +28,10 @@ std::string_view operandPrefix(BooleanOperationKind operation)
 } // namespace
 
 std::optional<MeshBooleanResult> operandRefusal(const PrintMesh& source, const PrintMesh& operand,
-                                                BooleanOperationKind operation, bool acceptShells)
+                                                BooleanOperationKind operation, bool acceptShells,
+                                                const McutWorkerProtocol::WorkerLimits& limits)
 {
-    if (!McutWorkerProtocol::operandsFitExchange(source, operand))
+    if (!McutWorkerProtocol::operandsFitExchange(source, operand, limits))
         return std::nullopt;
     MeshBooleanResult refusal;
     const MeshAnalysisOptions options;

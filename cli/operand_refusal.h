@@ -7,6 +7,7 @@
 
 #include "boolean/boolean_operation.h"
 #include "boolean/mesh_boolean_result.h"
+#include "boolean/worker_protocol.h"
 #include "geometry/print_mesh.h"
 
 #include <optional>
@@ -21,6 +22,7 @@ namespace ZedirOruveved {
 // - A refusal has SourceInvalid or OperandInvalid, the message the Boolean would give
 //   ("Boolean passage: mesh is open"), both analyses, and no mesh.
 std::optional<MeshBooleanResult> operandRefusal(const PrintMesh& source, const PrintMesh& operand,
-                                                BooleanOperationKind operation, bool acceptShells);
+                                                BooleanOperationKind operation, bool acceptShells,
+                                                const McutWorkerProtocol::WorkerLimits& limits = {});
 
 } // namespace ZedirOruveved

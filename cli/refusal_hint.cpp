@@ -56,20 +56,40 @@ QString severalShells(const BooleanReport& report, const QString& text)
     return report.acceptShells ? text : text + QStringLiteral("; or ") + shellsHint();
 }
 
-// What lets a job through that the worker's limits stop, `reason` saying what the
-// offered way changes. The one place that offers ways past the worker's limits.
-QString largerJobHint(const QString& reason)
+// What lets a job through that the worker's limits stop: first the worker's own option
+// that raises the limit in the way (`raise`, empty when none is left), then --in-process,
+// `reason` saying what that changes. The one place that offers ways past the worker's
+// limits.
+QString largerJobHint(const QString& raise, const QString& reason)
 {
-    return QStringLiteral("--in-process: ") + reason;
+    const QString inProcess = QStringLiteral("--in-process: ") + reason;
+    return raise.isEmpty() ? inProcess : raise + QStringLiteral(", or ") + inProcess;
 }
 
-QString workerFailureHint(WorkerFailureKind kind)
+// --max-triangles with a count that takes `triangles`, while the ceiling allows one.
+QString raiseTriangles(const McutWorkerProtocol::WorkerLimits& limits, std::uint64_t triangles)
+{
+    if (limits.operandTriangles >= workerTriangleCeiling || triangles > workerTriangleCeiling)
+        return {};
+    return QStringLiteral("--max-triangles %1 (at most %2)")
+        .arg(std::max(triangles, limits.operandTriangles + 1))
+        .arg(workerTriangleCeiling);
+}
+
+QString workerFailureHint(WorkerFailureKind kind, const McutWorkerProtocol::WorkerLimits& limits)
 {
     switch (kind) {
     case WorkerFailureKind::ResultTooLarge:
-        return largerJobHint(QStringLiteral("a Boolean in this process may return a larger result"));
+        // A result may hold twice the operand limit: twice the limit again takes one twice as large.
+        return largerJobHint(raiseTriangles(limits, std::min(2 * limits.operandTriangles, workerTriangleCeiling)),
+                             QStringLiteral("a Boolean in this process may return a larger result"));
     case WorkerFailureKind::Exception:
-        return largerJobHint(QStringLiteral("a Boolean in this process is not held to the worker's memory cap"));
+        return largerJobHint(limits.memoryBytes < workerMemoryCeilingBytes
+                                 ? QStringLiteral("a larger --memory (now %1 MiB, at most %2)")
+                                       .arg(limits.memoryBytes >> 20)
+                                       .arg(workerMemoryCeilingBytes >> 20)
+                                 : QString(),
+                             QStringLiteral("a Boolean in this process is not held to the worker's memory cap"));
     case WorkerFailureKind::InputUnreadable:
     case WorkerFailureKind::OutputUnopenable:
     case WorkerFailureKind::OutputUnwritable:
@@ -187,16 +207,20 @@ QString refusalHint(const BooleanReport& report)
             return shells;
         return markHint(report.operand.path);
     case MeshBooleanError::ResourceLimit:
-        if (message == Messages::workerInputTooLarge)
-            return largerJobHint(QStringLiteral("the worker takes at most %1 triangles and %2 vertices together")
-                                     .arg(McutWorkerProtocol::operandFaceLimit)
-                                     .arg(McutWorkerProtocol::operandVertexLimit));
+        if (Messages::isWorkerInputTooLarge(message)) {
+            const std::uint64_t triangles =
+                report.sourceAnalysisShown.triangleCount + report.operandAnalysisShown.triangleCount;
+            return largerJobHint(raiseTriangles(report.limits, triangles),
+                                 QStringLiteral("the worker takes at most %1 triangles and %2 vertices together")
+                                     .arg(report.limits.operandTriangles)
+                                     .arg(report.limits.operandVertices()));
+        }
         if (message == Messages::workerDeadlineExceeded)
             return QStringLiteral("a longer --deadline (at most %1 ms), or --in-process").arg(longestDeadlineMs);
         return {};
     case MeshBooleanError::BackendFailed:
-        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result))
-            return workerFailureHint(cause->kind);
+        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result, report.limits))
+            return workerFailureHint(cause->kind, report.limits);
         if (message.starts_with(Messages::workerUnavailablePrefix))
             return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
         if (message == Messages::noFragments && (report.operation == BooleanOperationKind::Difference))

@@ -423,7 +423,7 @@ QString booleanReportText(const BooleanReport& report)
         lines.push_back({QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
                                                         .arg(QLatin1String(meshBooleanErrorName(result.error)),
                                                              QString::fromStdString(result.message))});
-        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result))
+        if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result, report.limits))
             lines.push_back({QStringLiteral("cause"), cause->text});
         lines.push_back({QStringLiteral("written"), QStringLiteral("nothing")});
         const QString tryThis = refusalHint(report);

@@ -46,12 +46,14 @@ QString signalText(std::int64_t signal)
 
 } // namespace
 
-std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result)
+std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result,
+                                                     const McutWorkerProtocol::WorkerLimits& limits)
 {
-    return workerFailureCause(result.workerExit);
+    return workerFailureCause(result.workerExit, limits);
 }
 
-std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit)
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit,
+                                                     const McutWorkerProtocol::WorkerLimits& limits)
 {
     if (!exit.failed)
         return std::nullopt;
@@ -69,11 +71,10 @@ std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit)
         return WorkerFailureCause{WorkerFailureKind::InputMalformed,
                                   QStringLiteral("the worker refused the operands it was handed as malformed")};
     case WorkerExitCode::ResultTooLarge:
-        return WorkerFailureCause{
-            WorkerFailureKind::ResultTooLarge,
-            QStringLiteral("the result is larger than the worker may return (at most %1 "
-                           "triangles and %2 vertices)")
-                .arg(count(McutWorkerProtocol::resultFaceLimit), count(McutWorkerProtocol::resultVertexLimit))};
+        return WorkerFailureCause{WorkerFailureKind::ResultTooLarge,
+                                  QStringLiteral("the result is larger than the worker may return (at most %1 "
+                                                 "triangles and %2 vertices)")
+                                      .arg(count(limits.resultTriangles()), count(limits.resultVertices()))};
     case WorkerExitCode::OutputUnopenable:
         return WorkerFailureCause{
             WorkerFailureKind::OutputUnopenable,

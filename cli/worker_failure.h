@@ -6,6 +6,7 @@
 // (boolean/worker_exit_code.h), or from the signal that ended it.
 
 #include "boolean/mesh_boolean_result.h"
+#include "boolean/worker_protocol.h"
 
 #include <QString>
 
@@ -30,10 +31,13 @@ struct WorkerFailureCause {
     QString text; // for a person: what happened, with the limit or the signal
 };
 
-// The cause of a worker's failed exit, or nothing when `exit` is no such failure.
-std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit);
+// The cause of a worker's failed exit, or nothing when `exit` is no such failure. `limits`
+// are the run's, named by the cause of a result too large.
+std::optional<WorkerFailureCause> workerFailureCause(const WorkerExit& exit,
+                                                     const McutWorkerProtocol::WorkerLimits& limits = {});
 // The same for an isolated Boolean's result.
-std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result);
+std::optional<WorkerFailureCause> workerFailureCause(const MeshBooleanResult& result,
+                                                     const McutWorkerProtocol::WorkerLimits& limits = {});
 
 // The name of the kind in the JSON report ("ResultTooLarge").
 const char* workerFailureKindName(WorkerFailureKind kind);

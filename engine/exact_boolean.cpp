@@ -15,16 +15,19 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 
 namespace {
 
+// Whether the operands were already found cuttable (by the local path's checks).
+enum class Operands { Unchecked, Checked };
+
 BooleanStatus computeWholeMeshBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
-                                      std::vector<Fragment>& fragments)
+                                      std::vector<Fragment>& fragments, Operands operands)
 {
     RoundedMesh a;
     RoundedMesh b;
     // The two operands share nothing: they are checked at the same time.
     bool cuttableA = false;
     bool cuttableB = false;
-    runSideBySide([&] { cuttableA = buildCuttableOperand(source, a); },
-                  [&] { cuttableB = buildCuttableOperand(cut, b); });
+    const auto build = operands == Operands::Checked ? buildCheckedOperand : buildCuttableOperand;
+    runSideBySide([&] { cuttableA = build(source, a); }, [&] { cuttableB = build(cut, b); });
     if (!cuttableA || !cuttableB)
         return BooleanStatus::NotCuttable;
     // The corefinement reads and writes the exact points only.
@@ -64,11 +67,12 @@ BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, 
         case LocalOutcome::NotCuttable:
             return BooleanStatus::NotCuttable;
         case LocalOutcome::Undecided:
+            // The operands passed the local path's checks, which are the same judgement.
             fragments.clear();
-            break;
+            return computeWholeMeshBoolean(source, cut, preset, fragments, Operands::Checked);
         }
     }
-    return computeWholeMeshBoolean(source, cut, preset, fragments);
+    return computeWholeMeshBoolean(source, cut, preset, fragments, Operands::Unchecked);
 }
 
 } // namespace ZedirOruveved::Engine

@@ -21,7 +21,8 @@ namespace ZedirOruveved::Engine {
 enum class LocalOutcome {
     Done,        // fragments hold the result; none when it is empty
     NotCuttable, // an operand does not bound a volume, or the result would not be a manifold
-    Undecided,   // a step could not decide locally; the whole-mesh corefinement must answer
+    Undecided,   // both operands bound a volume, but a step could not decide locally (or the
+                 // result has rounding slivers): the whole-mesh corefinement must answer
 };
 
 // Computes one Boolean locally.

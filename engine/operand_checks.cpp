@@ -233,16 +233,33 @@ bool checkCuttableOperand(const OperandMesh& operand, OperandTopology& topology)
     return shellsNestConsistently(operand, topology);
 }
 
-bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh)
+namespace {
+
+// The coordinates are doubles already: the exact points hold the same numbers.
+void addExactPoints(RoundedMesh& mesh)
 {
-    if (!pairsEveryEdge(operand) || !buildMesh(operand, mesh) || !boundsVolume(operand, mesh))
-        return false;
-    // The coordinates are doubles already: the exact points hold the same numbers.
     const ExactPointMap exact = exactPoints(mesh);
     for (const auto v : mesh.vertices()) {
         const auto& p = mesh.point(v);
         exact[v] = ExactKernel::Point_3(p.x(), p.y(), p.z());
     }
+}
+
+} // namespace
+
+bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh)
+{
+    if (!pairsEveryEdge(operand) || !buildMesh(operand, mesh) || !boundsVolume(operand, mesh))
+        return false;
+    addExactPoints(mesh);
+    return true;
+}
+
+bool buildCheckedOperand(const OperandMesh& operand, RoundedMesh& mesh)
+{
+    if (!buildMesh(operand, mesh))
+        return false;
+    addExactPoints(mesh);
     return true;
 }
 

@@ -14,6 +14,11 @@ namespace ZedirOruveved::Engine {
 // - False when the operand does not bound a volume; `mesh` is then unspecified.
 bool buildCuttableOperand(const OperandMesh& operand, RoundedMesh& mesh);
 
+// Builds the mesh of an operand that checkCuttableOperand has accepted, with no check
+// repeated; its exact points included.
+// - False only should the mesh not take a face, which an accepted operand never makes.
+bool buildCheckedOperand(const OperandMesh& operand, RoundedMesh& mesh);
+
 // The same judgement on the flat arrays, with no mesh built: the edges pair up, every
 // vertex has one fan, no two faces intersect (operandSelfIntersects), and each shell
 // faces outward exactly when an even number of the other shells hold it (its volume's

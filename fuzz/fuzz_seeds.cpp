@@ -70,17 +70,24 @@ int main(int argc, char** argv)
     const PrintMesh cube = unitCube();
     const PrintMesh single{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
 
-    ok &= writeInputFile(in("union-tetrahedra"), {plainRequest(false), tetra, translated(tetra, {0.5, 0.5, 0.5})}) ==
+    ok &= writeInputFile(in("union-tetrahedra"),
+                         {plainRequest(false), tetra, translated(tetra, {0.5, 0.5, 0.5}), {}}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("difference-cube-tetrahedron"), {plainRequest(true), cube, tetra, {}}) ==
           WriteOutcome::Written;
-    ok &= writeInputFile(in("difference-cube-tetrahedron"), {plainRequest(true), cube, tetra}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("single-triangles"), {plainRequest(false), single, single}) == WriteOutcome::Written;
-    ok &= writeInputFile(in("icosphere-open-box"), {plainRequest(true), icosphere(1), openBox()}) ==
+    ok &= writeInputFile(in("single-triangles"), {plainRequest(false), single, single, {}}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("icosphere-open-box"), {plainRequest(true), icosphere(1), openBox(), {}}) ==
           WriteOutcome::Written;
     // Format 2: an intersection, and a difference that accepts several shells.
-    ok &= writeInputFile(in("format2-intersection"), {BooleanRequest{BooleanOperationKind::Intersection, false}, cube,
-                                                      tetra}) == WriteOutcome::Written;
+    ok &= writeInputFile(in("format2-intersection"),
+                         {BooleanRequest{BooleanOperationKind::Intersection, false}, cube, tetra, {}}) ==
+          WriteOutcome::Written;
     ok &= writeInputFile(in("format2-hollowing"), {BooleanRequest{BooleanOperationKind::Difference, true},
-                                                   scaled(cube, 4.0), translated(cube, {1, 1, 1})}) ==
+                                                   scaled(cube, 4.0),
+                                                   translated(cube, {1, 1, 1}),
+                                                   {}}) == WriteOutcome::Written;
+    // Raised limits: a plain union that travels in format 2 with its two limit words.
+    ok &= writeInputFile(in("format2-raised-limits"),
+                         {plainRequest(false), cube, tetra, WorkerLimits{200000, booleanMemoryLimitBytes}}) ==
           WriteOutcome::Written;
 
     // A repair of a tetrahedron with a face missing, and the answers a worker gives.

@@ -2,7 +2,9 @@
 // from the writer with its operands byte for byte and a head written from the request it
 // was read as: format 1's operation byte as 0 or 1 (any non-zero value reads as a
 // difference), a format-2 file that asks for a plain union or difference as format 1, and
-// every other format-2 file (a repair included) with its operation code and flags unchanged.
+// every other format-2 file (a repair included) with its operation code and flags
+// unchanged, and raised limits with their two words unchanged. Whatever a file asks, the
+// limits stay within the ceilings and bound the operands.
 #include "accepted_mesh.h"
 #include "boolean/worker_protocol.h"
 #include "fuzz_check.h"
@@ -37,14 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    const std::uint64_t limit = input.limits.operandTriangles;
+    FUZZ_CHECK(input.limits == WorkerLimits{} || limitsWithinCeilings(input.limits));
     const std::size_t faces = input.source.triangles.size() + input.operand.triangles.size();
-    FUZZ_CHECK(faces <= operandFaceLimit);
-    checkAcceptedMesh(input.source, operandFaceLimit);
-    checkAcceptedMesh(input.operand, operandFaceLimit);
+    FUZZ_CHECK(faces <= limit);
+    checkAcceptedMesh(input.source, limit);
+    checkAcceptedMesh(input.operand, limit);
     const bool extended = size > 5 && data[3] == extendedFormatNumber;
     if (extended) {
         FUZZ_CHECK(data[4] == static_cast<std::uint8_t>(input.request.operation) && data[4] <= highestOperationCode);
-        FUZZ_CHECK(data[5] == (input.request.acceptShells ? acceptShellsFlag : 0));
+        FUZZ_CHECK(data[5] == ((input.request.acceptShells ? acceptShellsFlag : 0) |
+                               (input.limits.raised() ? raisedLimitsFlag : 0)));
     } else {
         FUZZ_CHECK(input.request.operation ==
                    (data[4] != 0 ? BooleanOperationKind::Difference : BooleanOperationKind::Union));
@@ -57,15 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString again = FuzzWorkspace::path("again.bin");
     FUZZ_CHECK(writeInputFile(again, input) == WriteOutcome::Written);
     const QByteArray written = FuzzWorkspace::contents(again);
-    const qsizetype headBytes = extended ? 6 : 5;
-    const qsizetype writtenHeadBytes = isPlainRequest(input.request) ? 5 : 6;
+    const qsizetype limitBytes = input.limits.raised() ? 16 : 0;
+    const qsizetype headBytes = extended ? 6 + limitBytes : 5;
+    const bool writtenPlain = isPlainRequest(input.request) && !input.limits.raised();
+    const qsizetype writtenHeadBytes = writtenPlain ? 5 : 6 + limitBytes;
     const QByteArray operands(reinterpret_cast<const char*>(data) + headBytes,
                               static_cast<qsizetype>(size) - headBytes);
     FUZZ_CHECK(written.mid(writtenHeadBytes) == operands);
-    if (isPlainRequest(input.request))
+    if (writtenPlain)
         FUZZ_CHECK(written.left(5) == QByteArray::fromHex("00000001") +
                                           char(input.request.operation == BooleanOperationKind::Difference ? 1 : 0));
     else
-        FUZZ_CHECK(written.left(6) == QByteArray(reinterpret_cast<const char*>(data), 6));
+        FUZZ_CHECK(written.left(6 + limitBytes) == QByteArray(reinterpret_cast<const char*>(data), 6 + limitBytes));
     return 0;
 }

@@ -1587,9 +1587,10 @@ TEST(CommandLine, WorkerExitsAreReportedByTheirCause)
         const char* hint; // empty: no hint
     };
     const Case cases[] = {
-        {"exit-5", "ResultTooLarge", false, 5, "at most 100,000 triangles and 300,000 vertices", "--in-process"},
+        {"exit-5", "ResultTooLarge", false, 5, "at most 100,000 triangles and 300,000 vertices",
+         "--max-triangles 100000"},
         {"exit-6", "OutputUnopenable", false, 6, "could not create its result file", "TMPDIR"},
-        {"exit-8", "Exception", false, 8, "out of memory", "--in-process"},
+        {"exit-8", "Exception", false, 8, "out of memory", "a larger --memory (now 512 MiB"},
         {"exit-42", "Unknown", false, 42, "exit code 42, which it never uses", ""},
         {"abort", "Crashed", true, SIGABRT, "signal 6 (SIGABRT", ""},
         {"segfault", "Crashed", true, SIGSEGV, "(SIGSEGV", ""},
@@ -1627,6 +1628,41 @@ TEST(CommandLine, WorkerExitsAreReportedByTheirCause)
     EXPECT_TRUE(parseJson(success).value("workerExit").isNull());
 }
 
+// A job past the worker's default limit is refused with a hint at --max-triangles, and
+// runs isolated once the limit is raised; the refusal names the limit in force.
+TEST(CommandLine, RaisedTriangleLimitsLetLargerJobsRunIsolated)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    // Two spheres of 29,700 triangles each: 59,400 together.
+    const QString a = writeMesh(folder, "a.stl", TestMeshes::uvSphere(100, 150, 1.0));
+    const QString b =
+        writeMesh(folder, "b.stl", TestMeshes::translated(TestMeshes::uvSphere(100, 150, 1.0), {0.5, 0.1, 0.05}));
+    const QString output = dir.filePath("united.stl");
+    const QStringList job{"union", a, b, "-o", output};
+
+    const CliRun refused = runCli(job);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.standardOutput.contains("exceeds 50,000 faces / 150,000 vertices"))
+        << refused.standardOutput.toStdString();
+    EXPECT_TRUE(refused.standardOutput.contains(QRegularExpression("try +--max-triangles 59400 ")))
+        << refused.standardOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(output));
+
+    const CliRun stillRefused = runCli(job + QStringList{"--max-triangles", "55000", "--json"});
+    EXPECT_EQ(stillRefused.exitCode, 1);
+    EXPECT_EQ(parseJson(stillRefused).value("message").toString(),
+              "MCUT worker input exceeds 55,000 faces / 165,000 vertices; no Boolean started.");
+
+    const CliRun raised = runCli(job + QStringList{"--max-triangles", "60000", "--json"});
+    ASSERT_EQ(raised.exitCode, 0) << raised.standardOutput.toStdString();
+    const QJsonObject report = parseJson(raised);
+    EXPECT_TRUE(report.value("isolated").toBool());
+    EXPECT_EQ(report.value("error").toString(), "None");
+    EXPECT_TRUE(QFile::exists(output));
+}
+
 // Usage errors read alike and name what is wrong; a folder is named as a folder.
 TEST(CommandLine, UsageErrorsNameWhatIsWrong)
 {
@@ -1654,6 +1690,12 @@ TEST(CommandLine, UsageErrorsNameWhatIsWrong)
          2,
          "mesh-boolean: --picture is given 2 times ('" + dir.filePath("a.png") + "', '" + dir.filePath("b.png") +
              "'); give it once; see --help\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--max-triangles", "10"},
+         2,
+         "mesh-boolean: --max-triangles needs a count from 50000 to 2000000, got '10'\n"},
+        {{"union", cube, cube, "-o", dir.filePath("out.off"), "--max-triangles", "400000", "--memory", "600"},
+         2,
+         "mesh-boolean: --memory needs MiB from 714 to 8192 for --max-triangles 400000, got '600'\n"},
         {{"union", cube, cube, "-o", dir.filePath("out.off"), "--split"},
          2,
          "mesh-boolean: --split writes the pieces of a result of several shells, which only --shells accepts: add "

@@ -161,7 +161,7 @@ TEST_F(ExchangeFiles, WritesBothFilesByteExactly)
     const PrintMesh a = TestMeshes::tetrahedron();
     const PrintMesh b = TestMeshes::translated(TestMeshes::unitCube(), {0.25, 0.25, 0.25});
 
-    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(true), a, b}), WriteOutcome::Written);
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(true), a, b, {}}), WriteOutcome::Written);
     EXPECT_EQ(contents(path("input.bin")).toHex(), inputBytes(true, a, b).toHex());
     EXPECT_EQ(contents(path("input.bin")).size(), 5 + (8 + 24 * 4 + 12 * 4) + (8 + 24 * 8 + 12 * 12));
 
@@ -183,7 +183,7 @@ TEST_F(ExchangeFiles, WritesBothFilesByteExactly)
 
 TEST_F(ExchangeFiles, WritersReportFilesTheyCannotWrite)
 {
-    const WorkerInput input{plainRequest(false), TestMeshes::tetrahedron(), TestMeshes::tetrahedron()};
+    const WorkerInput input{plainRequest(false), TestMeshes::tetrahedron(), TestMeshes::tetrahedron(), {}};
     const MeshBooleanResult result = resultWith(MeshBooleanError::None, "ok", TestMeshes::tetrahedron());
     const QString inMissingFolder = QDir(workspace.path()).filePath("missing/input.bin");
     EXPECT_EQ(writeInputFile(inMissingFolder, input), WriteOutcome::CannotOpen);
@@ -508,8 +508,10 @@ TEST_F(ExchangeFiles, RoundTripsRandomMeshesThroughBothFiles)
     };
 
     for (int round = 0; round < 20; ++round) {
-        const WorkerInput sent{plainRequest(round % 2 == 1), randomMesh(1 + round * 7, 1 + round * 5),
-                               randomMesh(3 + round, 2 + round * 3)};
+        const WorkerInput sent{plainRequest(round % 2 == 1),
+                               randomMesh(1 + round * 7, 1 + round * 5),
+                               randomMesh(3 + round, 2 + round * 3),
+                               {}};
         ASSERT_EQ(writeInputFile(path("input.bin"), sent), WriteOutcome::Written);
         WorkerInput received;
         ASSERT_EQ(readInputFile(path("input.bin"), received), InputReadOutcome::Read);
@@ -549,7 +551,7 @@ TEST_F(ExchangeFiles, WritesFormatTwoOnlyForExtendedRequests)
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{c.request, a, b}), WriteOutcome::Written);
+        ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{c.request, a, b, {}}), WriteOutcome::Written);
         EXPECT_EQ(contents(path("input.bin")), c.expected);
         // What is read back asks for the same Boolean.
         WorkerInput read;
@@ -586,8 +588,13 @@ TEST_F(ExchangeFiles, ReadsEveryFormatTwoOperationCodeAndFlagsByte)
         WorkerInput input;
         const InputReadOutcome outcome =
             readInput(extendedInputBytes(2, static_cast<std::uint8_t>(flags), a, a), input);
-        if (flags > 1) {
+        if (flags > 3) {
             EXPECT_EQ(outcome, InputReadOutcome::BadFlags) << "flags " << flags;
+            continue;
+        }
+        if ((flags & raisedLimitsFlag) != 0) {
+            // The mesh record's counts, read as limits, are far past every ceiling.
+            EXPECT_EQ(outcome, InputReadOutcome::BadLimits) << "flags " << flags;
             continue;
         }
         ASSERT_EQ(outcome, InputReadOutcome::Read) << "flags " << flags;
@@ -782,4 +789,83 @@ TEST_F(ExchangeFiles, CarriesARepairsAnswerWithItsMeshAndSteps)
     RepairWorkerOutput bigMesh = output;
     bigMesh.mesh = countedMesh(1, 100001);
     EXPECT_FALSE(repairOutputFitsExchange(bigMesh));
+}
+
+// Raised limits travel in format 2 whatever the request, bound what the reader takes,
+// and are refused outside the ceilings; the defaults never travel.
+TEST_F(ExchangeFiles, RaisedLimitsTravelInFormatTwoAndBoundTheReading)
+{
+    const PrintMesh a = TestMeshes::tetrahedron();
+    const WorkerLimits raised{200000, booleanMemoryLimitBytes};
+    auto limitsBytes = [&](std::uint8_t flags, std::uint64_t triangles, std::uint64_t memory) {
+        return Bytes{}
+            .i32(2)
+            .u8(0)
+            .u8(flags)
+            .u32(static_cast<std::uint32_t>(triangles >> 32))
+            .u32(static_cast<std::uint32_t>(triangles))
+            .u32(static_cast<std::uint32_t>(memory >> 32))
+            .u32(static_cast<std::uint32_t>(memory))
+            .mesh(a)
+            .mesh(a)
+            .data;
+    };
+
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(false), a, a, raised}), WriteOutcome::Written);
+    EXPECT_EQ(contents(path("input.bin")), limitsBytes(raisedLimitsFlag, raised.operandTriangles, raised.memoryBytes));
+    EXPECT_EQ(readInputLimits(path("input.bin")), raised);
+    WorkerInput read;
+    ASSERT_EQ(readInputFile(path("input.bin"), read), InputReadOutcome::Read);
+    EXPECT_EQ(read.limits, raised);
+    EXPECT_EQ(read.request.operation, BooleanOperationKind::Union);
+    EXPECT_FALSE(read.request.acceptShells);
+    EXPECT_EQ(read.source, a);
+
+    // Outside the ceilings, or "raised" to the defaults: refused, and the worker keeps its
+    // default cap for such a file.
+    struct LimitsCase {
+        const char* name;
+        std::uint64_t triangles;
+        std::uint64_t memory;
+    };
+    const LimitsCase refused[] = {
+        {"the defaults", operandFaceLimit, booleanMemoryLimitBytes},
+        {"below the default triangles", operandFaceLimit - 1, booleanMemoryLimitBytes},
+        {"past the triangle ceiling", workerTriangleCeiling + 1, workerMemoryCeilingBytes},
+        {"too little memory for the triangles", 1000000, workerMemoryFor(1000000) - 1},
+        {"below the default memory", operandFaceLimit, booleanMemoryLimitBytes - 1},
+        {"past the memory ceiling", operandFaceLimit, workerMemoryCeilingBytes + 1},
+    };
+    for (const LimitsCase& c : refused) {
+        SCOPED_TRACE(c.name);
+        WorkerInput input;
+        EXPECT_EQ(readInput(limitsBytes(raisedLimitsFlag, c.triangles, c.memory), input), InputReadOutcome::BadLimits);
+        EXPECT_EQ(readInputLimits(put("input.bin", limitsBytes(raisedLimitsFlag, c.triangles, c.memory))),
+                  WorkerLimits{});
+    }
+
+    // The configuration's limits are clamped to the ceilings, memory raised to what the
+    // triangles need.
+    McutServiceConfiguration configuration;
+    EXPECT_EQ(workerLimits(configuration), WorkerLimits{});
+    configuration.operandTriangleLimit = 400000;
+    EXPECT_EQ(workerLimits(configuration), (WorkerLimits{400000, workerMemoryFor(400000)}));
+    configuration.memoryLimitBytes = std::uint64_t{4} << 30;
+    EXPECT_EQ(workerLimits(configuration), (WorkerLimits{400000, std::uint64_t{4} << 30}));
+    configuration.operandTriangleLimit = 10 * workerTriangleCeiling;
+    configuration.memoryLimitBytes = 10 * workerMemoryCeilingBytes;
+    EXPECT_EQ(workerLimits(configuration), (WorkerLimits{workerTriangleCeiling, workerMemoryCeilingBytes}));
+
+    // A file past 16 MiB is read when its limits allow it, and refused unopened without them.
+    const PrintMesh large = countedMesh(3 * 200000, 200000);
+    const PrintMesh small = countedMesh(3, 1);
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(true), large, small,
+                                                            WorkerLimits{250000, booleanMemoryLimitBytes}}),
+              WriteOutcome::Written);
+    ASSERT_GT(QFileInfo(path("input.bin")).size(), maximumFileBytes);
+    ASSERT_EQ(readInputFile(path("input.bin"), read), InputReadOutcome::Read);
+    EXPECT_EQ(read.source.triangles.size(), 200000u);
+    ASSERT_EQ(writeInputFile(path("input.bin"), WorkerInput{plainRequest(true), large, small, {}}),
+              WriteOutcome::Written);
+    EXPECT_EQ(readInputFile(path("input.bin"), read), InputReadOutcome::TooLarge);
 }

@@ -200,6 +200,16 @@ TEST_F(Supervision, ContainsAMemoryBlowUpUnderTheCap)
     McutMeshBooleanService service = isolatedService(ProcessSandbox::standInProgram(QStringLiteral("blowup")));
     expectEarlyFailure(service.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
                        MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(8));
+
+    // A raised cap is the worker's new bound: it gets to about 1 GiB (exit 11 if it were
+    // still held to 512 MiB), and no further.
+    McutServiceConfiguration raised;
+    raised.workerProgram = ProcessSandbox::standInProgram(QStringLiteral("blowup"));
+    raised.isolated = true;
+    raised.memoryLimitBytes = std::uint64_t{1} << 30;
+    McutMeshBooleanService raisedService(raised);
+    expectEarlyFailure(raisedService.unite(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube()),
+                       MeshBooleanError::BackendFailed, ProcessSandbox::failedWorkerMessage(8));
 }
 
 TEST_F(Supervision, KillsAWorkerPastItsDeadline)

@@ -3,7 +3,9 @@
 // named "standin-<mode>"; the mode picks the misbehaviour:
 //   abort, segfault           crash
 //   hang                      contain itself like the worker, then never end
-//   blowup                    contain itself, then ask for memory until refused (exit 8)
+//   blowup                    contain itself (to the cap "input.bin" asks for), then ask for
+//                             memory until refused: exit 8, or 11 when refused well below
+//                             that cap
 //   exit-N                    end with code N and write nothing
 //   silent                    end with 0 and write nothing
 //   status-6, status-negative a head whose status is out of range
@@ -79,19 +81,23 @@ int echo(const QDir& workspace, int exitCode = 0)
                                                                                                             : 7;
 }
 
-int blowUp()
+int blowUp(const QDir& workspace)
 {
     // Uncapped (an AddressSanitizer build), asking for memory would take it from the machine.
     if (!BoundedGeometryWorker::memoryCapSupported())
         return 9;
-    if (!BoundedGeometryWorker::constrainChild())
+    const std::uint64_t cap =
+        McutWorkerProtocol::readInputLimits(McutWorkerProtocol::inputFilePath(workspace)).memoryBytes;
+    if (!BoundedGeometryWorker::constrainChild(cap))
         return 2;
+    constexpr std::size_t chunkBytes = std::size_t{64} << 20;
     std::vector<std::unique_ptr<char[]>> hoard;
     try {
-        for (int chunk = 0; chunk < 64; ++chunk) // 64 × 64 MiB: far beyond the cap
-            hoard.emplace_back(new char[std::size_t{64} << 20]);
+        for (int chunk = 0; chunk < 256; ++chunk) // 256 × 64 MiB: beyond every cap
+            hoard.emplace_back(new char[chunkBytes]);
     } catch (const std::bad_alloc&) {
-        return 8;
+        // The program and its libraries take less than 256 MiB of the cap.
+        return hoard.size() * chunkBytes + (std::size_t{256} << 20) >= cap ? 8 : 11;
     }
     return 10; // the cap did not hold
 }
@@ -128,7 +134,7 @@ int main(int argc, char** argv)
             pause();
     }
     if (mode == QStringLiteral("blowup"))
-        return blowUp();
+        return blowUp(workspace);
     if (mode.startsWith(QStringLiteral("exit-")))
         return mode.mid(5).toInt();
     if (mode == QStringLiteral("silent"))

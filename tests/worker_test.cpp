@@ -119,7 +119,7 @@ class WorkerProcess : public testing::Test {
 
     void writeInput(const PrintMesh& source, const PrintMesh& operand, bool subtract = false)
     {
-        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {plainRequest(subtract), source, operand}),
+        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {plainRequest(subtract), source, operand, {}}),
                   McutWorkerProtocol::WriteOutcome::Written);
     }
     QByteArray inputBytes() const
@@ -323,7 +323,7 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {testCase.request, testCase.a, testCase.b}),
+        ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {testCase.request, testCase.a, testCase.b, {}}),
                   McutWorkerProtocol::WriteOutcome::Written);
         expectExitCode(0);
         const QByteArray bytes = outputBytes();
@@ -341,7 +341,7 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
 
     // Without the flag, the same hollowing is refused by the single-shell rules.
     ASSERT_EQ(McutWorkerProtocol::writeInputFile(
-                  inputPath(), {BooleanRequest{BooleanOperationKind::Difference, false}, outer, inner}),
+                  inputPath(), {BooleanRequest{BooleanOperationKind::Difference, false}, outer, inner, {}}),
               McutWorkerProtocol::WriteOutcome::Written);
     expectExitCode(0);
     EXPECT_EQ(outputBytes(), expectedHead(5, QStringLiteral("MCUT result: mesh must have exactly one component")));
@@ -350,7 +350,9 @@ TEST_F(WorkerProcess, RunsTheExtendedCallsOfFormatTwo)
 TEST_F(WorkerProcess, EndsWith4OnABadFormatTwoHead)
 {
     ASSERT_EQ(McutWorkerProtocol::writeInputFile(inputPath(), {BooleanRequest{BooleanOperationKind::Intersection, true},
-                                                               TestMeshes::unitCube(), TestMeshes::tetrahedron()}),
+                                                               TestMeshes::unitCube(),
+                                                               TestMeshes::tetrahedron(),
+                                                               {}}),
               McutWorkerProtocol::WriteOutcome::Written);
     const QByteArray valid = inputBytes();
     ASSERT_EQ(valid.left(6), QByteArray::fromHex("000000020201"));

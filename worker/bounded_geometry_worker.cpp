@@ -40,9 +40,9 @@ bool memoryCapSupported()
 #endif
 }
 
-bool constrainChild()
+bool constrainChild(std::uint64_t memoryBytes)
 {
-    if (memoryCapSupported() && !capResource(RLIMIT_AS, memoryCapBytes))
+    if (memoryCapSupported() && !capResource(RLIMIT_AS, static_cast<rlim_t>(memoryBytes)))
         return false;
     if (!capResource(RLIMIT_CORE, 0))
         return false;

@@ -35,6 +35,7 @@ WorkerExitCode inputExitCode(McutWorkerProtocol::InputReadOutcome outcome)
     case InputReadOutcome::BadFormatNumber:
     case InputReadOutcome::BadOperationCode:
     case InputReadOutcome::BadFlags:
+    case InputReadOutcome::BadLimits:
     case InputReadOutcome::BadRepairOptions:
     case InputReadOutcome::BadSource:
     case InputReadOutcome::BadOperand:
@@ -50,7 +51,8 @@ MeshBooleanResult runRequest(const McutWorkerProtocol::WorkerInput& input)
 {
     McutServiceConfiguration configuration;
     configuration.deadlineMs = longestDeadlineMs;
-    configuration.memoryLimitBytes = BoundedGeometryWorker::memoryCapBytes;
+    configuration.memoryLimitBytes = input.limits.memoryBytes;
+    configuration.operandTriangleLimit = input.limits.operandTriangles;
     configuration.isolated = false;
     McutMeshBooleanService service(configuration);
     return service.run(input.source, input.operand, input.request);
@@ -104,7 +106,7 @@ WorkerExitCode runExchange(const char* workspaceArgument)
 
     // The parent's reader would refuse a larger mesh, so it is not written at all,
     // whatever the outcome of the Boolean.
-    if (!McutWorkerProtocol::resultFitsExchange(result.mesh))
+    if (!McutWorkerProtocol::resultFitsExchange(result.mesh, input.limits))
         return WorkerExitCode::ResultTooLarge;
 
     const QString outputPath = McutWorkerProtocol::outputFilePath(workspace);
@@ -115,7 +117,7 @@ WorkerExitCode runExchange(const char* workspaceArgument)
         MORVANE_INVARIANT(static_cast<std::uint64_t>(QFileInfo(outputPath).size()) ==
                           McutWorkerProtocol::outputFileBytes(result));
         MORVANE_INVARIANT(McutWorkerProtocol::outputFileBytes(result) <=
-                          static_cast<std::uint64_t>(McutWorkerProtocol::maximumFileBytes));
+                          static_cast<std::uint64_t>(input.limits.fileBytes()));
     }
     return writtenExitCode(written);
 }
@@ -127,7 +129,12 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     if (argc != 2)
         return static_cast<int>(WorkerExitCode::Refused);
-    if (!BoundedGeometryWorker::constrainChild())
+    // The cap the parent asked for (512 MiB unless it raised the limits), from the few
+    // bytes of the input's head, before any operand is read.
+    const QDir workspace(QString::fromLocal8Bit(argv[1]));
+    const McutWorkerProtocol::WorkerLimits limits =
+        McutWorkerProtocol::readInputLimits(McutWorkerProtocol::inputFilePath(workspace));
+    if (!BoundedGeometryWorker::constrainChild(limits.memoryBytes))
         return static_cast<int>(WorkerExitCode::Refused);
     try {
         return static_cast<int>(runExchange(argv[1]));
