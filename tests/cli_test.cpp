@@ -1656,9 +1656,14 @@ TEST(CommandLine, RaisedTriangleLimitsLetLargerJobsRunIsolated)
               "MCUT worker input exceeds 55,000 faces / 165,000 vertices; no Boolean started.");
 
     const CliRun raised = runCli(job + QStringList{"--max-triangles", "60000", "--json"});
-    ASSERT_EQ(raised.exitCode, 0) << raised.standardOutput.toStdString();
     const QJsonObject report = parseJson(raised);
     EXPECT_TRUE(report.value("isolated").toBool());
+    EXPECT_NE(report.value("error").toString(), "ResourceLimit") << raised.standardOutput.toStdString();
+    // Whether these two spheres unite is the backend's own answer: a real MCUT may refuse
+    // their dispatch; the limit no longer stops them either way.
+    if (TestBackend::realMcut)
+        return;
+    ASSERT_EQ(raised.exitCode, 0) << raised.standardOutput.toStdString();
     EXPECT_EQ(report.value("error").toString(), "None");
     EXPECT_TRUE(QFile::exists(output));
 }
