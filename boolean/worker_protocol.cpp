@@ -241,6 +241,37 @@ bool carriesMesh(const PrintMesh& mesh)
     return !mesh.vertices.empty() && !mesh.triangles.empty();
 }
 
+// Reads a whole "output.bin" of at most `largest` bytes into `bytes`: Read, or why not.
+OutputReadOutcome openOutput(const QString& path, qint64 largest, QByteArray& bytes)
+{
+    switch (readWholeFile(path, bytes, largest)) {
+    case OpenOutcome::TooLarge:
+        return OutputReadOutcome::TooLarge;
+    case OpenOutcome::CannotOpen:
+        return OutputReadOutcome::CannotOpen;
+    case OpenOutcome::Opened:
+        break;
+    }
+    return OutputReadOutcome::Read;
+}
+
+// The head both kinds of "output.bin" begin with: the format number, which must be
+// `format`, the status, at most `highestStatus`, and the message (a null text reads as
+// empty). False when the stream ends or errs inside it.
+bool readOutputHead(QDataStream& stream, std::int32_t format, int highestStatus, std::int32_t& status, QString& message)
+{
+    const std::uint32_t readFormat = readWord(stream);
+    const std::uint32_t readStatus = readWord(stream);
+    QString text;
+    stream >> text; // a null text counts as empty; an odd byte count sets the error
+    if (stream.status() != QDataStream::Ok || readFormat != static_cast<std::uint32_t>(format) ||
+        readStatus > static_cast<std::uint32_t>(highestStatus))
+        return false;
+    status = static_cast<std::int32_t>(readStatus);
+    message = text.isNull() ? QString(QLatin1StringView("")) : text;
+    return true;
+}
+
 } // namespace
 
 WorkerLimits workerLimits(const McutServiceConfiguration& configuration)
@@ -429,27 +460,13 @@ WorkerLimits readInputLimits(const QString& path)
 OutputReadOutcome readOutputFile(const QString& path, WorkerOutput& output, const WorkerLimits& limits)
 {
     QByteArray bytes;
-    switch (readWholeFile(path, bytes, limits.fileBytes())) {
-    case OpenOutcome::TooLarge:
-        return OutputReadOutcome::TooLarge;
-    case OpenOutcome::CannotOpen:
-        return OutputReadOutcome::CannotOpen;
-    case OpenOutcome::Opened:
-        break;
-    }
+    if (const OutputReadOutcome opened = openOutput(path, limits.fileBytes(), bytes); opened != OutputReadOutcome::Read)
+        return opened;
     QDataStream stream(bytes);
     stream.setVersion(streamVersion);
-
-    const std::uint32_t format = readWord(stream);
-    const std::uint32_t status = readWord(stream);
-    QString message;
-    stream >> message; // a null text counts as empty; an odd byte count sets the error
-    if (stream.status() != QDataStream::Ok || format != static_cast<std::uint32_t>(formatNumber) ||
-        status > static_cast<std::uint32_t>(highestBooleanErrorNumber))
+    if (!readOutputHead(stream, formatNumber, highestBooleanErrorNumber, output.status, output.message))
         return OutputReadOutcome::MalformedHead;
-    output.status = static_cast<std::int32_t>(status);
-    output.message = message.isNull() ? QString(QLatin1StringView("")) : message;
-    if (status != static_cast<std::uint32_t>(MeshBooleanError::None))
+    if (output.status != static_cast<std::int32_t>(MeshBooleanError::None))
         return OutputReadOutcome::Read;
     if (!readMesh(stream, output.mesh, limits.resultTriangles()) || !stream.atEnd())
         return OutputReadOutcome::MalformedMesh;
@@ -503,26 +520,12 @@ WriteOutcome writeRepairOutputFile(const QString& path, const RepairWorkerOutput
 OutputReadOutcome readRepairOutputFile(const QString& path, RepairWorkerOutput& output)
 {
     QByteArray bytes;
-    switch (readWholeFile(path, bytes, maximumFileBytes)) {
-    case OpenOutcome::TooLarge:
-        return OutputReadOutcome::TooLarge;
-    case OpenOutcome::CannotOpen:
-        return OutputReadOutcome::CannotOpen;
-    case OpenOutcome::Opened:
-        break;
-    }
+    if (const OutputReadOutcome opened = openOutput(path, maximumFileBytes, bytes); opened != OutputReadOutcome::Read)
+        return opened;
     QDataStream stream(bytes);
     stream.setVersion(streamVersion);
-
-    const std::uint32_t format = readWord(stream);
-    const std::uint32_t status = readWord(stream);
-    QString message;
-    stream >> message; // a null text counts as empty; an odd byte count sets the error
-    if (stream.status() != QDataStream::Ok || format != static_cast<std::uint32_t>(extendedFormatNumber) ||
-        status > static_cast<std::uint32_t>(highestRepairErrorNumber))
+    if (!readOutputHead(stream, extendedFormatNumber, highestRepairErrorNumber, output.status, output.message))
         return OutputReadOutcome::MalformedHead;
-    output.status = static_cast<std::int32_t>(status);
-    output.message = message.isNull() ? QString(QLatin1StringView("")) : message;
     bool withMesh = false;
     stream >> withMesh;
     output.mesh = PrintMesh();

@@ -1,6 +1,7 @@
 #include "repair/detail/face_orientation.h"
 
 #include "repair/detail/cgal_soup.h"
+#include "repair/detail/face_pieces.h"
 
 #include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
 #include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
@@ -22,42 +23,6 @@ struct OrientationRecorder : PMP::Default_orientation_visitor {
     void polygon_orientation_reversed(std::size_t face) { (*reversed)[face] ^= 1; }
     void duplicated_vertex(std::size_t, std::size_t) { ++*pointsAdded; }
 };
-
-struct FaceSets {
-    std::vector<std::uint32_t> parent;
-    explicit FaceSets(std::size_t count) : parent(count) { std::iota(parent.begin(), parent.end(), 0u); }
-    std::uint32_t root(std::uint32_t f)
-    {
-        while (parent[f] != f) {
-            parent[f] = parent[parent[f]];
-            f = parent[f];
-        }
-        return f;
-    }
-    void join(std::uint32_t a, std::uint32_t b) { parent[root(a)] = root(b); }
-};
-
-// Edge-connected pieces of a manifold soup: faces joined across each edge used twice.
-FaceSets pieces(const std::vector<Triangle>& triangles)
-{
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> uses;
-    uses.reserve(3 * triangles.size());
-    for (std::uint32_t face = 0; face < triangles.size(); ++face) {
-        const Triangle& t = triangles[face];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint64_t a = std::min(t[i], t[(i + 1) % 3]);
-            const std::uint64_t b = std::max(t[i], t[(i + 1) % 3]);
-            uses.push_back({a << 32 | b, face});
-        }
-    }
-    std::sort(uses.begin(), uses.end());
-    FaceSets sets(triangles.size());
-    for (std::size_t i = 1; i < uses.size(); ++i) {
-        if (uses[i].first == uses[i - 1].first)
-            sets.join(uses[i].second, uses[i - 1].second);
-    }
-    return sets;
-}
 
 } // namespace
 
@@ -92,7 +57,7 @@ RepairStep orientFaces(RepairSoup& soup)
     // Each piece may be wound either way now; keep the winding most of its faces had, so
     // that a flipped patch is what gets reversed. Whether that is outward is decided
     // later, for whole shells.
-    FaceSets sets = pieces(soup.triangles);
+    FaceSets sets = edgeConnectedPieces(soup.triangles);
     std::vector<std::uint64_t> faces(soup.triangles.size(), 0), flipped(soup.triangles.size(), 0);
     for (std::uint32_t face = 0; face < soup.triangles.size(); ++face) {
         const std::uint32_t piece = sets.root(face);

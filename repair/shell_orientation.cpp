@@ -1,5 +1,7 @@
 #include "repair/detail/shell_orientation.h"
 
+#include "repair/detail/face_pieces.h"
+
 #include "geometry/analyze_source.h"
 #include "shells/shell_structure.h"
 
@@ -10,40 +12,15 @@ namespace ZedirOruveved::RepairDetail {
 
 namespace {
 
-// Whether the faces form one edge-connected piece: union-find across every shared edge.
+// Whether the faces form one edge-connected piece.
 bool onePiece(const std::vector<Triangle>& triangles)
 {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> uses;
-    uses.reserve(3 * triangles.size());
-    for (std::uint32_t face = 0; face < triangles.size(); ++face) {
-        const Triangle& t = triangles[face];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint64_t a = std::min(t[i], t[(i + 1) % 3]);
-            const std::uint64_t b = std::max(t[i], t[(i + 1) % 3]);
-            uses.push_back({a << 32 | b, face});
-        }
+    FaceSets sets = edgeConnectedPieces(triangles);
+    for (std::uint32_t face = 1; face < triangles.size(); ++face) {
+        if (sets.root(face) != sets.root(0))
+            return false;
     }
-    std::sort(uses.begin(), uses.end());
-    std::vector<std::uint32_t> parent(triangles.size());
-    std::iota(parent.begin(), parent.end(), 0u);
-    const auto root = [&parent](std::uint32_t f) {
-        while (parent[f] != f) {
-            parent[f] = parent[parent[f]];
-            f = parent[f];
-        }
-        return f;
-    };
-    std::size_t pieces = triangles.size();
-    for (std::size_t i = 1; i < uses.size(); ++i) {
-        if (uses[i].first != uses[i - 1].first)
-            continue;
-        const std::uint32_t a = root(uses[i].second), b = root(uses[i - 1].second);
-        if (a != b) {
-            parent[a] = b;
-            --pieces;
-        }
-    }
-    return pieces == 1;
+    return !triangles.empty();
 }
 
 double signedVolume(const RepairSoup& soup)
