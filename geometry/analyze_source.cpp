@@ -463,14 +463,17 @@ MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOption
 
     // The search reads only the mesh and writes only its own counts and issues, which
     // come last, so it can run beside the other phases and be added after them: the
-    // result is the same to the bit. The phase clock needs the phases one after another,
-    // so a run with metrics stays on one thread.
+    // result is the same to the bit. The search is by far the longest phase, so it also
+    // judges its pairs on two threads once its join is built (the other phases are done
+    // by then, as a rule). The phase clock needs the phases one after another, so a run
+    // with metrics stays on one thread.
     if (options.metrics == nullptr && result.triangleCount >= smallestTwoThreadMesh && allIndicesBelow(mesh)) {
         MeshAnalysisResult search;
         bool complete = true;
         std::int64_t unusedNanoseconds = 0;
-        runSideBySide([&] { describeTopology(mesh, options, result, clock); },
-                      [&] { complete = detail::searchSelfIntersections(mesh, options, search, unusedNanoseconds); });
+        runSideBySide(
+            [&] { describeTopology(mesh, options, result, clock); },
+            [&] { complete = detail::searchSelfIntersections(mesh, options, search, unusedNanoseconds, true); });
         MORVANE_INVARIANT(result.indicesValid);
         result.intersectionCandidates = search.intersectionCandidates;
         result.intersectionTests = search.intersectionTests;
@@ -484,7 +487,8 @@ MeshAnalysisResult analyzeSource(const PrintMesh& mesh, const MeshAnalysisOption
     describeTopology(mesh, options, result, clock);
     std::int64_t exactTestNanoseconds = 0;
     if (result.indicesValid)
-        result.resourceLimitExceeded = !detail::searchSelfIntersections(mesh, options, result, exactTestNanoseconds);
+        result.resourceLimitExceeded =
+            !detail::searchSelfIntersections(mesh, options, result, exactTestNanoseconds, false);
     if (options.metrics != nullptr) {
         options.metrics->exactTestMicroseconds += static_cast<std::uint64_t>(exactTestNanoseconds) / 1000;
         clock.charge(&MeshAnalysisMetrics::intersectionMicroseconds);

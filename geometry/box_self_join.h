@@ -41,7 +41,7 @@ class BoxSelfJoin {
     // Calls visit(a, b) (box numbers, a != b) once for every unordered pair of
     // overlapping boxes, in no specified order and either way round. visit returns false
     // to stop the join; forEachPair then returns false too.
-    template <typename Visit> bool forEachPair(Visit&& visit)
+    template <typename Visit> bool forEachPair(Visit&& visit) const
     {
         if (levels_.empty())
             return true;
@@ -50,13 +50,84 @@ class BoxSelfJoin {
     }
 
     // The same for the pairs whose boxes lie in different groups (grouped boxes only).
-    template <typename Visit> bool forEachPairAcrossGroups(Visit&& visit)
+    template <typename Visit> bool forEachPairAcrossGroups(Visit&& visit) const
     {
         MORVANE_INVARIANT(grouped_);
         if (levels_.empty())
             return true;
         const auto top = static_cast<int>(levels_.size()) - 1;
         return selfJoin<true>(top, 0, visit);
+    }
+
+    // A share of the join's work, for dividing it among threads: the pairs within one
+    // node (`within`), or the pairs with one box under node a and the other under node b.
+    struct Piece {
+        int levelA = 0;
+        std::size_t a = 0;
+        int levelB = 0;
+        std::size_t b = 0;
+        bool within = true;
+    };
+
+    // Divides the pairs into about `wanted` pieces or more (fewer on a small tree) that
+    // together hold every pair of forEachPair exactly once. Pieces whose two nodes are
+    // separated are left out. Each piece may then be joined on any thread
+    // (forEachPairIn); the join is only read.
+    std::vector<Piece> pieces(std::size_t wanted) const
+    {
+        std::vector<Piece> current;
+        if (levels_.empty())
+            return current;
+        current.push_back(Piece{static_cast<int>(levels_.size()) - 1, 0, 0, 0, true});
+        std::vector<Piece> next;
+        while (current.size() < wanted) {
+            next.clear();
+            bool divided = false;
+            for (const Piece& piece : current) {
+                if (piece.within) {
+                    if (piece.levelA == 0) {
+                        next.push_back(piece);
+                        continue;
+                    }
+                    divided = true;
+                    const int below = piece.levelA - 1;
+                    const std::size_t lower = 2 * piece.a;
+                    next.push_back(Piece{below, lower, 0, 0, true});
+                    if (lower + 1 < nodesAt(below)) {
+                        next.push_back(Piece{below, lower + 1, 0, 0, true});
+                        if (boxesOverlap(boundsOf(below, lower), boundsOf(below, lower + 1)))
+                            next.push_back(Piece{below, lower, below, lower + 1, false});
+                    }
+                    continue;
+                }
+                if (piece.levelA == 0 && piece.levelB == 0) {
+                    next.push_back(piece);
+                    continue;
+                }
+                // Divide the higher node, as the join itself does.
+                divided = true;
+                const bool divideA = piece.levelA >= piece.levelB;
+                const int level = divideA ? piece.levelA - 1 : piece.levelB - 1;
+                const std::size_t first = 2 * (divideA ? piece.a : piece.b);
+                for (std::size_t child = first; child < first + 2 && child < nodesAt(level); ++child) {
+                    const Piece part = divideA ? Piece{level, child, piece.levelB, piece.b, false}
+                                               : Piece{piece.levelA, piece.a, level, child, false};
+                    if (boxesOverlap(boundsOf(part.levelA, part.a), boundsOf(part.levelB, part.b)))
+                        next.push_back(part);
+                }
+            }
+            current.swap(next);
+            if (!divided)
+                break;
+        }
+        return current;
+    }
+
+    // The pairs of one piece, as forEachPair reports them.
+    template <typename Visit> bool forEachPairIn(const Piece& piece, Visit&& visit) const
+    {
+        return piece.within ? selfJoin<false>(piece.levelA, piece.a, visit)
+                            : join<false>(piece.levelA, piece.a, piece.levelB, piece.b, visit);
     }
 
     // Calls visit(number) for every box that overlaps `query`, in no specified order.
@@ -265,7 +336,7 @@ class BoxSelfJoin {
         return !AcrossGroups || sortedGroup_[i] != sortedGroup_[j];
     }
 
-    template <bool AcrossGroups, typename Visit> bool selfJoin(int level, std::size_t node, Visit& visit)
+    template <bool AcrossGroups, typename Visit> bool selfJoin(int level, std::size_t node, Visit& visit) const
     {
         if (AcrossGroups && groupOf(level, node) != mixed)
             return true; // one group under this node: no pair across groups
@@ -283,7 +354,7 @@ class BoxSelfJoin {
 
     // The pairs with one box under node a and the other under node b (distinct nodes).
     template <bool AcrossGroups, typename Visit>
-    bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit)
+    bool join(int levelA, std::size_t a, int levelB, std::size_t b, Visit& visit) const
     {
         if (AcrossGroups && groupOf(levelA, a) != mixed && groupOf(levelA, a) == groupOf(levelB, b))
             return true;
@@ -302,7 +373,7 @@ class BoxSelfJoin {
         return 2 * b + 1 >= nodesAt(levelB - 1) || join<AcrossGroups>(levelA, a, levelB - 1, 2 * b + 1, visit);
     }
 
-    template <bool AcrossGroups, typename Visit> bool leafWithItself(std::size_t leaf, Visit& visit)
+    template <bool AcrossGroups, typename Visit> bool leafWithItself(std::size_t leaf, Visit& visit) const
     {
         const std::size_t end = leafEnd(leaf);
         for (std::size_t i = leafBegin(leaf); i < end; ++i) {
@@ -314,7 +385,7 @@ class BoxSelfJoin {
         return true;
     }
 
-    template <bool AcrossGroups, typename Visit> bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit)
+    template <bool AcrossGroups, typename Visit> bool leafWithLeaf(std::size_t a, std::size_t b, Visit& visit) const
     {
         const std::size_t endA = leafEnd(a);
         const std::size_t beginB = leafBegin(b);

@@ -19,8 +19,10 @@
 #include "detail/sweep_keys.h"
 #include "detail/triangle_pair_intersection.h"
 #include "invariant.h"
+#include "side_by_side.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -240,11 +242,25 @@ struct Crossing {
     }
 };
 
-// Index mode on finite boxes: every overlapping pair from the self-join, judged at once.
+// What one thread of the joined search found: its candidates, the time of its exact
+// tests, and its crossings.
+struct JoinFindings {
+    std::uint64_t candidates = 0;
+    std::int64_t testNanoseconds = 0;
+    std::vector<Crossing> crossings;
+};
+
+// The join is divided into this many pieces or more for two threads, so that the thread
+// that ends first has little left to wait for.
+constexpr std::size_t piecesForTwoThreads = 256;
+
+// Index mode on finite boxes: every overlapping pair from the self-join, judged at once,
+// on one thread or, divided into pieces that the two take in turn, on two; the counts add
+// up and the crossings are sorted, so the result is the same either way.
 // Returns false, with nothing written to `result` or the metrics' test count, when the
 // candidates exceed the budget; the time spent on exact tests is charged either way.
 bool joinedSearch(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
-                  std::int64_t& exactTestNanoseconds)
+                  std::int64_t& exactTestNanoseconds, bool twoThreads)
 {
     const std::size_t triangleCount = mesh.triangles.size();
     // The sweep order's key of each triangle, so that any pair can be put the sweep's way
@@ -254,20 +270,19 @@ bool joinedSearch(const PrintMesh& mesh, const MeshAnalysisOptions& options, Mes
         const Triangle& t = mesh.triangles[j];
         sweepKeys[j] = orderedKey(std::min({mesh.vertices[t[0]].x, mesh.vertices[t[1]].x, mesh.vertices[t[2]].x}));
     }
-    BoxSelfJoin join(triangleCount, [&mesh](std::size_t j) { return boxOf(mesh, static_cast<Index>(j)); });
+    const BoxSelfJoin join(triangleCount, [&mesh](std::size_t j) { return boxOf(mesh, static_cast<Index>(j)); });
 
     const std::vector<Point>& v = mesh.vertices;
     const std::uint64_t budget = options.maximumIntersectionTests;
     const bool timed = options.metrics != nullptr;
-    std::uint64_t candidates = 0;
-    std::int64_t testNanoseconds = 0;
-    std::vector<Crossing> crossings;
-    const bool complete = join.forEachPair([&](Index a, Index b) {
+    // Judges one pair for a thread; `counted` is the candidates it knows of, the budget's
+    // count. False when this pair exceeds the budget; the pair is then not tested.
+    auto judgePair = [&](JoinFindings& findings, std::uint64_t& counted, Index a, Index b) {
         const Triangle& ta = mesh.triangles[a];
         const Triangle& tb = mesh.triangles[b];
         if (shareMoreThanOneVertex(ta, tb))
             return true;
-        if (++candidates > budget)
+        if (++counted > budget)
             return false;
         const bool aFirst = sweepKeys[a] != sweepKeys[b] ? sweepKeys[a] < sweepKeys[b] : a < b;
         const Index first = aFirst ? a : b;
@@ -277,15 +292,47 @@ bool joinedSearch(const PrintMesh& mesh, const MeshAnalysisOptions& options, Mes
         const std::int64_t start = timed ? clockNanoseconds() : 0;
         const bool crossing = trianglesIntersect(v[p[0]], v[p[1]], v[p[2]], v[q[0]], v[q[1]], v[q[2]]);
         if (timed)
-            testNanoseconds += clockNanoseconds() - start;
+            findings.testNanoseconds += clockNanoseconds() - start;
         if (crossing)
-            crossings.push_back(Crossing{sweepKeys[first], sweepKeys[second], first, second});
+            findings.crossings.push_back(Crossing{sweepKeys[first], sweepKeys[second], first, second});
         return true;
-    });
-    exactTestNanoseconds += testNanoseconds;
+    };
+
+    JoinFindings findings[2];
+    bool complete = true;
+    if (!twoThreads) {
+        complete =
+            join.forEachPair([&](Index a, Index b) { return judgePair(findings[0], findings[0].candidates, a, b); });
+    } else {
+        // Each thread takes the next piece not yet taken. Within a piece it counts on from
+        // the candidates of every piece finished so far, so it stops only when the total
+        // is surely past the budget; the total decides at the end.
+        const std::vector<BoxSelfJoin::Piece> pieces = join.pieces(piecesForTwoThreads);
+        std::atomic<std::size_t> nextPiece{0};
+        std::atomic<std::uint64_t> finishedCandidates{0};
+        std::atomic<bool> overBudget{false};
+        auto work = [&](JoinFindings& own) {
+            for (std::size_t piece = nextPiece++; piece < pieces.size() && !overBudget; piece = nextPiece++) {
+                const std::uint64_t before = finishedCandidates.load();
+                std::uint64_t counted = before;
+                const bool withinBudget =
+                    join.forEachPairIn(pieces[piece], [&](Index a, Index b) { return judgePair(own, counted, a, b); });
+                const std::uint64_t found = counted - before;
+                own.candidates += found;
+                if (!withinBudget || finishedCandidates.fetch_add(found) + found > budget)
+                    overBudget = true;
+            }
+        };
+        runSideBySide([&] { work(findings[0]); }, [&] { work(findings[1]); });
+        complete = !overBudget && findings[0].candidates + findings[1].candidates <= budget;
+    }
+    exactTestNanoseconds += findings[0].testNanoseconds + findings[1].testNanoseconds;
     if (!complete)
         return false;
 
+    const std::uint64_t candidates = findings[0].candidates + findings[1].candidates;
+    std::vector<Crossing>& crossings = findings[0].crossings;
+    crossings.insert(crossings.end(), findings[1].crossings.begin(), findings[1].crossings.end());
     std::sort(crossings.begin(), crossings.end());
     result.intersectionCandidates += candidates;
     result.intersectionTests += candidates;
@@ -311,9 +358,10 @@ bool allBoxesFinite(const PrintMesh& mesh)
 } // namespace
 
 bool searchSelfIntersections(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
-                             std::int64_t& exactTestNanoseconds)
+                             std::int64_t& exactTestNanoseconds, bool twoThreads)
 {
-    if (!options.disableBoxIndex && allBoxesFinite(mesh) && joinedSearch(mesh, options, result, exactTestNanoseconds))
+    if (!options.disableBoxIndex && allBoxesFinite(mesh) &&
+        joinedSearch(mesh, options, result, exactTestNanoseconds, twoThreads))
         return true;
     const std::vector<Index> order = sweepOrderOf(mesh);
     std::vector<Box> sweptBoxes(order.size());

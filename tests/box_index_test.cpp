@@ -1,5 +1,7 @@
 // The shape of the triangle box index (numbering, halves, leaves, split axis and ties)
-// and its queries against a brute-force scan.
+// and its queries against a brute-force scan; the box join's pairs, whole and divided into
+// pieces, against the same scan.
+#include "geometry/box_self_join.h"
 #include "geometry/detail/box_index.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,47 @@ TEST(BoxIndex, QueriesMatchABruteForceScan)
             }));
             std::sort(reported.begin(), reported.end());
             EXPECT_EQ(reported, expected);
+        }
+    }
+}
+
+// The join reports every overlapping pair exactly once, and so do its pieces taken
+// together, however many are asked for: on sizes around the leaf of 8 and odd node counts.
+TEST(BoxSelfJoin, PairsAndPiecesMatchABruteForceScan)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(0.0, 10.0);
+    std::uniform_real_distribution<double> size(0.0, 1.5);
+    for (const int count : {0, 1, 7, 8, 9, 100, 1000, 3001}) {
+        SCOPED_TRACE(count);
+        std::vector<Box> boxes;
+        for (int i = 0; i < count; ++i) {
+            const Point corner{coordinate(random), coordinate(random), coordinate(random)};
+            boxes.push_back(Box{corner, {corner.x + size(random), corner.y + size(random), corner.z + size(random)}});
+        }
+        std::multiset<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::uint32_t a = 0; a < boxes.size(); ++a)
+            for (std::uint32_t b = a + 1; b < boxes.size(); ++b)
+                if (boxesOverlap(boxes[a], boxes[b]))
+                    expected.insert({a, b});
+        const BoxSelfJoin join(boxes.size(), [&boxes](std::size_t i) { return boxes[i]; });
+        std::multiset<std::pair<std::uint32_t, std::uint32_t>> found;
+        auto collect = [&found](std::uint32_t a, std::uint32_t b) {
+            found.insert({std::min(a, b), std::max(a, b)});
+            return true;
+        };
+        EXPECT_TRUE(join.forEachPair(collect));
+        EXPECT_EQ(found, expected);
+        for (const std::size_t wanted : {std::size_t{1}, std::size_t{5}, std::size_t{256}}) {
+            SCOPED_TRACE(wanted);
+            found.clear();
+            const std::vector<BoxSelfJoin::Piece> pieces = join.pieces(wanted);
+            if (count > 1000) {
+                EXPECT_GE(pieces.size(), wanted);
+            }
+            for (const BoxSelfJoin::Piece& piece : pieces)
+                EXPECT_TRUE(join.forEachPairIn(piece, collect));
+            EXPECT_EQ(found, expected);
         }
     }
 }

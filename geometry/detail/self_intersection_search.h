@@ -26,7 +26,9 @@ inline std::int64_t clockNanoseconds()
 // - Returns false when the candidate budget ran out: the result then holds exactly what
 //   the search in sweep order had found before the pair that exceeded the budget.
 // - Both candidate modes give identical results for finite coordinates.
+// - With twoThreads, index mode judges the pairs it joins on two threads; the result is
+//   the same as on one.
 bool searchSelfIntersections(const PrintMesh& mesh, const MeshAnalysisOptions& options, MeshAnalysisResult& result,
-                             std::int64_t& exactTestNanoseconds);
+                             std::int64_t& exactTestNanoseconds, bool twoThreads);
 
 } // namespace ZedirOruveved::detail
