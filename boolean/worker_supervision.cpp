@@ -6,6 +6,7 @@
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
+#include "geometry/side_by_side.h"
 #include "shells/multi_shell_validation.h"
 
 #include <QDir>
@@ -180,18 +181,28 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     sinceStart.start();
     const int deadlineMs = std::clamp(configuration.deadlineMs, shortestDeadlineMs, longestDeadlineMs);
 
-    // The operands do not depend on the worker, so the parent analyses them while the
-    // worker runs rather than after it (a second core does the work in parallel). The
-    // analyses enter the result only once the worker's mesh has been received, so every
-    // earlier failure still reports them in their initial state.
+    // The operands do not depend on the worker, so the parent analyses them on a thread
+    // of its own while this one waits for the worker and reads what it left: the deadline
+    // and a cancellation are noticed as promptly as without the analyses, and the mesh is
+    // read while they finish. The produced mesh is analysed once they are done, with both
+    // cores to itself. The analyses enter the result only once the worker's mesh has been
+    // received, so every earlier failure still reports them in their initial state.
     const MeshAnalysisOptions options;
-    MeshAnalysisResult sourceAnalysis = analyzeSource(source, options);
-    MeshAnalysisResult operandAnalysis = analyzeSource(operand, options);
-
-    if (const StepOutcome failure = awaitCleanExit(worker, deadlineMs, sinceStart, configuration))
-        return fail(working, *failure);
+    MeshAnalysisResult sourceAnalysis;
+    MeshAnalysisResult operandAnalysis;
     McutWorkerProtocol::WorkerOutput output;
-    if (const StepOutcome failure = readOutcome(workspaceDir, output, limits))
+    StepOutcome failure;
+    runSideBySide(
+        [&] {
+            failure = awaitCleanExit(worker, deadlineMs, sinceStart, configuration);
+            if (!failure)
+                failure = readOutcome(workspaceDir, output, limits);
+        },
+        [&] {
+            sourceAnalysis = analyzeSource(source, options);
+            operandAnalysis = analyzeSource(operand, options);
+        });
+    if (failure)
         return fail(working, *failure);
     tell(configuration.stepObserver, BooleanStep::AnalysingResult);
     return judgedResult(working, output, sourceAnalysis, operandAnalysis, options, request.acceptShells);
