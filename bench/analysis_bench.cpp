@@ -1,9 +1,13 @@
 // The analysis on generated closed meshes of about 50k, 250k and 1M triangles (a geodesic
-// sphere, a bumpy sphere, many small spheres), single-threaded, in both candidate modes,
-// next to CGAL's equivalent checks and to a plain sort of the mesh's 3·T edge keys.
+// sphere, a bumpy sphere, many small spheres), in both candidate modes, next to CGAL's
+// equivalent checks and to a plain sort of the mesh's 3·T edge keys.
 // Counters: triangles per second, exact tests per triangle, peak working bytes per
-// triangle (heap held above the mark taken before the call), and for CGAL the ratio of
-// its time to ours with the index. All timing is processor time of the one thread.
+// triangle (heap held above the mark taken before the call). The CGAL rows also carry
+// the two goals' ratios measured in the same row, ours and the sort's the best of three
+// runs: CGAL's time over ours with the index on the wall clock (cgal/ours) and in
+// processor time (cgal/ours cpu, which counts both of our threads), and ours over the
+// edge-key sort on either clock (ours/sort, ours/sort cpu). From 20,000 triangles our analysis runs
+// on two threads; CGAL's checks and the sort run on one.
 #include "geometry/analyze_source.h"
 
 #include "benchmark_meshes.h"
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -59,13 +64,43 @@ MeshAnalysisOptions optionsFor(bool sweep)
     return options;
 }
 
-// Processor time, not wall time: the machines these run on are shared, and the work is
-// single-threaded.
-double secondsOf(const auto& work)
+// A run's wall time and the processor time of the whole process (both threads of ours).
+struct Seconds {
+    double wall = 1e30;
+    double processor = 1e30;
+};
+
+Seconds secondsOf(const auto& work)
 {
-    const std::clock_t start = std::clock();
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();
     work();
-    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC};
+}
+
+// The best of three runs, on either clock.
+Seconds bestOfThree(const auto& work)
+{
+    Seconds best;
+    for (int run = 0; run < 3; ++run) {
+        const Seconds seconds = secondsOf(work);
+        best = {std::min(best.wall, seconds.wall), std::min(best.processor, seconds.processor)};
+    }
+    return best;
+}
+
+// The mesh's 3·T edge keys (smaller vertex << 32 | larger vertex), unsorted.
+std::vector<std::uint64_t> edgeKeysOf(const PrintMesh& mesh)
+{
+    std::vector<std::uint64_t> keys;
+    keys.reserve(3 * mesh.triangles.size());
+    for (const Triangle& t : mesh.triangles)
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t a = t[k], b = t[(k + 1) % 3];
+            keys.push_back(a < b ? a << 32 | b : b << 32 | a);
+        }
+    return keys;
 }
 
 void analysis(benchmark::State& state, Shape shape, bool sweep)
@@ -94,16 +129,23 @@ void cgalChecks(benchmark::State& state, Shape shape)
 {
     const PrintMesh& mesh = meshFor(shape, static_cast<int>(state.range(0)));
     const auto triangles = static_cast<double>(mesh.triangles.size());
-    // Our time on the same mesh, the best of three, for the ratio.
-    double ours = 1e30;
-    for (int run = 0; run < 3; ++run)
-        ours = std::min(ours, secondsOf([&] { benchmark::DoNotOptimize(analyzeSource(mesh, optionsFor(false))); }));
-    double theirs = 0;
+    // Our time and the edge-key sort's on the same mesh, for the ratios.
+    const Seconds ours = bestOfThree([&] { benchmark::DoNotOptimize(analyzeSource(mesh, optionsFor(false))); });
+    const std::vector<std::uint64_t> unsorted = edgeKeysOf(mesh);
+    std::vector<std::uint64_t> keys;
+    Seconds sort;
+    for (int run = 0; run < 3; ++run) {
+        keys = unsorted;
+        const Seconds seconds = secondsOf([&] { std::sort(keys.begin(), keys.end()); });
+        sort = {std::min(sort.wall, seconds.wall), std::min(sort.processor, seconds.processor)};
+    }
+    Seconds theirs{0, 0};
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t mark = HeapCounter::resetPeak();
         CgalMeshChecks::Findings findings;
-        theirs += secondsOf([&] { findings = CgalMeshChecks::check(mesh); });
+        const Seconds seconds = secondsOf([&] { findings = CgalMeshChecks::check(mesh); });
+        theirs = {theirs.wall + seconds.wall, theirs.processor + seconds.processor};
         peak = std::max(peak, HeapCounter::peakBytes() - mark);
         if (!findings.closed || !findings.outward || findings.selfIntersecting)
             state.SkipWithError("CGAL disagrees about the generated mesh");
@@ -112,22 +154,22 @@ void cgalChecks(benchmark::State& state, Shape shape)
     state.counters["triangles"] = triangles;
     state.counters["tri/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes/tri"] = static_cast<double>(peak) / triangles;
-    state.counters["cgal/ours"] = theirs / static_cast<double>(state.iterations()) / ours;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["cgal/ours"] = theirs.wall / iterations / ours.wall;
+    state.counters["cgal/ours cpu"] = theirs.processor / iterations / ours.processor;
+    state.counters["ours/sort"] = ours.wall / sort.wall;
+    state.counters["ours/sort cpu"] = ours.processor / sort.processor;
 }
 
 // The yardstick of the goal: sorting the 3·T edge keys of the mesh.
 void edgeKeySort(benchmark::State& state, Shape shape)
 {
     const PrintMesh& mesh = meshFor(shape, static_cast<int>(state.range(0)));
+    const std::vector<std::uint64_t> unsorted = edgeKeysOf(mesh);
     std::vector<std::uint64_t> keys;
     for (auto _ : state) {
         state.PauseTiming();
-        keys.clear();
-        for (const Triangle& t : mesh.triangles)
-            for (int k = 0; k < 3; ++k) {
-                const std::uint64_t a = t[k], b = t[(k + 1) % 3];
-                keys.push_back(a < b ? a << 32 | b : b << 32 | a);
-            }
+        keys = unsorted;
         state.ResumeTiming();
         std::sort(keys.begin(), keys.end());
         benchmark::DoNotOptimize(keys.data());
@@ -138,7 +180,7 @@ void edgeKeySort(benchmark::State& state, Shape shape)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+    b->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What isolation costs: the same union in this process and through a worker process,
-// on two icospheres of 20,480 triangles each, and the bare round trip of a worker on two
+// on two icospheres of 20,480 triangles each and on two of 81,920 (where the parent's
+// analyses of the operands and of the result weigh), and the bare round trip of a worker on two
 // tetrahedra (process start, exchange files, re-analysis of a tiny mesh).
 #include "boolean/mesh_boolean_service.h"
 #include "support/test_meshes.h"
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace ZedirOruveved;
 
@@ -20,7 +23,14 @@ QString workerBesideThisProgram()
 
 void runUnion(benchmark::State& state, const PrintMesh& source, const PrintMesh& operand, bool isolated)
 {
-    McutMeshBooleanService service(workerBesideThisProgram(), 30000, booleanMemoryLimitBytes, isolated);
+    McutServiceConfiguration configuration;
+    configuration.workerProgram = workerBesideThisProgram();
+    configuration.deadlineMs = 30000;
+    configuration.isolated = isolated;
+    // The worker takes both operands whole, however large.
+    configuration.operandTriangleLimit =
+        std::max<std::uint64_t>(defaultWorkerTriangleLimit, source.triangles.size() + operand.triangles.size());
+    McutMeshBooleanService service(configuration);
     for (auto _ : state) {
         MeshBooleanResult result = service.unite(source, operand);
         if (result.error != MeshBooleanError::None) {
@@ -39,6 +49,14 @@ void spheres(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(source.triangles.size() + operand.triangles.size());
 }
 
+void largeSpheres(benchmark::State& state)
+{
+    static const PrintMesh source = TestMeshes::icosphere(6);
+    static const PrintMesh operand = TestMeshes::icosphere(6, 1.0, {0.6, 0.3, 0.1});
+    runUnion(state, source, operand, state.range(0) != 0);
+    state.counters["triangles"] = static_cast<double>(source.triangles.size() + operand.triangles.size());
+}
+
 void tetrahedra(benchmark::State& state)
 {
     static const PrintMesh source = TestMeshes::tetrahedron();
@@ -50,6 +68,12 @@ void tetrahedra(benchmark::State& state)
 
 // Argument 0: in this process; 1: through a worker process.
 BENCHMARK(spheres)->Name("Isolation/SphereUnion")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(largeSpheres)
+    ->Name("Isolation/LargeSphereUnion")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(tetrahedra)
     ->Name("Isolation/TetrahedronRoundTrip")
     ->Arg(0)
