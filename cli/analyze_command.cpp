@@ -65,16 +65,21 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
     // The shells are listed whenever there are several, whichever rule judges the mesh.
     if (request.acceptShells || report.analysis.components > 1)
         report.shells = describeShells(reading.mesh, report.analysis);
-    report.validation = validateBooleanOperand(report.analysis);
+    report.validation = request.acceptShells ? validateMultiShellSolid(report.analysis, *report.shells)
+                                             : validateBooleanOperand(report.analysis);
     report.flippedFaces = flippedFaces(reading.mesh, report.analysis);
-    if (request.acceptShells && report.validation.code == MeshValidationCode::ComponentCount)
-        report.validation = validateMultiShellSolid(report.analysis, *report.shells);
+    // The shells the multi-shell verdict names, marked and drawn as findings.
+    std::vector<std::uint32_t> shellAtFault;
+    if (request.acceptShells) {
+        const ShellFault fault = findShellFault(report.analysis, *report.shells);
+        shellAtFault = trianglesOfShells(*report.shells, fault.first, fault.second);
+    }
     outcome.exitCode = report.validation.code == MeshValidationCode::Accepted ? ExitCodes::success : ExitCodes::refused;
 
     if (!request.markPath.isEmpty()) {
         phase.restart();
         progress.step(QStringLiteral("writing the marked mesh"));
-        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces);
+        const std::vector<FaceMark> marks = faceMarks(reading.mesh, report.analysis, report.flippedFaces, shellAtFault);
         report.unmarkedFaces =
             static_cast<std::uint64_t>(std::count(marks.begin(), marks.end(), FaceMark::InvalidIndex));
         const std::string problem = writeMarkedMesh(request.markPath, reading.mesh, marks);
@@ -94,7 +99,8 @@ CommandOutcome runAnalyzeCommand(const CommandRequest& request, ReportStream& st
                                        accepted};
         report.picture.shows = QStringLiteral("input");
         report.picture.written = pictureStep(
-            request.picturePath, progress, [&] { return drawMeshPicture(reading.mesh, report.analysis, legend); },
+            request.picturePath, progress,
+            [&] { return drawMeshPicture(reading.mesh, report.analysis, legend, shellAtFault); },
             report.timings.picture, outcome);
     }
     progress.finish();

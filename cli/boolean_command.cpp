@@ -183,6 +183,7 @@ struct PictureSubject {
     QString shows = QStringLiteral("none");
     QString name;
     std::optional<LengthUnit> unit;
+    std::vector<std::uint32_t> shellAtFault; // with --shells, the faces of the shells the verdict names
 };
 
 // The result keeps the source's numbers, hence the source's unit, and so does every
@@ -199,13 +200,26 @@ PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& sour
                                                                 .arg(QFileInfo(report.piecePaths.front()).fileName(),
                                                                      QFileInfo(report.piecePaths.back()).fileName())
                                                           : QFileInfo(written).fileName();
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, unit};
+        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, unit, {}};
     } else if (result.error == MeshBooleanError::SourceInvalid) {
-        subject = {&source, report.sourceAnalysisShown, QStringLiteral("source"),
-                   QFileInfo(report.source.path).fileName(), unit};
+        subject = {&source,
+                   report.sourceAnalysisShown,
+                   QStringLiteral("source"),
+                   QFileInfo(report.source.path).fileName(),
+                   unit,
+                   {}};
     } else if (result.error == MeshBooleanError::OperandInvalid && refused != nullptr) {
-        subject = {refused, report.operandAnalysisShown, QStringLiteral("operand"),
-                   QFileInfo(report.operand.path).fileName(), unit};
+        subject = {refused,
+                   report.operandAnalysisShown,
+                   QStringLiteral("operand"),
+                   QFileInfo(report.operand.path).fileName(),
+                   unit,
+                   {}};
+    }
+    if (subject.mesh != nullptr && report.acceptShells) {
+        const SolidJudgement judgement = judgeSolid(*subject.mesh, subject.analysis, true);
+        if (judgement.shells)
+            subject.shellAtFault = trianglesOfShells(*judgement.shells, judgement.fault.first, judgement.fault.second);
     }
     return subject;
 }
@@ -420,7 +434,8 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
                 request.picturePath, progress,
                 [&] {
                     return drawMeshPicture(*subject.mesh, subject.analysis,
-                                           MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted});
+                                           MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted},
+                                           subject.shellAtFault);
                 },
                 report.timings.picture, outcome);
         }

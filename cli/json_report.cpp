@@ -2,6 +2,7 @@
 
 #include "enumerator_names.h"
 #include "issue_listing.h"
+#include "refusal_hint.h"
 #include "repair_report.h"
 #include "worker_failure.h"
 
@@ -284,6 +285,9 @@ void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream)
     json.integer(static_cast<int>(result.error));
     json.key("message");
     json.string(result.message);
+    // Whether the Boolean left nothing (an empty intersection, a passage covering the source).
+    json.key("emptyResult");
+    json.boolean(nothingLeft(report).has_value());
     json.key("workerExit");
     writeWorkerExitJson(json, result.workerExit, report.limits);
     json.key("sourceAnalysis");

@@ -129,13 +129,56 @@ QString markHint(const QString& path)
     return QStringLiteral("mesh-boolean analyze %1 --mark marked.ply shows the faces at fault").arg(path);
 }
 
+// A 3MF operand refused for holding several solids, apart or overlapping one another
+// (then they cross: self-intersections), often just holds several build items.
+QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
+{
+    const MeshValidationCode code = validateBooleanOperand(analysis).code;
+    if (input.buildItems < 2 || input.item != 0 || analysis.components < 2 ||
+        (code != MeshValidationCode::ComponentCount && code != MeshValidationCode::SelfIntersecting))
+        return {};
+    return QStringLiteral("%1 holds %2 build items and an operand is one solid: --items makes each item an operand "
+                          "of its own (a union merges them), or keep one item per file")
+        .arg(input.path)
+        .arg(input.buildItems);
+}
+
+// The advice for an operand the rules refused: --repair first where a repair mends what
+// was refused and none was tried, then what shows or changes the fault.
+QString refusedOperandHint(const BooleanReport& report, const InputFileReport& input,
+                           const MeshAnalysisResult& analysis, const std::optional<MeshValidationResult>& verdict)
+{
+    if (QString items = buildItemsHint(input, analysis); !items.isEmpty())
+        return items;
+    if (!report.acceptShells && refusedForShells(analysis))
+        return shellsHint();
+    const MeshValidationCode code = verdict ? verdict->code : validateBooleanOperand(analysis).code;
+    const bool offerRepair = report.repairs.empty() && repairHelps(code);
+    if (QString shells = shellFaultHint(verdict); !shells.isEmpty())
+        return offerRepair ? shells + QStringLiteral("; --repair does so before the Boolean") : shells;
+    if (offerRepair)
+        return QStringLiteral("--repair mends the operand before the Boolean (welds, removes bad faces, fills holes, "
+                              "orients, resolves overlaps); ") +
+               markHint(input.path);
+    return markHint(input.path);
+}
+
+// The plain words for a Boolean that leaves nothing.
+QString nothingLeftText(BooleanOperationKind operation)
+{
+    switch (operation) {
+    case BooleanOperationKind::Difference:
+        return QStringLiteral("nothing is left: the passage covers the whole source");
+    case BooleanOperationKind::Intersection: // its message says why
+    case BooleanOperationKind::Union:
+        break;
+    }
+    return QStringLiteral("nothing is left");
+}
+
 QString resultHint(const BooleanReport& report, MeshValidationCode code)
 {
     switch (code) {
-    case MeshValidationCode::Empty:
-        if ((report.operation == BooleanOperationKind::Difference))
-            return QStringLiteral("nothing is left: the passage covers the whole source");
-        return {};
     case MeshValidationCode::ComponentCount:
         if (report.operation != BooleanOperationKind::Union)
             return severalShells(report,
@@ -169,18 +212,42 @@ QString shellsHint()
         "--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
 }
 
-// A 3MF operand refused for holding several solids, apart or overlapping one another
-// (then they cross: self-intersections), often just holds several build items.
-QString buildItemsHint(const InputFileReport& input, const MeshAnalysisResult& analysis)
+bool repairHelps(MeshValidationCode code)
 {
-    const MeshValidationCode code = validateBooleanOperand(analysis).code;
-    if (input.buildItems < 2 || input.item != 0 || analysis.components < 2 ||
-        (code != MeshValidationCode::ComponentCount && code != MeshValidationCode::SelfIntersecting))
-        return {};
-    return QStringLiteral("%1 holds %2 build items and an operand is one solid: --items makes each item an operand "
-                          "of its own (a union merges them), or keep one item per file")
-        .arg(input.path)
-        .arg(input.buildItems);
+    using Code = MeshValidationCode;
+    for (const Code unhelped : {Code::Accepted, Code::AnalysisLimitExceeded, Code::Empty, Code::NonFiniteVertices,
+                                Code::InvalidIndices, Code::ComponentCount, Code::ShellsTouching}) {
+        if (code == unhelped)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> nothingLeft(const BooleanReport& report)
+{
+    namespace Messages = BooleanMessages;
+    const MeshBooleanResult& result = report.result;
+    const std::string_view message = BooleanSequence::stepMessage(result.message);
+    switch (result.error) {
+    case MeshBooleanError::BackendFailed:
+        // Both operands were accepted: a difference of which the backend makes no fragment
+        // at all leaves nothing.
+        if (message == Messages::noFragments && report.operation == BooleanOperationKind::Difference)
+            return nothingLeftText(report.operation);
+        return std::nullopt;
+    case MeshBooleanError::ResultRejected: {
+        if (message == Messages::emptyIntersection)
+            return nothingLeftText(report.operation);
+        const Messages::MeshRejection rejection = Messages::meshRejection(message);
+        if ((rejection.mesh == Messages::RejectedMesh::Result ||
+             rejection.mesh == Messages::RejectedMesh::ParentResult) &&
+            rejection.code == MeshValidationCode::Empty)
+            return nothingLeftText(report.operation);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 QString refusalHint(const BooleanReport& report)
@@ -191,21 +258,9 @@ QString refusalHint(const BooleanReport& report)
     const std::string_view message = BooleanSequence::stepMessage(result.message);
     switch (result.error) {
     case MeshBooleanError::SourceInvalid:
-        if (QString items = buildItemsHint(report.source, report.sourceAnalysisShown); !items.isEmpty())
-            return items;
-        if (!report.acceptShells && refusedForShells(report.sourceAnalysisShown))
-            return shellsHint();
-        if (QString shells = shellFaultHint(report.sourceVerdictShown); !shells.isEmpty())
-            return shells;
-        return markHint(report.source.path);
+        return refusedOperandHint(report, report.source, report.sourceAnalysisShown, report.sourceVerdictShown);
     case MeshBooleanError::OperandInvalid:
-        if (QString items = buildItemsHint(report.operand, report.operandAnalysisShown); !items.isEmpty())
-            return items;
-        if (!report.acceptShells && refusedForShells(report.operandAnalysisShown))
-            return shellsHint();
-        if (QString shells = shellFaultHint(report.operandVerdictShown); !shells.isEmpty())
-            return shells;
-        return markHint(report.operand.path);
+        return refusedOperandHint(report, report.operand, report.operandAnalysisShown, report.operandVerdictShown);
     case MeshBooleanError::ResourceLimit:
         if (Messages::isWorkerInputTooLarge(message)) {
             const std::uint64_t triangles =
@@ -223,8 +278,6 @@ QString refusalHint(const BooleanReport& report)
             return workerFailureHint(cause->kind, report.limits);
         if (message.starts_with(Messages::workerUnavailablePrefix))
             return QStringLiteral("--worker PATH to name the worker executable, or --in-process");
-        if (message == Messages::noFragments && (report.operation == BooleanOperationKind::Difference))
-            return QStringLiteral("nothing is left: the passage covers the whole source");
         // Both operands were accepted, so the backend refused the result it would make.
         if (Messages::backendRefusedOperation(message))
             return touchingHint();

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace ZedirOruveved {
 
 // One line of advice, or an empty text where nothing is known to help.
@@ -16,5 +18,15 @@ QString refusalHint(const BooleanReport& report);
 
 // The advice to use --shells, for a mesh or result refused for holding several shells.
 QString shellsHint();
+
+// Whether a repair has a step for what the rules refused: not for what it cannot know
+// (coordinates, indices), what the analysis could not finish, or shells apart or touching.
+bool repairHelps(MeshValidationCode code);
+
+// The plain words for a refused Boolean that leaves nothing ("nothing is left: the passage
+// covers the whole source"): an empty intersection, a result refused as empty, or a
+// difference of accepted operands of which the backend made no fragment; nothing for any
+// other outcome.
+std::optional<QString> nothingLeft(const BooleanReport& report);
 
 } // namespace ZedirOruveved

@@ -268,19 +268,6 @@ std::vector<QStringList> findingRows(const MeshAnalysisResult& analysis, const P
     return rows;
 }
 
-// Whether repair has a step for what the rules refused: not for what it cannot know
-// (coordinates, indices), what the analysis could not finish, or shells apart.
-bool repairHelps(MeshValidationCode code)
-{
-    using Code = MeshValidationCode;
-    for (const Code unhelped : {Code::Accepted, Code::AnalysisLimitExceeded, Code::Empty, Code::NonFiniteVertices,
-                                Code::InvalidIndices, Code::ComponentCount, Code::ShellsTouching}) {
-        if (code == unhelped)
-            return false;
-    }
-    return true;
-}
-
 // The input's extension, so the suggested output keeps its format.
 QString repairedSuffix(const QString& path)
 {
@@ -420,9 +407,13 @@ QString booleanReportText(const BooleanReport& report)
                 lines.push_back(std::move(row));
         }
     } else {
-        lines.push_back({QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
-                                                        .arg(QLatin1String(meshBooleanErrorName(result.error)),
-                                                             QString::fromStdString(result.message))});
+        // A Boolean that leaves nothing says so first, whatever the backend answered.
+        const std::optional<QString> empty = nothingLeft(report);
+        const QString message = QString::fromStdString(result.message);
+        lines.push_back(
+            {QStringLiteral("outcome"), QStringLiteral("refused (%1): %2")
+                                            .arg(QLatin1String(meshBooleanErrorName(result.error)),
+                                                 empty ? QStringLiteral("%1 (%2)").arg(*empty, message) : message)});
         if (const std::optional<WorkerFailureCause> cause = workerFailureCause(result, report.limits))
             lines.push_back({QStringLiteral("cause"), cause->text});
         lines.push_back({QStringLiteral("written"), QStringLiteral("nothing")});

@@ -21,10 +21,15 @@ void lower(FaceMark& mark, FaceMark candidate)
 } // namespace
 
 std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
-                                const std::vector<std::uint64_t>& flipped)
+                                const std::vector<std::uint64_t>& flipped,
+                                const std::vector<std::uint32_t>& shellAtFault)
 {
     const std::size_t count = mesh.triangles.size();
     std::vector<FaceMark> marks(count, FaceMark::Clean);
+    for (const std::uint32_t face : shellAtFault) {
+        if (face < count)
+            marks[face] = FaceMark::ShellAtFault;
+    }
     for (const std::uint64_t face : flipped) {
         if (face < count)
             marks[face] = FaceMark::Flipped;
@@ -105,6 +110,8 @@ Colour faceMarkColour(FaceMark mark)
         return {30, 90, 230};
     case FaceMark::Flipped:
         return {40, 170, 60};
+    case FaceMark::ShellAtFault:
+        return {0, 190, 200};
     case FaceMark::Clean:
         return {190, 190, 190};
     }
@@ -128,6 +135,8 @@ const char* faceMarkName(FaceMark mark)
         return "OpenEdge";
     case FaceMark::Flipped:
         return "Flipped";
+    case FaceMark::ShellAtFault:
+        return "ShellAtFault";
     case FaceMark::Clean:
         return "Clean";
     }
@@ -151,6 +160,8 @@ const char* faceMarkColourName(FaceMark mark)
         return "blue";
     case FaceMark::Flipped:
         return "green";
+    case FaceMark::ShellAtFault:
+        return "cyan";
     case FaceMark::Clean:
         return "grey";
     }
@@ -174,6 +185,8 @@ const char* faceMarkMeaning(FaceMark mark)
         return "on an open edge";
     case FaceMark::Flipped:
         return "wound against its neighbours";
+    case FaceMark::ShellAtFault:
+        return "in a shell at fault (see the verdict)";
     case FaceMark::Clean:
         return "nothing found";
     }

@@ -20,12 +20,14 @@ enum class FaceMark : std::uint8_t {
     NonManifold,      // on an edge of more than two faces, or at a vertex of several fans
     OpenEdge,         // on an edge of a single face
     Flipped,          // wound against its neighbours (see flipped_faces.h)
+    ShellAtFault,     // in a shell that the rule for several shells refused (inside out, touching another, ...)
     Clean,            // nothing found
 };
 
-constexpr std::array<FaceMark, 8> allFaceMarks = {
-    FaceMark::InvalidIndex, FaceMark::Degenerate, FaceMark::Duplicate, FaceMark::SelfIntersecting,
-    FaceMark::NonManifold,  FaceMark::OpenEdge,   FaceMark::Flipped,   FaceMark::Clean};
+constexpr std::array<FaceMark, 9> allFaceMarks = {
+    FaceMark::InvalidIndex,     FaceMark::Degenerate,   FaceMark::Duplicate,
+    FaceMark::SelfIntersecting, FaceMark::NonManifold,  FaceMark::OpenEdge,
+    FaceMark::Flipped,          FaceMark::ShellAtFault, FaceMark::Clean};
 
 struct Colour {
     std::uint8_t red = 0;
@@ -34,11 +36,14 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-// One mark per triangle of `mesh`, from the issues of its analysis and the flipped faces.
-// - Needs `analysis` to be the analysis of `mesh` with its issues collected, and
-//   `flipped` to hold face indices (those of flippedFaces).
+// One mark per triangle of `mesh`, from the issues of its analysis, the flipped faces and
+// the faces of the shells at fault.
+// - Needs `analysis` to be the analysis of `mesh` with its issues collected, `flipped` to
+//   hold face indices (those of flippedFaces), and `shellAtFault` the faces of the shells
+//   a verdict names (empty when none does).
 std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
-                                const std::vector<std::uint64_t>& flipped);
+                                const std::vector<std::uint64_t>& flipped,
+                                const std::vector<std::uint32_t>& shellAtFault = {});
 
 Colour faceMarkColour(FaceMark mark);
 // The enumerator's name ("OpenEdge"), the key of the JSON report's colour table.

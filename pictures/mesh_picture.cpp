@@ -113,10 +113,11 @@ bool drawable(const PrintMesh& mesh, const Triangle& t)
     return t[0] < count && t[1] < count && t[2] < count;
 }
 
-Findings gatherFindings(const PrintMesh& mesh, const MeshAnalysisResult& analysis)
+Findings gatherFindings(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                        const std::vector<std::uint32_t>& shellAtFault)
 {
     Findings findings;
-    findings.marks = faceMarks(mesh, analysis, flippedFaces(mesh, analysis));
+    findings.marks = faceMarks(mesh, analysis, flippedFaces(mesh, analysis), shellAtFault);
     for (std::size_t face = 0; face < findings.marks.size(); ++face) {
         const FaceMark mark = findings.marks[face];
         if (mark == FaceMark::Clean || mark == FaceMark::InvalidIndex)
@@ -479,12 +480,13 @@ QRgb markColour(FaceMark mark)
     return qRgb(colour.red, colour.green, colour.blue);
 }
 
-MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& analysis, const MeshPictureLegend& legend)
+MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& analysis, const MeshPictureLegend& legend,
+                            const std::vector<std::uint32_t>& shellAtFault)
 {
     MeshPicture picture;
     picture.image = QImage(sheetWidth, sheetHeight, QImage::Format_RGB32);
     picture.image.fill(backgroundColour);
-    const Findings findings = gatherFindings(mesh, analysis);
+    const Findings findings = gatherFindings(mesh, analysis, shellAtFault);
     const std::vector<FaceNormal> normals = faceNormals(mesh);
     const bool drawn = analysis.bounds.valid;
     const double modelDiagonal = drawn ? diagonal(analysis.bounds.minimum, analysis.bounds.maximum) : 0.0;

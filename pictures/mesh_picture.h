@@ -22,8 +22,10 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -52,12 +54,15 @@ struct MeshPicture {
 };
 
 // Draws the sheet of `mesh`.
-// - Needs `analysis` to be the analysis of `mesh` with its issues collected.
+// - Needs `analysis` to be the analysis of `mesh` with its issues collected;
+//   `shellAtFault` holds the faces of the shells the verdict names (painted as
+//   FaceMark::ShellAtFault where no finding of the analysis outranks it).
 // - Faces with a corner past the vertex count or at a vertex that is not finite are not
 //   drawn; a mesh with no finite vertex gives a sheet with the legend alone.
 // - Requires a QGuiApplication (text needs the font database); works without a display
 //   on the "offscreen" platform.
-MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& analysis, const MeshPictureLegend& legend);
+MeshPicture drawMeshPicture(const PrintMesh& mesh, const MeshAnalysisResult& analysis, const MeshPictureLegend& legend,
+                            const std::vector<std::uint32_t>& shellAtFault = {});
 
 // The shade of a face with (not necessarily unit) normal `normal` seen in `axes`: a light
 // blue-grey when it faces the viewer, a dim brown when it faces away.

@@ -54,46 +54,80 @@ bool takeWord(std::string_view& text, std::string_view word)
 
 } // namespace
 
+ShellFault findShellFault(const MeshAnalysisResult& analysis, const ShellStructure& structure)
+{
+    using Code = MeshValidationCode;
+    const Code code = validateBooleanOperand(analysis).code;
+    if (code == Code::SelfIntersecting && structure.touchingFaceToFace)
+        return {Code::ShellsTouching, structure.touchingFirst, structure.touchingSecond};
+    if (code != Code::ComponentCount)
+        return {};
+    MORVANE_INVARIANT(structure.nestingDecided && structure.shells.size() == analysis.components);
+
+    const auto count = static_cast<std::uint32_t>(structure.shells.size());
+    for (std::uint32_t shell = 0; shell < count; ++shell) {
+        if (!structure.shells[shell].orientationConsistent)
+            return {Code::InconsistentOrientation, shell + 1};
+    }
+    if (structure.touchingFirst != 0)
+        return {Code::ShellsTouching, structure.touchingFirst, structure.touchingSecond};
+    // Before the shells one by one, so that a solid wound wholly inward reads as one
+    // (and the pipeline's single reversal repairs it), not as an outer shell inside out.
+    if (analysis.signedVolume <= 0.0)
+        return {Code::NonPositiveVolume};
+    for (std::uint32_t shell = 0; shell < count; ++shell) {
+        const MeshShell& s = structure.shells[shell];
+        const bool outward = s.signedVolume > 0.0;
+        if (outward != (s.depth % 2 == 0))
+            return {Code::ShellInsideOut, shell + 1};
+    }
+    // The windings above come from the shells' volumes; the structure decided them again,
+    // exactly, at each shell's topmost vertex. A solid passes only when both agree.
+    if (!structure.boundsVolume)
+        return {Code::ShellNestingUnconfirmed};
+    return {};
+}
+
 MeshValidationResult validateMultiShellSolid(const MeshAnalysisResult& analysis, const ShellStructure& structure)
 {
     using Code = MeshValidationCode;
     // Everything but the count of components is judged by the single-shell rules, with
     // their own messages; a single shell is judged by them alone.
     MeshValidationResult verdict = validateBooleanOperand(analysis);
-    if (verdict.code != Code::ComponentCount)
+    if (verdict.code != Code::ComponentCount && !structure.touchingFaceToFace)
         return verdict;
-    MORVANE_INVARIANT(structure.nestingDecided && structure.shells.size() == analysis.components);
-
+    const ShellFault fault = findShellFault(analysis, structure);
     const std::size_t count = structure.shells.size();
-    for (std::size_t shell = 0; shell < count; ++shell) {
-        if (!structure.shells[shell].orientationConsistent)
-            return {Code::InconsistentOrientation, inconsistentShellMessage(shell + 1, count)};
+    switch (fault.code) {
+    case Code::Accepted:
+        return {};
+    case Code::InconsistentOrientation:
+        return {fault.code, inconsistentShellMessage(fault.first, count)};
+    case Code::ShellsTouching:
+        return {fault.code, touchingShellsMessage(fault.first, fault.second, count)};
+    case Code::ShellInsideOut:
+        return {fault.code, insideOutShellMessage(fault.first, count)};
+    default:
+        return {fault.code, meshValidationMessage(fault.code)};
     }
-    if (structure.touchingFirst != 0)
-        return {Code::ShellsTouching, touchingShellsMessage(structure.touchingFirst, structure.touchingSecond, count)};
-    // Before the shells one by one, so that a solid wound wholly inward reads as one
-    // (and the pipeline's single reversal repairs it), not as an outer shell inside out.
-    if (analysis.signedVolume <= 0.0)
-        return {Code::NonPositiveVolume, "mesh volume must be positive"};
-    for (std::size_t shell = 0; shell < count; ++shell) {
-        const MeshShell& s = structure.shells[shell];
-        const bool outward = s.signedVolume > 0.0;
-        if (outward != (s.depth % 2 == 0))
-            return {Code::ShellInsideOut, insideOutShellMessage(shell + 1, count)};
-    }
-    // The windings above come from the shells' volumes; the structure decided them again,
-    // exactly, at each shell's topmost vertex. A solid passes only when both agree.
-    if (!structure.boundsVolume)
-        return {Code::ShellNestingUnconfirmed, meshValidationMessage(Code::ShellNestingUnconfirmed)};
-    return {};
+}
+
+SolidJudgement judgeSolid(const PrintMesh& mesh, const MeshAnalysisResult& analysis, bool acceptShells)
+{
+    SolidJudgement judgement{validateBooleanOperand(analysis), std::nullopt, {}};
+    const MeshValidationCode code = judgement.verdict.code;
+    const bool shellsMayTouch = code == MeshValidationCode::SelfIntersecting && analysis.components > 1;
+    if (!acceptShells || (code != MeshValidationCode::ComponentCount && !shellsMayTouch))
+        return judgement;
+    judgement.shells = describeShells(mesh, analysis);
+    judgement.verdict = validateMultiShellSolid(analysis, *judgement.shells);
+    judgement.fault = findShellFault(analysis, *judgement.shells);
+    return judgement;
 }
 
 MeshValidationResult validateSolid(const PrintMesh& mesh, const MeshAnalysisResult& analysis, bool acceptShells)
 {
-    MeshValidationResult verdict = validateBooleanOperand(analysis);
-    if (!acceptShells || verdict.code != MeshValidationCode::ComponentCount)
-        return verdict;
-    return validateMultiShellSolid(analysis, describeShells(mesh, analysis));
+    return judgeSolid(mesh, analysis, acceptShells).verdict;
 }
 
 MeshValidationCode multiShellMessageCode(std::string_view message)

@@ -333,12 +333,64 @@ bool boundsVolume(const ShellStructure& structure, const std::vector<bool>& outw
     return true;
 }
 
-bool fitForNesting(const MeshAnalysisResult& analysis)
+// Everything that nesting needs but the absence of self-intersections.
+bool fitButForSelfIntersections(const MeshAnalysisResult& analysis)
 {
     return !analysis.resourceLimitExceeded && analysis.triangleCount > 0 && analysis.verticesFinite &&
            analysis.indicesValid && analysis.degenerateTriangles == 0 && analysis.duplicateTriangles == 0 &&
-           analysis.boundaryEdges == 0 && analysis.nonManifoldEdges == 0 && analysis.nonManifoldVertices == 0 &&
-           analysis.selfIntersections == 0;
+           analysis.boundaryEdges == 0 && analysis.nonManifoldEdges == 0 && analysis.nonManifoldVertices == 0;
+}
+
+bool fitForNesting(const MeshAnalysisResult& analysis)
+{
+    return fitButForSelfIntersections(analysis) && analysis.selfIntersections == 0;
+}
+
+// Whether two triangles lie in one plane and face opposite ways: the solids behind them
+// lie on either side of that plane, so where they meet they touch without crossing.
+bool facingEachOther(const PrintMesh& mesh, std::uint32_t a, std::uint32_t b)
+{
+    const Kernel::Triangle_3 first = kernelTriangle(mesh, a);
+    const Kernel::Triangle_3 second = kernelTriangle(mesh, b);
+    for (int corner = 0; corner < 3; ++corner) {
+        if (CGAL::orientation(first[0], first[1], first[2], second[corner]) != CGAL::COPLANAR)
+            return false;
+    }
+    // Coplanar: the normals are parallel, and opposite when the triangles turn opposite
+    // ways in a projection onto an axis plane that the common plane covers with area.
+    const auto turn = [](const Kernel::Triangle_3& t, int axis) {
+        const auto flat = [axis](const Kernel::Point_3& p) {
+            return Kernel::Point_2(p[(axis + 1) % 3], p[(axis + 2) % 3]);
+        };
+        return CGAL::orientation(flat(t[0]), flat(t[1]), flat(t[2]));
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const CGAL::Orientation firstTurn = turn(first, axis);
+        if (firstTurn == CGAL::COLLINEAR)
+            continue;
+        const CGAL::Orientation secondTurn = turn(second, axis);
+        return secondTurn != CGAL::COLLINEAR && secondTurn != firstTurn;
+    }
+    return false;
+}
+
+// Whether every self-intersection of the analysis (all listed) is a pair of triangles of
+// two different shells that face each other in one plane.
+bool selfIntersectionsFaceToFace(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                                 const ShellStructure& structure)
+{
+    std::uint64_t listed = 0;
+    for (const MeshIssue& issue : analysis.issues) {
+        if (issue.kind != MeshIssueKind::SelfIntersection)
+            continue;
+        ++listed;
+        const auto a = static_cast<std::uint32_t>(issue.first);
+        const auto b = static_cast<std::uint32_t>(issue.second);
+        if (issue.first >= mesh.triangles.size() || issue.second >= mesh.triangles.size() ||
+            structure.shellOfTriangle[a] == structure.shellOfTriangle[b] || !facingEachOther(mesh, a, b))
+            return false;
+    }
+    return listed == analysis.selfIntersections;
 }
 
 } // namespace
@@ -350,19 +402,33 @@ ShellStructure describeShells(const PrintMesh& mesh, const MeshAnalysisResult& a
         return structure;
     splitShells(mesh, structure);
     measureShells(mesh, structure);
-    if (!fitForNesting(analysis))
+    const bool faceToFace = !fitForNesting(analysis) && fitButForSelfIntersections(analysis) &&
+                            structure.shells.size() > 1 && selfIntersectionsFaceToFace(mesh, analysis, structure);
+    if (!fitForNesting(analysis) && !faceToFace)
         return structure;
-    structure.nestingDecided = true;
     // One tree over the triangle boxes, grouped by shell, serves both searches.
     BoxSelfJoin join(
         mesh.triangles.size(), [&mesh](std::size_t t) { return boxOfTriangle(mesh, static_cast<std::uint32_t>(t)); },
         [&structure](std::size_t t) { return structure.shellOfTriangle[t]; });
     findTouchingShells(mesh, structure, join);
-    if (structure.touchingFirst != 0)
+    structure.nestingDecided = !faceToFace || structure.touchingFirst != 0;
+    structure.touchingFaceToFace = faceToFace && structure.nestingDecided;
+    if (structure.touchingFirst != 0 || faceToFace)
         return structure; // touching shells have no nesting to speak of
     nestShells(mesh, structure, join);
     structure.boundsVolume = boundsVolume(structure, outwardShells(mesh, structure));
     return structure;
+}
+
+std::vector<std::uint32_t> trianglesOfShells(const ShellStructure& structure, std::uint32_t first, std::uint32_t second)
+{
+    std::vector<std::uint32_t> triangles;
+    for (std::uint32_t t = 0; t < structure.shellOfTriangle.size(); ++t) {
+        const std::uint32_t shell = structure.shellOfTriangle[t] + 1;
+        if (shell == first || shell == second)
+            triangles.push_back(t);
+    }
+    return triangles;
 }
 
 } // namespace ZedirOruveved

@@ -39,10 +39,17 @@ struct ShellStructure {
     // nesting: outermost shells all alike, flipping at every level. A solid wound wholly
     // inward counts as a volume too.
     bool boundsVolume = false;
+    // Shells lying face on face: every self-intersection the analysis found is a pair of
+    // coplanar triangles of two different shells facing opposite ways, so the solids touch
+    // there without crossing. Such a mesh is not fit for nesting, but its touching is
+    // decided (nestingDecided, touchingFirst and touchingSecond), so the shell rule can
+    // name the shells instead of a self-intersection.
+    bool touchingFaceToFace = false;
 };
 
 // Splits the mesh into shells with their volumes and orientation and, when the analysis
-// shows the mesh fit for it, decides how the shells nest and whether any two touch.
+// shows the mesh fit for it, decides how the shells nest and whether any two touch; a mesh
+// fit but for self-intersections is looked at for shells lying face on face.
 // Touching is looked for only between triangles of different shells whose boxes overlap;
 // nesting takes one ray per shell; the cost stays below the analysis of the same mesh.
 // - Fit means finite, valid indices, no degenerate or duplicate face, closed, manifold and
@@ -52,5 +59,10 @@ struct ShellStructure {
 //   (non-manifold); this finds shells touching at coincident but distinct vertices,
 //   along an edge or inside a face.
 ShellStructure describeShells(const PrintMesh& mesh, const MeshAnalysisResult& analysis);
+
+// The zero-based triangles of the shells numbered `first` and `second` (from 1; 0 names
+// none), in ascending order.
+std::vector<std::uint32_t> trianglesOfShells(const ShellStructure& structure, std::uint32_t first,
+                                             std::uint32_t second = 0);
 
 } // namespace ZedirOruveved

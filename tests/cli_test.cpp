@@ -582,12 +582,9 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
          "unavailable",
          "--worker PATH",
          false},
-        {{"difference", unit, covering}, "BackendFailed", "no fragments", "the passage covers the whole source", false},
-        {{"difference", unit, covering, "--in-process"},
-         "BackendFailed",
-         "no fragments",
-         "the passage covers the whole source",
-         false},
+        // The outcome says that nothing is left; nothing needs trying.
+        {{"difference", unit, covering}, "BackendFailed", "no fragments", "", false},
+        {{"difference", unit, covering, "--in-process"}, "BackendFailed", "no fragments", "", false},
         {{"union", unit, far},
          "ResultRejected",
          "exactly one component",
@@ -644,7 +641,9 @@ TEST(CommandLine, RefusedBooleansSayWhyWhatToTryAndWriteNothing)
         EXPECT_EQ(text.exitCode, 1);
         EXPECT_TRUE(
             text.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.error) + "\\)")));
-        EXPECT_TRUE(text.standardOutput.contains(QRegularExpression("try +.*" + QRegularExpression::escape(c.hint))))
+        EXPECT_TRUE(std::string(c.hint).empty() ? !text.standardOutput.contains(QRegularExpression("\n  try "))
+                                                : text.standardOutput.contains(QRegularExpression(
+                                                      "try +.*" + QRegularExpression::escape(c.hint))))
             << text.standardOutput.toStdString();
         EXPECT_EQ(text.standardOutput.contains(QRegularExpression("\n  result ")), c.resultAnalysed)
             << text.standardOutput.toStdString();
@@ -1430,7 +1429,9 @@ TEST(CommandLine, BooleansOfManyFilesListEveryOperandAndTheRefusingStep)
     EXPECT_TRUE(text.contains("refused (OperandInvalid): Boolean step 3 of 4 (operands 3-4 with operand 5): "
                               "Boolean additive: mesh is open"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("try +mesh-boolean analyze \\S*cube-5.off --mark")));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression("try +--repair mends the operand .*; mesh-boolean analyze \\S*cube-5.off --mark")))
+        << text.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("refused.stl")));
     const QJsonObject refusal =
         parseJson(runCli(QStringList{"union"} + broken + QStringList{"-o", dir.filePath("refused.stl"), "--json"}));
@@ -1538,13 +1539,14 @@ TEST(CommandLine, OperandsTheRulesRefuseAreRefusedBeforeTheWorker)
         QStringList arguments;
         const char* error;
         const char* message;
-        QString hinted; // the file the hint names
+        QString hinted;     // the file the hint names
+        bool repairOffered; // a repair mends what was refused: the hint offers --repair first
     };
     const Case cases[] = {
-        {{"union", cube, nan}, "OperandInvalid", "Boolean additive: mesh has non-finite vertices", nan},
-        {{"difference", nan, cube}, "SourceInvalid", "Boolean source: mesh has non-finite vertices", nan},
-        {{"intersection", cube, open}, "OperandInvalid", "Boolean clip: mesh is open", open},
-        {{"difference", cube, open, "--shells"}, "OperandInvalid", "Boolean passage: mesh is open", open},
+        {{"union", cube, nan}, "OperandInvalid", "Boolean additive: mesh has non-finite vertices", nan, false},
+        {{"difference", nan, cube}, "SourceInvalid", "Boolean source: mesh has non-finite vertices", nan, false},
+        {{"intersection", cube, open}, "OperandInvalid", "Boolean clip: mesh is open", open, true},
+        {{"difference", cube, open, "--shells"}, "OperandInvalid", "Boolean passage: mesh is open", open, true},
     };
     for (const Case& c : cases) {
         for (const QStringList& mode : {QStringList{"--in-process"}, QStringList{"--worker", absent}}) {
@@ -1560,8 +1562,10 @@ TEST(CommandLine, OperandsTheRulesRefuseAreRefusedBeforeTheWorker)
             EXPECT_TRUE(report.value("workerExit").isNull());
             const CliRun text = runCli(arguments);
             EXPECT_EQ(text.exitCode, 1);
-            EXPECT_TRUE(text.standardOutput.contains(
-                QRegularExpression("try +mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
+            const QString repair =
+                c.repairOffered ? QStringLiteral("--repair mends the operand before the Boolean .*; ") : QString();
+            EXPECT_TRUE(text.standardOutput.contains(QRegularExpression(
+                "try +" + repair + "mesh-boolean analyze " + QRegularExpression::escape(c.hinted) + " --mark")))
                 << text.standardOutput.toStdString();
             EXPECT_FALSE(QFile::exists(dir.filePath("out.off")));
         }
@@ -1779,5 +1783,126 @@ TEST(CommandLine, ShellFaultsAreHintedByWhatToChange)
         EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))))
             << run.standardOutput.toStdString();
         EXPECT_FALSE(run.standardOutput.contains("--mark")) << run.standardOutput.toStdString();
+    }
+}
+
+// A Boolean that leaves nothing says so in plain words, in the outcome line and in the
+// JSON's emptyResult, whatever error and message the library gives for it.
+TEST(CommandLine, ABooleanThatLeavesNothingSaysSo)
+{
+    if (TestBackend::realMcut)
+        GTEST_SKIP() << "how the backend answers a covering passage or disjoint clip is the engine's own";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString unit = writeMesh(folder, "unit.off", TestMeshes::unitCube());
+    const QString covering = writeMesh(folder, "covering.off", TestMeshes::box({-1, -1, -1}, {2, 2, 2}));
+    const QString far = writeMesh(folder, "far.off", TestMeshes::box({3, 0, 0}, {4, 1, 1}));
+    const QString slab = writeMesh(folder, "slab.off", TestMeshes::box({-1, -1, 0.4}, {2, 2, 0.6}));
+    struct Case {
+        QStringList arguments;
+        const char* error;
+        const char* outcome; // "" when something is left
+    };
+    const Case cases[] = {
+        {{"difference", unit, covering},
+         "BackendFailed",
+         "nothing is left: the passage covers the whole source (MCUT returned no fragments)"},
+        {{"difference", unit, covering, "--in-process"},
+         "BackendFailed",
+         "nothing is left: the passage covers the whole source (MCUT returned no fragments)"},
+        {{"intersection", unit, far}, "ResultRejected", "nothing is left (MCUT result: intersection is empty"},
+        {{"difference", unit, slab}, "ResultRejected", ""},
+        {{"difference", unit, far}, "None", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QStringList arguments = c.arguments + QStringList{"-o", dir.filePath("out.off")};
+        const QJsonObject report = parseJson(runCli(arguments + QStringList{"--json"}));
+        EXPECT_EQ(report.value("error").toString(), c.error);
+        ASSERT_TRUE(report.value("emptyResult").isBool());
+        EXPECT_EQ(report.value("emptyResult").toBool(), std::string(c.outcome) != "");
+        const CliRun text = runCli(arguments);
+        EXPECT_EQ(text.standardOutput.contains("nothing is left"), std::string(c.outcome) != "")
+            << text.standardOutput.toStdString();
+        EXPECT_TRUE(text.standardOutput.contains(
+            QRegularExpression("outcome +.*" + QRegularExpression::escape(QString::fromLatin1(c.outcome)))))
+            << text.standardOutput.toStdString();
+        QFile::remove(dir.filePath("out.off"));
+    }
+}
+
+// The shells a --shells verdict names are drawn in a finding colour of their own, named in
+// the picture's key, and marked in the marked file; shells face on face are named as
+// touching rather than as a self-intersection, which they stay without --shells.
+TEST(CommandLine, ShellsAtFaultAreDrawnMarkedAndNamed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString cube = examples + "/cube.off";
+    const QString insideOut =
+        writeMesh(folder, "inside-out.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
+    const QString faceOnFace =
+        writeMesh(folder, "face-on-face.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 0, 0}, {2, 1, 1})));
+    const Rgb cyan{0, 190, 200};
+    const auto cyanPixels = [&cyan](const QString& path) {
+        const QImage image(path);
+        EXPECT_FALSE(image.isNull()) << path.toStdString();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == qRgb(cyan[0], cyan[1], cyan[2]) ? 1 : 0;
+        return count;
+    };
+
+    // analyze: the cavity (shell 2, faces 12 to 23) in the picture and the marked file.
+    const QString picture = dir.filePath("inside-out.png");
+    const QString marked = dir.filePath("inside-out.ply");
+    const CliRun analyzed = runCli({"analyze", insideOut, "--shells", "--picture", picture, "--mark", marked});
+    EXPECT_EQ(analyzed.exitCode, 1);
+    EXPECT_TRUE(analyzed.standardOutput.contains("cyan: in a shell at fault")) << analyzed.standardOutput.toStdString();
+    EXPECT_GT(cyanPixels(picture), 1000);
+    std::vector<Rgb> expected(24, grey);
+    std::fill(expected.begin() + 12, expected.end(), cyan);
+    expectMarkedColours(
+        readMarkedPly(marked),
+        TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})), expected);
+    // Without --shells the verdict names no shell, and nothing is drawn so.
+    ASSERT_TRUE(QFile::remove(picture));
+    runCli({"analyze", insideOut, "--picture", picture});
+    EXPECT_EQ(cyanPixels(picture), 0);
+
+    struct Case {
+        QStringList arguments;
+        const char* outcome;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{"union", insideOut, cube, "--shells"},
+         "SourceInvalid\\): Boolean source: shell 2 of 2 is inside out",
+         "reverse the faces of that shell"},
+        {{"union", cube, faceOnFace, "--shells"},
+         "OperandInvalid\\): Boolean additive: shells 1 and 2 of 2 touch or cross",
+         "move those shells apart"},
+        {{"union", cube, faceOnFace, "--shells", "--in-process"},
+         "OperandInvalid\\): Boolean additive: shells 1 and 2 of 2 touch or cross",
+         "move those shells apart"},
+        {{"union", cube, faceOnFace}, "OperandInvalid\\): Boolean additive: mesh self-intersects", "--repair"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString drawn = dir.filePath("refused.png");
+        const CliRun run = runCli(c.arguments + QStringList{"-o", dir.filePath("out.off"), "--picture", drawn});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.outcome))))
+            << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))))
+            << run.standardOutput.toStdString();
+        // The shells at fault are drawn so whenever the verdict names them.
+        EXPECT_EQ(cyanPixels(drawn) > 1000, c.arguments.contains("--shells"));
+        QFile::remove(drawn);
     }
 }

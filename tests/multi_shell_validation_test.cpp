@@ -87,6 +87,15 @@ TEST(MultiShellRule, JudgesNestingAndOrientationShellByShell)
         {"sharing an edge", welded(atEdge), MeshValidationCode::NonManifoldEdges, "mesh has non-manifold edges"},
         {"cavity touching its shell from inside", cavityTouchingFromInside(), MeshValidationCode::ShellsTouching,
          "shells 1 and 2 of 2 touch or cross"},
+        // Faces lying on one another are self-intersections to the analysis; facing opposite
+        // ways, they are shells touching, and the rule names them.
+        {"touching face to face", combined(unitCube(), box({1, 0, 0}, {2, 1, 1})), MeshValidationCode::ShellsTouching,
+         "shells 1 and 2 of 2 touch or cross"},
+        {"touching face to face, the smaller shell first", combined(box({1, 0.25, 0.25}, {2, 0.75, 0.75}), unitCube()),
+         MeshValidationCode::ShellsTouching, "shells 1 and 2 of 2 touch or cross"},
+        // Faces lying on one another facing the same way: the solids overlap.
+        {"inside, sharing faces", combined(unitCube(), box({0, 0, 0}, {0.5, 1, 1})),
+         MeshValidationCode::SelfIntersecting, "mesh self-intersects"},
         {"crossing shells", combined(unitCube(), translated(unitCube(), {0.5, 0.3, 0.2})),
          MeshValidationCode::SelfIntersecting, "mesh self-intersects"},
         // Every crossing here runs through triangle edges, which the analysis's tolerant
@@ -103,6 +112,42 @@ TEST(MultiShellRule, JudgesNestingAndOrientationShellByShell)
         const MeshValidationResult verdict = judge(c.mesh);
         EXPECT_EQ(verdict.code, c.code);
         EXPECT_EQ(verdict.message, c.message);
+    }
+}
+
+TEST(MultiShellRule, NamesTheShellsAtFaultAsNumbers)
+{
+    struct Case {
+        const char* name;
+        PrintMesh mesh;
+        ShellFault fault;
+    };
+    const Case cases[] = {
+        {"hollowed cube", hollowed(cube(0, 4), cube(1, 3)), {}},
+        {"cavity wound outward", combined(cube(0, 4), cube(1, 3)), {MeshValidationCode::ShellInsideOut, 2, 0}},
+        {"touching face to face",
+         combined(box({5, 0, 0}, {6, 1, 1}), combined(cube(2, 3), box({3, 2, 2}, {4, 3, 3}))),
+         {MeshValidationCode::ShellsTouching, 2, 3}},
+        {"one shell", reversed(unitCube()), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshAnalysisResult analysis = analyzeSource(c.mesh, MeshAnalysisOptions{});
+        const SolidJudgement judgement = judgeSolid(c.mesh, analysis, true);
+        EXPECT_EQ(judgement.fault.code, c.fault.code);
+        EXPECT_EQ(judgement.fault.first, c.fault.first);
+        EXPECT_EQ(judgement.fault.second, c.fault.second);
+        EXPECT_EQ(judgement.shells.has_value(), analysis.components > 1);
+        if (c.fault.first != 0) {
+            // The faces of the named shells, which a picture paints.
+            const std::vector<std::uint32_t> faces =
+                trianglesOfShells(*judgement.shells, c.fault.first, c.fault.second);
+            EXPECT_EQ(faces.size(), (c.fault.second != 0 ? 2 : 1) * 12u);
+            for (const std::uint32_t face : faces) {
+                const std::uint32_t shell = judgement.shells->shellOfTriangle[face] + 1;
+                EXPECT_TRUE(shell == c.fault.first || shell == c.fault.second);
+            }
+        }
     }
 }
 
@@ -222,6 +267,7 @@ void expectSameStructure(const ShellStructure& fast, const ShellStructure& refer
     EXPECT_EQ(fast.touchingFirst, reference.touchingFirst);
     EXPECT_EQ(fast.touchingSecond, reference.touchingSecond);
     EXPECT_EQ(fast.boundsVolume, reference.boundsVolume);
+    EXPECT_EQ(fast.touchingFaceToFace, reference.touchingFaceToFace);
     EXPECT_EQ(fast.shellOfTriangle, reference.shellOfTriangle);
     ASSERT_EQ(fast.shells.size(), reference.shells.size());
     for (std::size_t shell = 0; shell < fast.shells.size(); ++shell) {
@@ -246,6 +292,7 @@ TEST(ShellStructure, MatchesTheReferenceOnRandomSolids)
     int touching = 0;
     int nested = 0;
     int volumes = 0;
+    int faceToFace = 0;
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         const PrintMesh mesh = randomSolid(random);
@@ -255,6 +302,7 @@ TEST(ShellStructure, MatchesTheReferenceOnRandomSolids)
         decided += fast.nestingDecided ? 1 : 0;
         volumes += fast.boundsVolume ? 1 : 0;
         touching += fast.touchingFirst != 0 ? 1 : 0;
+        faceToFace += fast.touchingFaceToFace ? 1 : 0;
         for (const MeshShell& shell : fast.shells)
             nested += shell.depth > 0 ? 1 : 0;
     }
@@ -263,6 +311,7 @@ TEST(ShellStructure, MatchesTheReferenceOnRandomSolids)
     EXPECT_GT(touching, 30);
     EXPECT_GT(nested, 30);
     EXPECT_GT(volumes, 30);
+    EXPECT_GT(faceToFace, 0);
     EXPECT_LT(volumes, decided - touching);
 }
 
@@ -276,6 +325,8 @@ TEST(ShellStructure, MatchesTheReferenceOnEveryNamedSolid)
         combined(cube(0, 2), cube(1, 3)),
         combined(hollowed(cube(0, 6), cube(1, 5)), translated(cube(2, 4), {10, 0, 0})),
         combined(box({0, 0, 0}, {4, 4, 1}), box({1, 1, 2}, {2, 2, 3})),
+        combined(unitCube(), box({1, 0.25, 0.25}, {2, 0.75, 0.75})),
+        combined(unitCube(), box({0, 0, 0}, {0.5, 1, 1})),
     };
     for (std::size_t i = 0; i < solids.size(); ++i) {
         SCOPED_TRACE(i);

@@ -20,9 +20,9 @@ using namespace ZedirOruveved;
 
 namespace {
 
-constexpr std::array<FaceMark, 6> problemMarks = {FaceMark::Degenerate,       FaceMark::Duplicate,
-                                                  FaceMark::SelfIntersecting, FaceMark::NonManifold,
-                                                  FaceMark::OpenEdge,         FaceMark::Flipped};
+constexpr std::array<FaceMark, 7> problemMarks = {
+    FaceMark::Degenerate, FaceMark::Duplicate, FaceMark::SelfIntersecting, FaceMark::NonManifold,
+    FaceMark::OpenEdge,   FaceMark::Flipped,   FaceMark::ShellAtFault};
 
 struct Drawn {
     PrintMesh mesh;
@@ -31,15 +31,15 @@ struct Drawn {
     MeshPicture picture;
 };
 
-Drawn draw(PrintMesh mesh)
+Drawn draw(PrintMesh mesh, const std::vector<std::uint32_t>& shellAtFault = {})
 {
     Drawn drawn;
     drawn.mesh = std::move(mesh);
     drawn.analysis = analyzeSource(drawn.mesh, MeshAnalysisOptions{});
-    drawn.marks = faceMarks(drawn.mesh, drawn.analysis, flippedFaces(drawn.mesh, drawn.analysis));
-    drawn.picture =
-        drawMeshPicture(drawn.mesh, drawn.analysis,
-                        MeshPictureLegend{QStringLiteral("test.stl"), QString(), QStringLiteral("verdict"), false});
+    drawn.marks = faceMarks(drawn.mesh, drawn.analysis, flippedFaces(drawn.mesh, drawn.analysis), shellAtFault);
+    drawn.picture = drawMeshPicture(
+        drawn.mesh, drawn.analysis,
+        MeshPictureLegend{QStringLiteral("test.stl"), QString(), QStringLiteral("verdict"), false}, shellAtFault);
     return drawn;
 }
 
@@ -143,10 +143,17 @@ TEST(Picture, FaultShowsInItsMarkColourWhereItProjects)
     const Case cases[] = {
         {"hole", cubeWithHole(), FaceMark::OpenEdge},
         {"self-intersecting spike", cubeWithSpike(), FaceMark::SelfIntersecting},
+        // A cavity (faces 12 to 23) named by a verdict shows through the shell around it.
+        {"shell at fault", TestMeshes::combined(TestMeshes::box({-5, -5, -5}, {15, 15, 15}), cube()),
+         FaceMark::ShellAtFault},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const Drawn drawn = draw(testCase.mesh);
+        std::vector<std::uint32_t> shellAtFault;
+        if (testCase.fault == FaceMark::ShellAtFault)
+            for (std::uint32_t face = 12; face < 24; ++face)
+                shellAtFault.push_back(face);
+        const Drawn drawn = draw(testCase.mesh, shellAtFault);
         int checked = 0;
         for (std::size_t face = 0; face < drawn.marks.size(); ++face) {
             if (drawn.marks[face] == FaceMark::Clean)

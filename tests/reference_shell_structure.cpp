@@ -233,12 +233,37 @@ void nestShells(const PrintMesh& mesh, ShellStructure& structure)
     }
 }
 
-bool fitForNesting(const MeshAnalysisResult& analysis)
+bool fitButForSelfIntersections(const MeshAnalysisResult& analysis)
 {
     return !analysis.resourceLimitExceeded && analysis.triangleCount > 0 && analysis.verticesFinite &&
            analysis.indicesValid && analysis.degenerateTriangles == 0 && analysis.duplicateTriangles == 0 &&
-           analysis.boundaryEdges == 0 && analysis.nonManifoldEdges == 0 && analysis.nonManifoldVertices == 0 &&
-           analysis.selfIntersections == 0;
+           analysis.boundaryEdges == 0 && analysis.nonManifoldEdges == 0 && analysis.nonManifoldVertices == 0;
+}
+
+// Every listed self-intersection joins two shells with coplanar triangles that turn
+// opposite ways in their plane (CGAL's coherent in-plane orientation).
+bool selfIntersectionsFaceToFace(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                                 const ShellStructure& structure)
+{
+    std::uint64_t listed = 0;
+    for (const MeshIssue& issue : analysis.issues) {
+        if (issue.kind != MeshIssueKind::SelfIntersection)
+            continue;
+        ++listed;
+        const Kernel::Triangle_3 a = kernelTriangle(mesh, static_cast<std::uint32_t>(issue.first));
+        const Kernel::Triangle_3 b = kernelTriangle(mesh, static_cast<std::uint32_t>(issue.second));
+        if (structure.shellOfTriangle[issue.first] == structure.shellOfTriangle[issue.second])
+            return false;
+        for (int corner = 0; corner < 3; ++corner) {
+            if (!CGAL::coplanar(a[0], a[1], a[2], b[corner]))
+                return false;
+        }
+        const CGAL::Orientation turnA = CGAL::coplanar_orientation(a[0], a[1], a[2]);
+        const CGAL::Orientation turnB = CGAL::coplanar_orientation(b[0], b[1], b[2]);
+        if (turnA == CGAL::COLLINEAR || turnB == CGAL::COLLINEAR || turnA == turnB)
+            return false;
+    }
+    return listed == analysis.selfIntersections;
 }
 
 } // namespace
@@ -250,8 +275,17 @@ ShellStructure referenceShells(const PrintMesh& mesh, const MeshAnalysisResult& 
         return structure;
     splitShells(mesh, structure);
     measureShells(mesh, structure);
-    if (!fitForNesting(analysis))
+    if (!fitButForSelfIntersections(analysis))
         return structure;
+    if (analysis.selfIntersections != 0) {
+        // Shells lying face on face touch; anything else crosses.
+        if (structure.shells.size() < 2 || !selfIntersectionsFaceToFace(mesh, analysis, structure))
+            return structure;
+        findTouchingShells(mesh, structure);
+        structure.nestingDecided = structure.touchingFirst != 0;
+        structure.touchingFaceToFace = structure.nestingDecided;
+        return structure;
+    }
     structure.nestingDecided = true;
     findTouchingShells(mesh, structure);
     if (structure.touchingFirst != 0)
