@@ -117,15 +117,17 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 
     tell(observer, BooleanStep::AnalysingResult);
     result.resultAnalysis = analyse(result.mesh);
-    verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
-    if (verdict.code == MeshValidationCode::NonPositiveVolume) {
+    SolidJudgement judgement = judgeSolid(result.mesh, result.resultAnalysis, acceptShells);
+    if (judgement.verdict.code == MeshValidationCode::NonPositiveVolume) {
         // One repair only: a closed shell wound inwards is turned outwards; the second
         // verdict stands whatever it is.
         for (Triangle& triangle : result.mesh.triangles)
             std::swap(triangle[1], triangle[2]);
         result.resultAnalysis = analyse(result.mesh);
-        verdict = validateSolid(result.mesh, result.resultAnalysis, acceptShells);
+        judgement = judgeSolid(result.mesh, result.resultAnalysis, acceptShells);
     }
+    verdict = std::move(judgement.verdict);
+    result.resultShells = std::move(judgement.shells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;
         result.message = std::string(BooleanMessages::resultPrefix) + verdict.message;

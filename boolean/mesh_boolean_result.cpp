@@ -24,6 +24,7 @@ MeshBooleanResult& MeshBooleanResult::operator=(MeshBooleanResult&& other) noexc
     MeshAnalysisResult takenSource = std::move(other.sourceAnalysis);
     MeshAnalysisResult takenOperand = std::move(other.operandAnalysis);
     MeshAnalysisResult takenResult = std::move(other.resultAnalysis);
+    std::optional<ShellStructure> takenShells = std::exchange(other.resultShells, std::nullopt);
 
     // Every sequence left in `other` is empty, so this copy allocates nothing.
     *this = static_cast<const MeshBooleanResult&>(other);
@@ -32,6 +33,7 @@ MeshBooleanResult& MeshBooleanResult::operator=(MeshBooleanResult&& other) noexc
     sourceAnalysis = std::move(takenSource);
     operandAnalysis = std::move(takenOperand);
     resultAnalysis = std::move(takenResult);
+    resultShells = std::move(takenShells);
     return *this;
 }
 

@@ -6,8 +6,10 @@
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/print_mesh.h"
+#include "shells/shell_structure.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ZedirOruveved {
@@ -44,6 +46,10 @@ struct MeshBooleanResult {
     MeshAnalysisResult resultAnalysis;
     std::string message;   // UTF-8; compare with the names in boolean/boolean_messages.h
     WorkerExit workerExit; // isolated runs whose worker failed by its exit; otherwise as made
+    // The shells of the result as the last judgement of it described them: set when the
+    // rule for several shells judged a result of several shells (in process by the
+    // pipeline, isolated by the parent), so that a caller need not describe them again.
+    std::optional<ShellStructure> resultShells;
 
     MeshBooleanResult() = default;
     MeshBooleanResult(const MeshBooleanResult&) = default;

@@ -133,7 +133,9 @@ MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::W
     working.resultAnalysis = analyzeSource(working.mesh, options);
     // Only the produced mesh is judged again here, and nothing is repaired: an
     // inward-wound mesh is rejected like any other.
-    const MeshValidationResult verdict = validateSolid(working.mesh, working.resultAnalysis, acceptShells);
+    SolidJudgement judgement = judgeSolid(working.mesh, working.resultAnalysis, acceptShells);
+    working.resultShells = std::move(judgement.shells);
+    const MeshValidationResult& verdict = judgement.verdict;
     if (verdict.code != MeshValidationCode::Accepted)
         return fail(working, MeshBooleanError::ResultRejected,
                     messageText(BooleanMessages::parentResultPrefix) + QString::fromStdString(verdict.message));

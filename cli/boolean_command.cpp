@@ -16,6 +16,7 @@
 #include "pictures/mesh_picture.h"
 #include "piece_paths.h"
 #include "progress_line.h"
+#include "refusal_hint.h"
 #include "text_report.h"
 
 #include "boolean/boolean_messages.h"
@@ -36,36 +37,6 @@
 
 namespace ZedirOruveved {
 namespace {
-
-// Which analyses the service filled. In process, both operands are always analysed and
-// the result whenever the backend produced one. The worker sends back no analysis: the
-// parent analyses all three once it has received a mesh, which it reports as a success
-// or as its own rejection.
-void noteAnalysesComputed(BooleanReport& report)
-{
-    const MeshBooleanResult& result = report.result;
-    if (!report.isolated) {
-        report.operandsAnalysed = true;
-        report.resultAnalysed =
-            result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
-        return;
-    }
-    const bool received = result.error == MeshBooleanError::None ||
-                          BooleanMessages::meshRejection(BooleanSequence::stepMessage(result.message)).mesh ==
-                              BooleanMessages::RejectedMesh::ParentResult;
-    report.operandsAnalysed = received || report.refusedBeforeWorker;
-    report.resultAnalysed = received;
-}
-
-// The operand's analysis as the service returned it, or the command's own when the
-// service stopped before filling it (a refusal reported by the worker carries none).
-MeshAnalysisResult analysisToShow(const BooleanReport& report, const MeshAnalysisResult& returned,
-                                  const PrintMesh& mesh)
-{
-    if (report.operandsAnalysed)
-        return returned;
-    return analyzeSource(mesh, MeshAnalysisOptions{});
-}
 
 BooleanOperationKind operationOf(CommandKind kind)
 {
@@ -104,18 +75,22 @@ MeshBooleanResult runBooleanOfMany(McutMeshBooleanService& service, BooleanOpera
     return service.uniteAll(all, observer, &trace);
 }
 
-// The operand a refusal of a Boolean of many names, or none (a refused intermediate
-// result, or no refused operand at all).
-std::optional<std::size_t> refusedOperand(const MeshBooleanResult& result, const BooleanSequenceTrace& trace)
+// The operand a refusal names, for the report, its hint and the picture: with two
+// operands the one the error names; with more, the operand of the refusing step, or none
+// (a refused intermediate result, or no refused operand at all).
+std::optional<std::size_t> refusedOperand(const MeshBooleanResult& result, const BooleanSequenceTrace& trace,
+                                          std::size_t operands)
 {
     if (result.error == MeshBooleanError::SourceInvalid)
         return 0;
-    if (result.error != MeshBooleanError::OperandInvalid || trace.stepsBegun == 0)
+    if (result.error != MeshBooleanError::OperandInvalid)
+        return std::nullopt;
+    if (operands == 2)
+        return 1;
+    if (trace.stepsBegun == 0)
         return std::nullopt;
     const BooleanPlanStep& step = trace.plan.steps[trace.stepsBegun - 1];
-    const bool first = BooleanMessages::meshRejection(BooleanSequence::stepMessage(result.message)).mesh ==
-                       BooleanMessages::RejectedMesh::Source;
-    const std::size_t slot = first ? step.first : step.second;
+    const std::size_t slot = refusedMesh(result) == BooleanMessages::RejectedMesh::Source ? step.first : step.second;
     if (slot >= trace.plan.operands)
         return std::nullopt;
     return slot;
@@ -175,6 +150,13 @@ QString stepName(BooleanStep step, bool isolated)
     return {};
 }
 
+// With --shells, the faces of the shells that the shown verdicts name, per shown mesh.
+struct ShellsAtFault {
+    std::vector<std::uint32_t> source;
+    std::vector<std::uint32_t> operand;
+    std::vector<std::uint32_t> result;
+};
+
 // The mesh the picture shows: the result when there is one, else the operand that was
 // refused; none when the Boolean stopped without a mesh to show.
 struct PictureSubject {
@@ -182,46 +164,308 @@ struct PictureSubject {
     MeshAnalysisResult analysis;
     QString shows = QStringLiteral("none");
     QString name;
-    std::optional<LengthUnit> unit;
-    std::vector<std::uint32_t> shellAtFault; // with --shells, the faces of the shells the verdict names
+    const std::vector<std::uint32_t>* shellAtFault = nullptr;
 };
 
-// The result keeps the source's numbers, hence the source's unit, and so does every
-// operand once converted into it.
-PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& source, const PrintMesh* refused)
+PictureSubject pictureSubject(const BooleanReport& report, const PrintMesh& source, const PrintMesh* refused,
+                              const ShellsAtFault& faults)
 {
     const MeshBooleanResult& result = report.result;
-    const std::optional<LengthUnit> unit = report.source.unit;
-    PictureSubject subject;
     if (!result.mesh.triangles.empty() &&
         (result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected)) {
-        const QString written = writtenName(report);
         const QString name = report.piecePaths.size() > 1 ? QStringLiteral("%1 to %2")
                                                                 .arg(QFileInfo(report.piecePaths.front()).fileName(),
                                                                      QFileInfo(report.piecePaths.back()).fileName())
-                                                          : QFileInfo(written).fileName();
-        subject = {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, unit, {}};
-    } else if (result.error == MeshBooleanError::SourceInvalid) {
-        subject = {&source,
-                   report.sourceAnalysisShown,
-                   QStringLiteral("source"),
-                   QFileInfo(report.source.path).fileName(),
-                   unit,
-                   {}};
-    } else if (result.error == MeshBooleanError::OperandInvalid && refused != nullptr) {
-        subject = {refused,
-                   report.operandAnalysisShown,
-                   QStringLiteral("operand"),
-                   QFileInfo(report.operand.path).fileName(),
-                   unit,
-                   {}};
+                                                          : QFileInfo(writtenName(report)).fileName();
+        return {&result.mesh, result.resultAnalysis, QStringLiteral("result"), name, &faults.result};
     }
-    if (subject.mesh != nullptr && report.acceptShells) {
-        const SolidJudgement judgement = judgeSolid(*subject.mesh, subject.analysis, true);
-        if (judgement.shells)
-            subject.shellAtFault = trianglesOfShells(*judgement.shells, judgement.fault.first, judgement.fault.second);
+    if (result.error == MeshBooleanError::SourceInvalid)
+        return {&source, report.sourceAnalysisShown, QStringLiteral("source"), QFileInfo(report.source.path).fileName(),
+                &faults.source};
+    if (result.error == MeshBooleanError::OperandInvalid && refused != nullptr)
+        return {refused, report.operandAnalysisShown, QStringLiteral("operand"),
+                QFileInfo(report.operand.path).fileName(), &faults.operand};
+    return {};
+}
+
+// The request's part of the report, before anything is read.
+BooleanReport startReport(const CommandRequest& request)
+{
+    BooleanReport report;
+    report.operation = operationOf(request.kind);
+    report.isolated = !request.inProcess;
+    report.acceptShells = request.acceptShells;
+    report.outputPath = request.outputPath;
+    report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
+    report.picture.path = request.picturePath;
+    return report;
+}
+
+// Every file the command writes, for the check against the inputs. A split into a 3MF
+// file writes that one file, a package of the pieces.
+std::vector<PlannedOutput> plannedOutputs(const CommandRequest& request)
+{
+    return {{request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath,
+             request.split && !splitIntoPackage(request.outputPath)},
+            {QStringLiteral("--picture"), request.picturePath}};
+}
+
+// Reads every input as the step "reading": a file is one operand, or with --items each of
+// its build items. Every operand is then converted into the source's unit, since the
+// analysis's tolerances are absolute. Fills the report's inputs; on a failure fills
+// `outcome` (unreadable, or usage for fewer than two operands) and returns false.
+bool readOperandsStep(const CommandRequest& request, ProgressLine& progress, BooleanReport& report,
+                      std::vector<Operand>& operands, CommandOutcome& outcome)
+{
+    std::vector<MeshFileReading> readings;
+    if (!readInputsStep(request.inputs, request.items, progress, readings, report.timings.read, outcome))
+        return false;
+    for (std::size_t file = 0; file < readings.size(); ++file) {
+        MeshFileReading& reading = readings[file];
+        const InputFileReport input{request.inputs.at(static_cast<qsizetype>(file)),
+                                    reading.splitFaces,
+                                    reading.unit,
+                                    reading.buildItems,
+                                    std::nullopt,
+                                    0};
+        if (reading.itemMeshes.empty())
+            operands.push_back({input, std::move(reading.mesh)});
+        for (std::size_t item = 0; item < reading.itemMeshes.size(); ++item) {
+            operands.push_back({input, std::move(reading.itemMeshes[item])});
+            operands.back().report.item = item + 1;
+        }
     }
-    return subject;
+    if (operands.size() < 2) {
+        outcome.exitCode = ExitCodes::usage;
+        outcome.standardError = QStringLiteral("mesh-boolean: %1 needs two operands or more; %2 holds one build item\n")
+                                    .arg(QLatin1String(booleanOperationName(report.operation)), request.inputs.at(0));
+        return false;
+    }
+    const LengthUnit sourceUnit = effectiveLengthUnit(operands.front().report.unit);
+    for (Operand& operand : operands) {
+        if (const LengthUnit unit = effectiveLengthUnit(operand.report.unit); unit != sourceUnit) {
+            convertMeshLength(operand.mesh, unit, sourceUnit);
+            operand.report.convertedTo = sourceUnit;
+        }
+        report.inputs.push_back(operand.report);
+    }
+    report.source = report.inputs.front();
+    report.operand = report.inputs.back();
+    return true;
+}
+
+// The service's configuration for this request; each Boolean step shows in the progress
+// line, named after the step of many it belongs to (`stepOfMany`, "step 3 of 4: ").
+McutServiceConfiguration serviceConfiguration(const CommandRequest& request, ProgressLine& progress,
+                                              const QString& stepOfMany)
+{
+    McutServiceConfiguration configuration;
+    configuration.workerProgram = request.workerProgram;
+    configuration.deadlineMs = request.deadlineMs;
+    configuration.isolated = !request.inProcess;
+    configuration.operandTriangleLimit = request.maxTriangles;
+    configuration.memoryLimitBytes = request.memoryBytes; // 0: what the triangle limit needs, at least 512 MiB
+    configuration.acceptShells = request.acceptShells;
+    const std::int32_t deadlineMs = configuration.isolated ? request.deadlineMs : 0;
+    configuration.stepObserver = [&progress, &stepOfMany, isolated = configuration.isolated,
+                                  deadlineMs](BooleanStep step) {
+        progress.step(stepOfMany + stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
+    };
+    if (configuration.isolated)
+        configuration.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
+    return configuration;
+}
+
+// --repair: an operand the rules refuse is repaired first, where the Boolean runs; one
+// that cannot be repaired stays as read, and the Boolean refuses it as without --repair.
+void repairStep(const CommandRequest& request, const McutServiceConfiguration& configuration,
+                std::vector<Operand>& operands, ProgressLine& progress, BooleanReport& report)
+{
+    if (!request.repairOperands)
+        return;
+    OperandRepairSettings settings;
+    settings.isolated = configuration.isolated;
+    settings.workerProgram = request.workerProgram;
+    settings.deadlineMs = request.deadlineMs;
+    settings.cancelled = configuration.cancelled;
+    settings.acceptShells = request.acceptShells;
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        progress.step(QStringLiteral("looking at operand %1 of %2 for repair").arg(k + 1).arg(operands.size()));
+        report.repairs.push_back(repairRefusedOperand(operands[k].mesh, settings));
+    }
+}
+
+// The Boolean itself, its result into the report. Two operands in isolated mode are
+// judged here first: the worker would judge them too, but an operand it cannot be handed
+// (a non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
+// analysis, so both modes refuse alike. More operands go step by step, each step judging
+// its operands, in its worker when isolated.
+BooleanSequenceTrace booleanStep(McutMeshBooleanService& service, const McutServiceConfiguration& configuration,
+                                 std::vector<Operand>& operands, ProgressLine& progress, QString& stepOfMany,
+                                 BooleanReport& report)
+{
+    BooleanSequenceTrace trace;
+    if (operands.size() == 2) {
+        std::optional<MeshBooleanResult> refusal;
+        if (configuration.isolated) {
+            progress.step(stepName(BooleanStep::AnalysingOperands, true));
+            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, report.acceptShells,
+                                     report.limits);
+        }
+        report.refusedBeforeWorker = refusal.has_value();
+        report.result = refusal ? std::move(*refusal)
+                                : service.run(operands[0].mesh, operands[1].mesh,
+                                              BooleanRequest{report.operation, report.acceptShells});
+        return trace;
+    }
+    std::vector<PrintMesh> meshes;
+    meshes.reserve(operands.size());
+    for (Operand& operand : operands)
+        meshes.push_back(std::move(operand.mesh));
+    const BooleanSequenceObserver observer = [&stepOfMany](std::size_t step, std::size_t steps) {
+        stepOfMany = QStringLiteral("step %1 of %2: ").arg(step).arg(steps);
+    };
+    report.result = runBooleanOfMany(service, report.operation, meshes, observer, trace);
+    for (std::size_t k = 0; k < operands.size(); ++k)
+        operands[k].mesh = std::move(meshes[k]);
+    report.steps = trace.plan.steps.size();
+    if (report.result.error != MeshBooleanError::None)
+        report.refusedStep = trace.stepsBegun;
+    return trace;
+}
+
+// Which analyses the service filled. In process, both operands are always analysed and
+// the result whenever the backend produced one. The worker sends back no analysis: the
+// parent analyses all three once it has received a mesh, which it reports as a success
+// or as its own rejection.
+void noteAnalysesComputed(BooleanReport& report)
+{
+    const MeshBooleanResult& result = report.result;
+    if (!report.isolated) {
+        report.operandsAnalysed = true;
+        report.resultAnalysed =
+            result.error == MeshBooleanError::None || result.error == MeshBooleanError::ResultRejected;
+        return;
+    }
+    const bool received =
+        result.error == MeshBooleanError::None || refusedMesh(result) == BooleanMessages::RejectedMesh::ParentResult;
+    report.operandsAnalysed = received || report.refusedBeforeWorker;
+    report.resultAnalysed = received;
+}
+
+// A judgement by the rule for several shells, of shells described already when given.
+SolidJudgement judgedWithShells(const PrintMesh& mesh, const MeshAnalysisResult& analysis,
+                                const std::optional<ShellStructure>& shells)
+{
+    if (!shells)
+        return judgeSolid(mesh, analysis, true);
+    return {validateMultiShellSolid(analysis, *shells), shells, findShellFault(analysis, *shells)};
+}
+
+std::vector<std::uint32_t> facesAtFault(const SolidJudgement& judgement)
+{
+    return judgement.shells ? trianglesOfShells(*judgement.shells, judgement.fault.first, judgement.fault.second)
+                            : std::vector<std::uint32_t>{};
+}
+
+// What the reports show beside the service's answer: which analyses it computed, the
+// operand a refusal names, every operand's analysis (the command's own where the service
+// returned none) and, with --shells, the multi-shell verdicts and the shells they name.
+// The result's shells are described once, where the service judged them or else here.
+ShellsAtFault describeOutcome(const CommandRequest& request, const std::vector<Operand>& operands,
+                              const BooleanSequenceTrace& trace, std::optional<std::size_t> refused,
+                              BooleanReport& report)
+{
+    noteAnalysesComputed(report);
+    MeshBooleanResult& result = report.result;
+    if (refused && *refused > 0)
+        report.operand = report.inputs[*refused];
+    const std::size_t shown = refused && *refused > 0 ? *refused : operands.size() - 1;
+    if (result.error == MeshBooleanError::None && (request.acceptShells || request.split))
+        report.resultShells =
+            result.resultShells ? std::move(result.resultShells) : describeShells(result.mesh, result.resultAnalysis);
+    ShellsAtFault faults;
+    if (request.json && request.picturePath.isEmpty())
+        return faults;
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        const bool analysed = operands.size() == 2 ? report.operandsAnalysed
+                                                   : trace.operandAnalysed.size() > k && trace.operandAnalysed[k];
+        const MeshAnalysisResult& returned = operands.size() == 2
+                                                 ? (k == 0 ? result.sourceAnalysis : result.operandAnalysis)
+                                                 : (analysed ? trace.operandAnalyses[k] : result.sourceAnalysis);
+        report.inputAnalysesShown.push_back(analysed ? returned : analyzeSource(operands[k].mesh, {}));
+    }
+    report.sourceAnalysisShown = report.inputAnalysesShown.front();
+    report.operandAnalysisShown = report.inputAnalysesShown[shown];
+    if (request.acceptShells) {
+        const SolidJudgement source = judgeSolid(operands.front().mesh, report.sourceAnalysisShown, true);
+        const SolidJudgement operand = judgeSolid(operands[shown].mesh, report.operandAnalysisShown, true);
+        const SolidJudgement produced = judgedWithShells(
+            result.mesh, result.resultAnalysis, report.resultShells ? report.resultShells : result.resultShells);
+        report.sourceVerdictShown = source.verdict;
+        report.operandVerdictShown = operand.verdict;
+        report.resultVerdictShown = produced.verdict;
+        faults = {facesAtFault(source), facesAtFault(operand), facesAtFault(produced)};
+        for (std::size_t k = 0; operands.size() > 2 && k < operands.size(); ++k)
+            report.inputVerdictsShown.push_back(validateSolid(operands[k].mesh, report.inputAnalysesShown[k], true));
+    }
+    if (operands.size() == 2)
+        report.inputAnalysesShown.clear(); // the table's two rows come from the source and the operand
+    return faults;
+}
+
+// Writes an accepted result (with --split, its pieces) as the step "writing", and removes
+// the pieces an earlier split of the same name wrote beyond these: they would pass for
+// pieces of this result. A refused Boolean writes nothing and exits refused.
+void writeStep(const CommandRequest& request, ProgressLine& progress, BooleanReport& report, CommandOutcome& outcome)
+{
+    if (report.result.error != MeshBooleanError::None) {
+        outcome.exitCode = ExitCodes::refused;
+        return;
+    }
+    QElapsedTimer phase;
+    phase.start();
+    QString failedPath = request.outputPath;
+    progress.step(QStringLiteral("writing"));
+    // A 3MF result declares the source's unit: its coordinates are the source's numbers.
+    const MeshFileWriting writing{request.text, effectiveLengthUnit(report.source.unit)};
+    const std::string problem = request.split
+                                    ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
+                                                  report.piecePaths, failedPath, report.packagedPieces)
+                                    : writeMeshFile(request.outputPath, report.result.mesh, writing);
+    report.written = problem.empty();
+    if (request.split && !splitIntoPackage(request.outputPath) && report.written)
+        report.removedPieces = removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
+    report.timings.write = elapsedMs(phase);
+    if (!report.written) {
+        outcome.exitCode = ExitCodes::unwritable;
+        outcome.standardError = writeFailureLine(failedPath, problem);
+    }
+}
+
+// --picture: the result, or the operand a refusal names, with the Boolean's verdict.
+void booleanPictureStep(const CommandRequest& request, const std::vector<Operand>& operands,
+                        std::optional<std::size_t> refused, const ShellsAtFault& faults, ProgressLine& progress,
+                        BooleanReport& report, CommandOutcome& outcome)
+{
+    if (request.picturePath.isEmpty())
+        return;
+    QElapsedTimer phase;
+    phase.start();
+    const PictureSubject subject =
+        pictureSubject(report, operands.front().mesh, refused ? &operands[*refused].mesh : nullptr, faults);
+    report.picture.shows = subject.shows;
+    report.timings.picture = elapsedMs(phase);
+    if (subject.mesh == nullptr)
+        return;
+    const bool accepted = report.result.error == MeshBooleanError::None;
+    const QString verdict =
+        (accepted ? QString() : QStringLiteral("refused: ")) + QString::fromStdString(report.result.message);
+    const MeshPictureLegend legend{subject.name, unitText(report.source.unit), verdict, accepted};
+    report.picture.written = pictureStep(
+        request.picturePath, progress,
+        [&] { return drawMeshPicture(*subject.mesh, subject.analysis, legend, *subject.shellAtFault); },
+        report.timings.picture, outcome);
 }
 
 } // namespace
@@ -231,226 +475,39 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
     CommandOutcome outcome;
     QElapsedTimer total;
     total.start();
-    BooleanReport report;
-    report.operation = operationOf(request.kind);
-    report.isolated = !request.inProcess;
-    report.acceptShells = request.acceptShells;
-    report.outputPath = request.outputPath;
-    report.issuesPerKind = request.allIssues ? allIssuesPerKind : defaultListedIssuesPerKind;
-
-    report.picture.path = request.picturePath;
-
-    // A split into a 3MF file writes that one file, a package of the pieces.
-    const bool splitIntoFiles = request.split && !splitIntoPackage(request.outputPath);
-    if (std::optional<CommandOutcome> refused = refusedOutputs(
-            request.inputs,
-            {{request.split ? QStringLiteral("--split") : QStringLiteral("-o"), request.outputPath, splitIntoFiles},
-             {QStringLiteral("--picture"), request.picturePath}}))
+    BooleanReport report = startReport(request);
+    if (std::optional<CommandOutcome> refused = refusedOutputs(request.inputs, plannedOutputs(request)))
         return *refused;
 
     ProgressLine progress(request.showProgress);
-    QElapsedTimer phase;
-    phase.start();
-    progress.step(QStringLiteral("reading"));
     std::vector<Operand> operands;
-    for (const QString& path : request.inputs) {
-        MeshFileReading reading = readMeshFile(path, request.items);
-        if (!reading.read) {
-            outcome.exitCode = ExitCodes::unreadable;
-            outcome.standardError = readFailureLine(path, reading);
-            return outcome;
-        }
-        const InputFileReport file{path, reading.splitFaces, reading.unit, reading.buildItems, std::nullopt, 0};
-        if (reading.itemMeshes.empty()) {
-            operands.push_back({file, std::move(reading.mesh)});
-            continue;
-        }
-        for (std::size_t item = 0; item < reading.itemMeshes.size(); ++item) {
-            operands.push_back({file, std::move(reading.itemMeshes[item])});
-            operands.back().report.item = item + 1;
-        }
-    }
-    report.timings.read = elapsedMs(phase);
-    if (operands.size() < 2) {
-        outcome.exitCode = ExitCodes::usage;
-        outcome.standardError = QStringLiteral("mesh-boolean: %1 needs two operands or more; %2 holds one build item\n")
-                                    .arg(QLatin1String(booleanOperationName(report.operation)), request.inputs.at(0));
+    if (!readOperandsStep(request, progress, report, operands, outcome))
         return outcome;
-    }
-    // The analysis's tolerances are absolute: every operand is measured in the source's unit.
-    const LengthUnit sourceUnit = effectiveLengthUnit(operands.front().report.unit);
-    for (std::size_t k = 1; k < operands.size(); ++k) {
-        if (const LengthUnit unit = effectiveLengthUnit(operands[k].report.unit); unit != sourceUnit) {
-            convertMeshLength(operands[k].mesh, unit, sourceUnit);
-            operands[k].report.convertedTo = sourceUnit;
-        }
-    }
-    for (const Operand& operand : operands)
-        report.inputs.push_back(operand.report);
-    report.source = report.inputs.front();
-    report.operand = report.inputs.back();
 
-    McutServiceConfiguration configuration;
-    configuration.workerProgram = request.workerProgram;
-    configuration.deadlineMs = request.deadlineMs;
-    configuration.isolated = !request.inProcess;
-    configuration.operandTriangleLimit = request.maxTriangles;
-    configuration.memoryLimitBytes = request.memoryBytes; // 0: what the triangle limit needs, at least 512 MiB
-    report.limits = McutWorkerProtocol::workerLimits(configuration);
-    const std::int32_t deadlineMs = configuration.isolated ? request.deadlineMs : 0;
     QString stepOfMany; // "step 3 of 4: " while a Boolean of many runs
-    configuration.stepObserver = [&progress, &stepOfMany, isolated = configuration.isolated,
-                                  deadlineMs](BooleanStep step) {
-        progress.step(stepOfMany + stepName(step, isolated), step == BooleanStep::Boolean ? deadlineMs : 0);
-    };
+    const McutServiceConfiguration configuration = serviceConfiguration(request, progress, stepOfMany);
+    report.limits = McutWorkerProtocol::workerLimits(configuration);
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
     std::optional<InterruptionScope> interruption;
-    if (configuration.isolated) {
+    if (configuration.isolated)
         interruption.emplace();
-        configuration.cancelled = [] { return InterruptionScope::receivedSignal() != 0; };
-    }
-    configuration.acceptShells = request.acceptShells;
     McutMeshBooleanService service(configuration);
-    phase.restart();
-    if (request.repairOperands) {
-        // An operand the rules refuse is repaired first, where the Boolean runs; one that
-        // cannot be repaired stays as read, and the Boolean refuses it as without --repair.
-        OperandRepairSettings settings;
-        settings.isolated = configuration.isolated;
-        settings.workerProgram = request.workerProgram;
-        settings.deadlineMs = request.deadlineMs;
-        settings.cancelled = configuration.cancelled;
-        settings.acceptShells = request.acceptShells;
-        for (std::size_t k = 0; k < operands.size(); ++k) {
-            progress.step(QStringLiteral("looking at operand %1 of %2 for repair").arg(k + 1).arg(operands.size()));
-            report.repairs.push_back(repairRefusedOperand(operands[k].mesh, settings));
-        }
-    }
-    BooleanSequenceTrace trace;
-    if (operands.size() == 2) {
-        // The worker would judge the operands too, but an operand it cannot be handed (a
-        // non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
-        // analysis: the rules are applied here first, so both modes refuse alike.
-        std::optional<MeshBooleanResult> refusal;
-        if (configuration.isolated) {
-            progress.step(stepName(BooleanStep::AnalysingOperands, true));
-            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, request.acceptShells,
-                                     report.limits);
-        }
-        report.refusedBeforeWorker = refusal.has_value();
-        report.result = refusal ? std::move(*refusal)
-                                : service.run(operands[0].mesh, operands[1].mesh,
-                                              BooleanRequest{report.operation, request.acceptShells});
-    } else {
-        // Each step judges its operands, in its worker when isolated.
-        std::vector<PrintMesh> meshes;
-        meshes.reserve(operands.size());
-        for (Operand& operand : operands)
-            meshes.push_back(std::move(operand.mesh));
-        const BooleanSequenceObserver observer = [&stepOfMany](std::size_t step, std::size_t steps) {
-            stepOfMany = QStringLiteral("step %1 of %2: ").arg(step).arg(steps);
-        };
-        report.result = runBooleanOfMany(service, report.operation, meshes, observer, trace);
-        for (std::size_t k = 0; k < operands.size(); ++k)
-            operands[k].mesh = std::move(meshes[k]);
-        report.steps = trace.plan.steps.size();
-        if (report.result.error != MeshBooleanError::None)
-            report.refusedStep = trace.stepsBegun;
-    }
+    QElapsedTimer phase;
+    phase.start();
+    repairStep(request, configuration, operands, progress, report);
+    const BooleanSequenceTrace trace = booleanStep(service, configuration, operands, progress, stepOfMany, report);
     report.timings.boolean = elapsedMs(phase);
-    if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0) {
-        outcome.exitCode = ExitCodes::interruptedBase + signal;
-        outcome.standardError = interruptedWorkerLine(signal);
-        return outcome;
-    }
+    if (const int signal = InterruptionScope::receivedSignal(); interruption && signal != 0)
+        return CommandOutcome{ExitCodes::interruptedBase + signal, interruptedWorkerLine(signal)};
     interruption.reset();
-    noteAnalysesComputed(report);
 
-    // The operand a refusal names, for the report, its hint and the picture.
-    std::optional<std::size_t> refused;
-    if (operands.size() == 2) {
-        if (report.result.error == MeshBooleanError::SourceInvalid)
-            refused = 0;
-        else if (report.result.error == MeshBooleanError::OperandInvalid)
-            refused = 1;
-    } else {
-        refused = refusedOperand(report.result, trace);
-    }
-    if (refused && *refused > 0)
-        report.operand = report.inputs[*refused];
-    if (!request.json || !request.picturePath.isEmpty()) {
-        const std::size_t shownOperand = refused && *refused > 0 ? *refused : operands.size() - 1;
-        if (operands.size() == 2) {
-            report.sourceAnalysisShown = analysisToShow(report, report.result.sourceAnalysis, operands[0].mesh);
-            report.operandAnalysisShown = analysisToShow(report, report.result.operandAnalysis, operands[1].mesh);
-        } else {
-            for (std::size_t k = 0; k < operands.size(); ++k)
-                report.inputAnalysesShown.push_back(trace.operandAnalysed.size() > k && trace.operandAnalysed[k]
-                                                        ? trace.operandAnalyses[k]
-                                                        : analyzeSource(operands[k].mesh, MeshAnalysisOptions{}));
-            report.sourceAnalysisShown = report.inputAnalysesShown.front();
-            report.operandAnalysisShown = report.inputAnalysesShown[shownOperand];
-        }
-    }
-
-    if (report.result.error == MeshBooleanError::None) {
-        if (request.acceptShells || request.split)
-            report.resultShells = describeShells(report.result.mesh, report.result.resultAnalysis);
-        phase.restart();
-        QString failedPath = request.outputPath;
-        progress.step(QStringLiteral("writing"));
-        // A 3MF result declares the source's unit: its coordinates are the source's numbers.
-        const MeshFileWriting writing{request.text, sourceUnit};
-        const std::string problem = request.split
-                                        ? writePieces(report.result.mesh, *report.resultShells, request.outputPath,
-                                                      writing, report.piecePaths, failedPath, report.packagedPieces)
-                                        : writeMeshFile(request.outputPath, report.result.mesh, writing);
-        report.written = problem.empty();
-        // The pieces an earlier split of the same name wrote beyond these would pass for
-        // pieces of this result.
-        if (splitIntoFiles && report.written)
-            report.removedPieces =
-                removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
-        report.timings.write = elapsedMs(phase);
-        if (!report.written) {
-            outcome.exitCode = ExitCodes::unwritable;
-            outcome.standardError = writeFailureLine(failedPath, problem);
-        }
-    } else {
-        outcome.exitCode = ExitCodes::refused;
-    }
-    if (!request.picturePath.isEmpty()) {
-        phase.restart();
-        const PictureSubject subject =
-            pictureSubject(report, operands.front().mesh, refused ? &operands[*refused].mesh : nullptr);
-        report.picture.shows = subject.shows;
-        report.timings.picture = elapsedMs(phase);
-        if (subject.mesh != nullptr) {
-            const bool accepted = report.result.error == MeshBooleanError::None;
-            const QString verdict =
-                (accepted ? QString() : QStringLiteral("refused: ")) + QString::fromStdString(report.result.message);
-            report.picture.written = pictureStep(
-                request.picturePath, progress,
-                [&] {
-                    return drawMeshPicture(*subject.mesh, subject.analysis,
-                                           MeshPictureLegend{subject.name, unitText(subject.unit), verdict, accepted},
-                                           subject.shellAtFault);
-                },
-                report.timings.picture, outcome);
-        }
-    }
-    if (!request.json && request.acceptShells) {
-        const std::size_t shownOperand = refused && *refused > 0 ? *refused : operands.size() - 1;
-        report.sourceVerdictShown = validateSolid(operands.front().mesh, report.sourceAnalysisShown, true);
-        report.operandVerdictShown = validateSolid(operands[shownOperand].mesh, report.operandAnalysisShown, true);
-        report.resultVerdictShown = validateSolid(report.result.mesh, report.result.resultAnalysis, true);
-        for (std::size_t k = 0; k < report.inputAnalysesShown.size(); ++k)
-            report.inputVerdictsShown.push_back(validateSolid(operands[k].mesh, report.inputAnalysesShown[k], true));
-    }
+    const std::optional<std::size_t> refused = refusedOperand(report.result, trace, operands.size());
+    const ShellsAtFault faults = describeOutcome(request, operands, trace, refused, report);
+    writeStep(request, progress, report, outcome);
+    booleanPictureStep(request, operands, refused, faults, progress, report, outcome);
     progress.finish();
     report.timings.total = elapsedMs(total);
-
     if (request.json)
         writeBooleanReportJson(report, stream);
     else

@@ -29,16 +29,29 @@ std::optional<CommandOutcome> refusedOutputs(const QStringList& inputs, const st
 bool readInputStep(const QString& path, ProgressLine& progress, MeshFileReading& reading, std::optional<double>& readMs,
                    CommandOutcome& outcome)
 {
+    std::vector<MeshFileReading> readings;
+    const bool read = readInputsStep({path}, false, progress, readings, readMs, outcome);
+    reading = std::move(readings.back());
+    return read;
+}
+
+bool readInputsStep(const QStringList& paths, bool buildItemsApart, ProgressLine& progress,
+                    std::vector<MeshFileReading>& readings, std::optional<double>& readMs, CommandOutcome& outcome)
+{
     QElapsedTimer timer;
     timer.start();
     progress.step(QStringLiteral("reading"));
-    reading = readMeshFile(path);
+    for (const QString& path : paths) {
+        readings.push_back(readMeshFile(path, buildItemsApart));
+        if (!readings.back().read) {
+            readMs = elapsedMs(timer);
+            outcome.exitCode = ExitCodes::unreadable;
+            outcome.standardError = readFailureLine(path, readings.back());
+            return false;
+        }
+    }
     readMs = elapsedMs(timer);
-    if (reading.read)
-        return true;
-    outcome.exitCode = ExitCodes::unreadable;
-    outcome.standardError = readFailureLine(path, reading);
-    return false;
+    return true;
 }
 
 bool pictureStep(const QString& path, ProgressLine& progress, const std::function<MeshPicture()>& draw,

@@ -35,6 +35,12 @@ std::optional<CommandOutcome> refusedOutputs(const QStringList& inputs, const st
 bool readInputStep(const QString& path, ProgressLine& progress, MeshFileReading& reading, std::optional<double>& readMs,
                    CommandOutcome& outcome);
 
+// The same for every file of `paths` in turn, one reading each in `readings` (with
+// `buildItemsApart`, a 3MF file's build items apart), all of them in `readMs`; stops at
+// the first refused reading.
+bool readInputsStep(const QStringList& paths, bool buildItemsApart, ProgressLine& progress,
+                    std::vector<MeshFileReading>& readings, std::optional<double>& readMs, CommandOutcome& outcome);
+
 // Draws a picture with `draw` as the step "drawing the picture" and writes it to `path`
 // as "writing the picture", the time of both in `pictureMs`. Returns whether the
 // picture was written; on a failure `outcome` gets ExitCodes::unwritable and the write

@@ -212,6 +212,11 @@ QString shellsHint()
         "--shells accepts solids of several shells (hollowed, cut apart, or parts that do not touch)");
 }
 
+BooleanMessages::RejectedMesh refusedMesh(const MeshBooleanResult& result)
+{
+    return BooleanMessages::meshRejection(BooleanSequence::stepMessage(result.message)).mesh;
+}
+
 bool repairHelps(MeshValidationCode code)
 {
     using Code = MeshValidationCode;

@@ -6,11 +6,18 @@
 
 #include "command_reports.h"
 
+#include "boolean/boolean_messages.h"
+#include "boolean/mesh_boolean_result.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace ZedirOruveved {
+
+// Which mesh a refusal names, as its message (a Boolean of many: its step's message)
+// tells: the one place outside the library that reads a message for it.
+BooleanMessages::RejectedMesh refusedMesh(const MeshBooleanResult& result);
 
 // One line of advice, or an empty text where nothing is known to help.
 // - Reads the report's operand analyses as shown (sourceAnalysisShown, operandAnalysisShown).

@@ -422,9 +422,8 @@ QString booleanReportText(const BooleanReport& report)
             lines.push_back({QStringLiteral("try"), tryThis});
     }
     if (!report.picture.path.isEmpty()) {
-        const bool meshKeptByWorker =
-            report.isolated && result.error == MeshBooleanError::ResultRejected &&
-            BooleanMessages::meshRejection(result.message).mesh == BooleanMessages::RejectedMesh::Result;
+        const bool meshKeptByWorker = report.isolated && result.error == MeshBooleanError::ResultRejected &&
+                                      refusedMesh(result) == BooleanMessages::RejectedMesh::Result;
         lines.push_back(pictureRow(report.picture, meshKeptByWorker));
     }
     lines.push_back({QStringLiteral("time"), timingsText(report.timings)});

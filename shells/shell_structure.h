@@ -21,6 +21,8 @@ struct MeshShell {
     bool orientationConsistent = true; // no edge of the shell traversed twice the same way
     std::uint32_t depth = 0;           // how many shells enclose it
     std::uint32_t parent = 0;          // number (from 1) of the shell directly around it; 0 when outermost
+
+    friend bool operator==(const MeshShell&, const MeshShell&) = default;
 };
 
 struct ShellStructure {
@@ -45,6 +47,8 @@ struct ShellStructure {
     // decided (nestingDecided, touchingFirst and touchingSecond), so the shell rule can
     // name the shells instead of a self-intersection.
     bool touchingFaceToFace = false;
+
+    friend bool operator==(const ShellStructure&, const ShellStructure&) = default;
 };
 
 // Splits the mesh into shells with their volumes and orientation and, when the analysis

@@ -96,6 +96,11 @@ void expectJob(const MeshBooleanResult& result, const Job& job)
     EXPECT_EQ(result.resultAnalysis, analysis);
     const ShellStructure structure = describeShells(result.mesh, analysis);
     EXPECT_EQ(structure.shells.size(), job.shells);
+    // The shells the last judgement described come with a result of several, described once.
+    EXPECT_EQ(result.resultShells.has_value(), job.shells > 1);
+    if (result.resultShells) {
+        EXPECT_EQ(*result.resultShells, structure);
+    }
     const std::vector<PrintMesh> pieces = splitIntoPieces(result.mesh, structure);
     ASSERT_EQ(pieces.size(), job.pieces);
     double piecesVolume = 0.0;
