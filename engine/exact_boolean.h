@@ -28,8 +28,9 @@ enum class BooleanPath { Local, WholeMesh };
 // - Rounds every vertex to the nearest double once, at the end; removes the slivers
 //   that rounding alone made (see sliver_cleanup.h); nothing else moves.
 // - Fragments come in a fixed order: by their lexicographically smallest vertex.
-// - Both paths give the same fragments; the local path hands the rare inputs it cannot
-//   decide on its own to the whole-mesh one.
+// - Both paths give the same verdict and the same exact surface (see local_boolean.h for
+//   where its rounding may differ); the local path hands the rare inputs it cannot decide
+//   on its own to the whole-mesh one.
 // - Throws std::bad_alloc when memory runs out; CGAL's own exceptions may pass too.
 BooleanStatus computeBoolean(const OperandMesh& source, const OperandMesh& cut, BooleanPreset preset,
                              std::vector<Fragment>& fragments, BooleanPath path = BooleanPath::Local);

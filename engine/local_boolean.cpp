@@ -7,7 +7,7 @@
 #include "point_in_solid.h"
 #include "sliver_cleanup.h"
 
-#include "geometry/detail/box_index.h"
+#include "geometry/box_self_join.h"
 #include "geometry/side_by_side.h"
 
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -97,28 +97,37 @@ void markCandidates(const OperandMesh& a, const OperandMesh& b, std::vector<char
     const Box boundsB = meshBox(b);
     if (!boxesOverlap(boundsA, boundsB))
         return;
-    std::vector<Box> boxesB;
-    std::vector<std::uint32_t> numberB;
+    // The triangles of each near the other's bounds, A's in group 0 and B's in group 1,
+    // joined across the groups.
+    std::vector<Box> boxes;
+    std::vector<std::uint32_t> triangleOf;
+    for (std::size_t t = 0; t < a.triangles.size(); ++t) {
+        const Box box = triangleBox(a, t);
+        if (boxesOverlap(box, boundsB)) {
+            boxes.push_back(box);
+            triangleOf.push_back(static_cast<std::uint32_t>(t));
+        }
+    }
+    const auto nearA = static_cast<std::uint32_t>(boxes.size());
     for (std::size_t t = 0; t < b.triangles.size(); ++t) {
         const Box box = triangleBox(b, t);
         if (boxesOverlap(box, boundsA)) {
-            boxesB.push_back(box);
-            numberB.push_back(static_cast<std::uint32_t>(t));
+            boxes.push_back(box);
+            triangleOf.push_back(static_cast<std::uint32_t>(t));
         }
     }
-    if (boxesB.empty())
+    if (nearA == 0 || nearA == boxes.size())
         return;
-    const BoxIndex index(boxesB);
-    for (std::size_t t = 0; t < a.triangles.size(); ++t) {
-        const Box box = triangleBox(a, t);
-        if (!boxesOverlap(box, boundsB))
-            continue;
-        auto mark = [&](std::uint64_t position) {
-            candidateA[t] = 1;
-            candidateB[numberB[position]] = 1;
-        };
-        index.queryNode(0, box, mark);
-    }
+    BoxSelfJoin join(
+        boxes.size(), [&boxes](std::size_t k) { return boxes[k]; },
+        [nearA](std::size_t k) { return k < nearA ? 0u : 1u; });
+    join.forEachPairAcrossGroups([&](std::uint32_t k, std::uint32_t l) {
+        const std::uint32_t fromA = std::min(k, l);
+        const std::uint32_t fromB = std::max(k, l);
+        candidateA[triangleOf[fromA]] = 1;
+        candidateB[triangleOf[fromB]] = 1;
+        return true;
+    });
 }
 
 // An operand's candidates as an open exact mesh. A vertex where candidates meet only at
@@ -607,14 +616,10 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
                 fragment.triangles.push_back(localIndex[v]);
             }
     }
-    // Rounding slivers are removed by collapsing and flipping edges, which depends on how
-    // the cut faces are triangulated; where the patch's triangulation of a cut face may
-    // differ from the whole mesh's (cocircular points), the clean-up could then differ
-    // too. Results that need it come from the whole-mesh corefinement instead.
-    for (const Fragment& fragment : built)
-        for (std::size_t t = 0; t < fragment.triangleCount(); ++t)
-            if (isSliver(fragment, t))
-                return LocalOutcome::Undecided;
+    // Rounding slivers are cleaned from the local triangulation, which is the same exact
+    // surface as the whole mesh's; where a cut face holds cocircular points it may be
+    // triangulated another way, and the clean-up then moves other vertices by no more
+    // than rounding does.
     fragments = finishFragments(std::move(built));
     return LocalOutcome::Done;
 }

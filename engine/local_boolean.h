@@ -21,13 +21,15 @@ namespace ZedirOruveved::Engine {
 enum class LocalOutcome {
     Done,        // fragments hold the result; none when it is empty
     NotCuttable, // an operand does not bound a volume, or the result would not be a manifold
-    Undecided,   // both operands bound a volume, but a step could not decide locally (or the
-                 // result has rounding slivers): the whole-mesh corefinement must answer
+    Undecided,   // both operands bound a volume, but a step could not decide locally: the
+                 // whole-mesh corefinement must answer
 };
 
 // Computes one Boolean locally.
-// - Gives the fragments that the whole-mesh corefinement gives: the same exact surface,
-//   rounded, cleaned and ordered the same way.
+// - Gives the exact surface that the whole-mesh corefinement gives, rounded, cleaned and
+//   ordered the same way. A cut face whose points are cocircular may be triangulated
+//   another way; where rounding left slivers there, their clean-up may then move a vertex
+//   by up to the rounding reach that the whole mesh's does not (sliver_cleanup.h).
 // - Coplanar overlaps keep A's copy: facing the same way in a union or an intersection,
 //   facing opposite ways in a difference; the other cases keep neither copy.
 // - Throws std::bad_alloc when memory runs out; CGAL's own exceptions may pass too.

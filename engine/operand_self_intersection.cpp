@@ -3,7 +3,6 @@
 #include "exact_mesh.h"
 
 #include "geometry/box_self_join.h"
-#include "geometry/detail/box_index.h"
 #include "geometry/side_by_side.h"
 
 #include <CGAL/intersections.h>
@@ -12,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -21,8 +21,27 @@ namespace {
 using Point3 = RoundedKernel::Point_3;
 using Corners = std::array<std::uint32_t, 3>;
 
+// True when the points all lie strictly on one side of the plane through a, b and c:
+// they then miss any triangle in that plane. The orientation test is exact, and its
+// static filter decides nearly every case in plain doubles.
+bool strictlyOnOneSide(const Point3& a, const Point3& b, const Point3& c, std::initializer_list<const Point3*> points)
+{
+    const CGAL::Orientation first = CGAL::orientation(a, b, c, **points.begin());
+    if (first == CGAL::COPLANAR)
+        return false;
+    for (const Point3* p : points)
+        if (CGAL::orientation(a, b, c, *p) != first)
+            return false;
+    return true;
+}
+
+Point3 pointOf(const std::array<double, 3>& p)
+{
+    return Point3(p[0], p[1], p[2]);
+}
+
 // Faces a and b with corner indices ta and tb, not both the same face.
-bool facesIntersect(const std::vector<Point3>& points, const Corners& ta, const Corners& tb)
+bool facesIntersect(const std::vector<std::array<double, 3>>& points, const Corners& ta, const Corners& tb)
 {
     int shared = 0;
     int sharedA[3] = {0, 0, 0}; // corner of a at each shared place
@@ -34,33 +53,37 @@ bool facesIntersect(const std::vector<Point3>& points, const Corners& ta, const 
                 sharedB[shared] = j;
                 ++shared;
             }
-    const Point3& a0 = points[ta[0]];
-    const Point3& a1 = points[ta[1]];
-    const Point3& a2 = points[ta[2]];
-    const Point3& b0 = points[tb[0]];
-    const Point3& b1 = points[tb[1]];
-    const Point3& b2 = points[tb[2]];
+    const Point3 a[3] = {pointOf(points[ta[0]]), pointOf(points[ta[1]]), pointOf(points[ta[2]])};
+    const Point3 b[3] = {pointOf(points[tb[0]]), pointOf(points[tb[1]]), pointOf(points[tb[2]])};
     if (shared >= 2) {
         // One edge's faces: they intersect when folded onto each other, the two corners
         // off the edge on the same side of it in a common plane.
-        const Point3& from = points[ta[sharedA[0]]];
-        const Point3& to = points[ta[sharedA[1]]];
-        const Point3& apexA = points[ta[3 - sharedA[0] - sharedA[1]]];
-        const Point3& apexB = points[tb[3 - sharedB[0] - sharedB[1]]];
+        const Point3& from = a[sharedA[0]];
+        const Point3& to = a[sharedA[1]];
+        const Point3& apexA = a[3 - sharedA[0] - sharedA[1]];
+        const Point3& apexB = b[3 - sharedB[0] - sharedB[1]];
         return CGAL::coplanar(from, to, apexA, apexB) &&
                CGAL::coplanar_orientation(from, to, apexA, apexB) == CGAL::POSITIVE;
     }
-    const RoundedKernel::Triangle_3 triangleA(a0, a1, a2);
-    const RoundedKernel::Triangle_3 triangleB(b0, b1, b2);
     if (shared == 1) {
         // One common vertex: the side opposite it in either face must miss the other face.
-        const int i = sharedA[0];
-        const int j = sharedB[0];
-        const RoundedKernel::Segment_3 oppositeA(points[ta[(i + 1) % 3]], points[ta[(i + 2) % 3]]);
-        const RoundedKernel::Segment_3 oppositeB(points[tb[(j + 1) % 3]], points[tb[(j + 2) % 3]]);
-        return CGAL::do_intersect(triangleA, oppositeB) || CGAL::do_intersect(triangleB, oppositeA);
+        const Point3& fromA = a[(sharedA[0] + 1) % 3];
+        const Point3& toA = a[(sharedA[0] + 2) % 3];
+        const Point3& fromB = b[(sharedB[0] + 1) % 3];
+        const Point3& toB = b[(sharedB[0] + 2) % 3];
+        // Most neighbours around a vertex are cleared by the planes alone: each side
+        // opposite the common vertex wholly on one side of the other face's plane.
+        if (strictlyOnOneSide(a[0], a[1], a[2], {&fromB, &toB}) && strictlyOnOneSide(b[0], b[1], b[2], {&fromA, &toA}))
+            return false;
+        const RoundedKernel::Triangle_3 triangleA(a[0], a[1], a[2]);
+        const RoundedKernel::Triangle_3 triangleB(b[0], b[1], b[2]);
+        return CGAL::do_intersect(triangleA, RoundedKernel::Segment_3(fromB, toB)) ||
+               CGAL::do_intersect(triangleB, RoundedKernel::Segment_3(fromA, toA));
     }
-    return CGAL::do_intersect(triangleA, triangleB);
+    if (strictlyOnOneSide(a[0], a[1], a[2], {&b[0], &b[1], &b[2]}) ||
+        strictlyOnOneSide(b[0], b[1], b[2], {&a[0], &a[1], &a[2]}))
+        return false;
+    return CGAL::do_intersect(RoundedKernel::Triangle_3(a[0], a[1], a[2]), RoundedKernel::Triangle_3(b[0], b[1], b[2]));
 }
 
 // Operands of more triangles than this are checked on both cores.
@@ -95,12 +118,7 @@ Box boundsOf(const OperandMesh& operand, const FaceSet& part)
 // The search over one operand, which any part may stop by finding an intersection.
 class Search {
   public:
-    Search(const OperandMesh& operand) : operand_(operand)
-    {
-        points_.reserve(operand.points.size());
-        for (const auto& p : operand.points)
-            points_.emplace_back(p[0], p[1], p[2]);
-    }
+    explicit Search(const OperandMesh& operand) : operand_(operand) {}
 
     bool found() const { return found_.load(std::memory_order_relaxed); }
 
@@ -109,7 +127,8 @@ class Search {
     {
         for (const std::uint32_t face : part) {
             const Corners& t = operand_.triangles[face];
-            if (CGAL::collinear(points_[t[0]], points_[t[1]], points_[t[2]]))
+            if (CGAL::collinear(pointOf(operand_.points[t[0]]), pointOf(operand_.points[t[1]]),
+                                pointOf(operand_.points[t[2]])))
                 return report();
         }
         // Boxes with a little slack: every pair whose closed boxes meet is among the pairs.
@@ -122,27 +141,21 @@ class Search {
     {
         const Box boundsFirst = boundsOf(operand_, first);
         const Box boundsSecond = boundsOf(operand_, second);
-        std::vector<Box> near;
-        std::vector<std::uint32_t> faceOf;
-        for (const std::uint32_t face : second) {
-            const Box box = faceBox(operand_, face);
-            if (boxesOverlap(box, boundsFirst)) {
-                near.push_back(box);
-                faceOf.push_back(face);
-            }
-        }
-        if (near.empty())
+        // The faces of each part near the other's bounds, joined across the parts.
+        std::vector<std::uint32_t> near;
+        for (const std::uint32_t face : first)
+            if (boxesOverlap(faceBox(operand_, face), boundsSecond))
+                near.push_back(face);
+        const auto nearFirst = static_cast<std::uint32_t>(near.size());
+        for (const std::uint32_t face : second)
+            if (boxesOverlap(faceBox(operand_, face), boundsFirst))
+                near.push_back(face);
+        if (nearFirst == 0 || nearFirst == near.size())
             return;
-        const BoxIndex index(near);
-        for (const std::uint32_t face : first) {
-            if (found())
-                return;
-            const Box box = faceBox(operand_, face);
-            if (!boxesOverlap(box, boundsSecond))
-                continue;
-            auto visit = [&](std::uint64_t position) { test(face, faceOf[position]); };
-            index.queryNode(0, box, visit);
-        }
+        BoxSelfJoin join(
+            near.size(), [this, &near](std::size_t k) { return faceBox(operand_, near[k]); },
+            [nearFirst](std::size_t k) { return k < nearFirst ? 0u : 1u; });
+        join.forEachPairAcrossGroups([&](std::uint32_t k, std::uint32_t l) { return test(near[k], near[l]); });
     }
 
   private:
@@ -150,7 +163,7 @@ class Search {
     {
         if (found())
             return false;
-        if (facesIntersect(points_, operand_.triangles[a], operand_.triangles[b]))
+        if (facesIntersect(operand_.points, operand_.triangles[a], operand_.triangles[b]))
             report();
         return !found();
     }
@@ -158,7 +171,6 @@ class Search {
     void report() { found_.store(true, std::memory_order_relaxed); }
 
     const OperandMesh& operand_;
-    std::vector<Point3> points_;
     std::atomic<bool> found_{false};
 };
 

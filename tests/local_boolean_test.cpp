@@ -5,9 +5,12 @@
 // coarse lattice, so faces are coplanar and solids touch along faces, edges and corners,
 // cylinders, rotated solids, nested, disjoint and several-shell operands); the seed is
 // fixed, so a failure repeats. MORVANE_COMPARISON_PAIRS raises the number of pairs.
-// A result with rounding slivers comes from the reference itself (see local_boolean.cpp),
-// so the comparison covers the cases the local path answers on its own.
+// Where rounding left slivers in one triangulation and not the other, or cleaned them
+// another way, the two results are the same exact surface rounded: they must agree on
+// every vertex and on each fragment's volume up to what rounding and the clean-up may
+// move (sliver_cleanup.h), and on whether any sliver is left for the result check.
 #include "engine/exact_boolean.h"
+#include "engine/sliver_cleanup.h"
 
 #include "support/test_meshes.h"
 
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +215,85 @@ bool sameSurfaces(const std::vector<Engine::Fragment>& l, const std::vector<Engi
     return true;
 }
 
+double area(const Engine::Fragment& fragment)
+{
+    double sum = 0;
+    const double* p = fragment.coordinates.data();
+    for (std::size_t t = 0; t < fragment.triangleCount(); ++t) {
+        const double* a = p + 3 * fragment.triangles[3 * t];
+        const double* b = p + 3 * fragment.triangles[3 * t + 1];
+        const double* c = p + 3 * fragment.triangles[3 * t + 2];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        sum += 0.5 * std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+    }
+    return sum;
+}
+
+// The clean-up's reach (sliver_cleanup.h): four units in the last place of the largest
+// coordinate of either fragment. Rounding moves a vertex by less, the clean-up by no more.
+double roundingReach(const Engine::Fragment& l, const Engine::Fragment& r)
+{
+    double largest = 0.0;
+    for (const Engine::Fragment* fragment : {&l, &r})
+        for (const double c : fragment->coordinates)
+            largest = std::max(largest, std::abs(c));
+    return 4.0 * (std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest);
+}
+
+// Every vertex of `of` lies within `reach` (on each axis) of a vertex of `in`, whose
+// coordinates are in canonical order (by x first).
+bool verticesNear(const Engine::Fragment& of, const Engine::Fragment& in, double reach)
+{
+    const double* p = in.coordinates.data();
+    for (std::size_t v = 0; v < of.vertexCount(); ++v) {
+        const double* q = &of.coordinates[3 * v];
+        std::size_t low = 0;
+        std::size_t high = in.vertexCount();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (p[3 * middle] < q[0] - reach)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        bool found = false;
+        for (std::size_t w = low; w < in.vertexCount() && p[3 * w] <= q[0] + reach && !found; ++w)
+            found = std::abs(p[3 * w + 1] - q[1]) <= reach && std::abs(p[3 * w + 2] - q[2]) <= reach;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The same exact surface rounded and cleaned in two triangulations, fragment by fragment:
+// the vertices (the intersection curve's among them) match up to the rounding reach, and
+// the volumes differ by no more than moving every point of both surfaces by that reach
+// could make them differ.
+bool sameSurfacesUpToRounding(const std::vector<Engine::Fragment>& l, const std::vector<Engine::Fragment>& r)
+{
+    if (l.size() != r.size())
+        return false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const double reach = roundingReach(l[i], r[i]);
+        if (!verticesNear(l[i], r[i], reach) || !verticesNear(r[i], l[i], reach))
+            return false;
+        if (std::abs(signedVolume(l[i]) - signedVolume(r[i])) > reach * (area(l[i]) + area(r[i])))
+            return false;
+    }
+    return true;
+}
+
+// Whether a sliver is left for the result check to refuse.
+bool hasSliver(const std::vector<Engine::Fragment>& fragments)
+{
+    for (const Engine::Fragment& fragment : fragments)
+        for (std::size_t t = 0; t < fragment.triangleCount(); ++t)
+            if (Engine::isSliver(fragment, t))
+                return true;
+    return false;
+}
+
 std::string describe(const std::vector<Engine::Fragment>& fragments)
 {
     std::string text = std::to_string(fragments.size()) + " fragments:";
@@ -308,28 +391,26 @@ TEST(LocalBoolean, AgreesWithTheWholeMeshCorefinementOnRandomPairs)
                 ++identical;
                 continue;
             }
-            if (!sameSurfaces(local, whole)) {
+            if (hasSliver(local) != hasSliver(whole)) {
                 dump(i, pair.a, pair.b, local, whole);
-                // The one known difference: a cut face with cocircular points is
-                // triangulated one of several ways (the whole-mesh corefinement even varies
-                // from run to run), rounding left slivers in one triangulation, and their
-                // clean-up moved that surface by up to a few percent of a thin fragment.
-                const bool onlyTheReferenceCleaned = local.size() == whole.size();
-                if (!onlyTheReferenceCleaned)
-                    ADD_FAILURE() << describe(local) << " against the reference's " << describe(whole);
-                else
-                    std::cout << "[ cleaned  ] pair " << i << " (" << pair.family << "), " << presetName(preset) << ": "
-                              << describe(local) << " against the reference's " << describe(whole) << '\n';
-                ++cleanedDifferently;
+                ADD_FAILURE() << "slivers left on one side only: " << describe(local) << " against the reference's "
+                              << describe(whole);
                 continue;
             }
-            ++retriangulated;
+            if (sameSurfaces(local, whole)) {
+                ++retriangulated;
+                continue;
+            }
+            if (!sameSurfacesUpToRounding(local, whole)) {
+                dump(i, pair.a, pair.b, local, whole);
+                ADD_FAILURE() << describe(local) << " against the reference's " << describe(whole);
+                continue;
+            }
+            ++cleanedDifferently;
         }
     }
     std::cout << "[ compared ] " << identical << " identical, " << retriangulated << " triangulated differently, "
               << refused << " refused by both, " << cleanedDifferently << " cleaned of slivers differently\n";
-    // A rare class, measured at 1 in 3,000 Booleans of these families.
-    EXPECT_LE(cleanedDifferently * 1000, identical + retriangulated + refused + cleanedDifferently);
 }
 
 // Each fragment is a closed surface of its own: indices below its vertex count, every
