@@ -7,26 +7,20 @@
 #include "interruption_scope.h"
 #include "json_report.h"
 #include "mesh_files/length_conversion.h"
-#include "mesh_files/mesh_file_format.h"
 #include "mesh_files/mesh_file_reading.h"
-#include "mesh_files/mesh_file_writing.h"
 #include "operand_refusal.h"
 #include "operand_repair.h"
-#include "output_path_check.h"
 #include "pictures/mesh_picture.h"
-#include "piece_paths.h"
 #include "progress_line.h"
 #include "refusal_hint.h"
+#include "result_writing.h"
 #include "text_report.h"
 
 #include "boolean/boolean_messages.h"
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/analyze_source.h"
 #include "shells/multi_shell_validation.h"
-#include "shells/shell_pieces.h"
 #include "shells/shell_structure.h"
-
-#include <QFile>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -94,47 +88,6 @@ std::optional<std::size_t> refusedOperand(const MeshBooleanResult& result, const
     if (slot >= trace.plan.operands)
         return std::nullopt;
     return slot;
-}
-
-// --split into a 3MF file: one package that holds every piece as an object and a build
-// item of its own, rather than numbered files.
-bool splitIntoPackage(const QString& outputPath)
-{
-    return meshFileFormatFromPath(outputPath) == MeshFileFormat::ThreeMf;
-}
-
-// --split: each piece of the result (an outermost shell with the shells inside it) to its
-// own file (a 3MF output: to the one package). On a failure the pieces written so far are removed again, so a run
-// leaves all of them or none; the problem is returned with the path it concerns.
-std::string writePieces(const PrintMesh& mesh, const ShellStructure& shells, const QString& outputPath,
-                        const MeshFileWriting& writing, std::vector<QString>& written, QString& failedPath,
-                        std::size_t& packagedPieces)
-{
-    const std::vector<PrintMesh> pieces = splitIntoPieces(mesh, shells);
-    if (splitIntoPackage(outputPath)) {
-        std::vector<const PrintMesh*> objects;
-        for (const PrintMesh& piece : pieces)
-            objects.push_back(&piece);
-        const std::string problem = writeThreeMfObjects(outputPath, objects, writing.unit);
-        if (problem.empty()) {
-            written.push_back(outputPath);
-            packagedPieces = pieces.size();
-        }
-        return problem;
-    }
-    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
-        const QString path = piecePath(outputPath, static_cast<int>(piece + 1));
-        const std::string problem = writeMeshFile(path, pieces[piece], writing);
-        if (!problem.empty()) {
-            for (const QString& earlier : written)
-                QFile::remove(earlier);
-            written.clear();
-            failedPath = path;
-            return problem;
-        }
-        written.push_back(path);
-    }
-    return {};
 }
 
 QString stepName(BooleanStep step, bool isolated)
@@ -414,35 +367,6 @@ ShellsAtFault describeOutcome(const CommandRequest& request, const std::vector<O
     return faults;
 }
 
-// Writes an accepted result (with --split, its pieces) as the step "writing", and removes
-// the pieces an earlier split of the same name wrote beyond these: they would pass for
-// pieces of this result. A refused Boolean writes nothing and exits refused.
-void writeStep(const CommandRequest& request, ProgressLine& progress, BooleanReport& report, CommandOutcome& outcome)
-{
-    if (report.result.error != MeshBooleanError::None) {
-        outcome.exitCode = ExitCodes::refused;
-        return;
-    }
-    QElapsedTimer phase;
-    phase.start();
-    QString failedPath = request.outputPath;
-    progress.step(QStringLiteral("writing"));
-    // A 3MF result declares the source's unit: its coordinates are the source's numbers.
-    const MeshFileWriting writing{request.text, effectiveLengthUnit(report.source.unit)};
-    const std::string problem = request.split
-                                    ? writePieces(report.result.mesh, *report.resultShells, request.outputPath, writing,
-                                                  report.piecePaths, failedPath, report.packagedPieces)
-                                    : writeMeshFile(request.outputPath, report.result.mesh, writing);
-    report.written = problem.empty();
-    if (request.split && !splitIntoPackage(request.outputPath) && report.written)
-        report.removedPieces = removeStalePieces(request.outputPath, static_cast<int>(report.piecePaths.size()) + 1);
-    report.timings.write = elapsedMs(phase);
-    if (!report.written) {
-        outcome.exitCode = ExitCodes::unwritable;
-        outcome.standardError = writeFailureLine(failedPath, problem);
-    }
-}
-
 // --picture: the result, or the operand a refusal names, with the Boolean's verdict.
 void booleanPictureStep(const CommandRequest& request, const std::vector<Operand>& operands,
                         std::optional<std::size_t> refused, const ShellsAtFault& faults, ProgressLine& progress,
@@ -504,7 +428,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     const std::optional<std::size_t> refused = refusedOperand(report.result, trace, operands.size());
     const ShellsAtFault faults = describeOutcome(request, operands, trace, refused, report);
-    writeStep(request, progress, report, outcome);
+    writeResultStep(request, progress, report, outcome);
     booleanPictureStep(request, operands, refused, faults, progress, report, outcome);
     progress.finish();
     report.timings.total = elapsedMs(total);

@@ -104,8 +104,8 @@ QString workerFailureHint(WorkerFailureKind kind, const McutWorkerProtocol::Work
     return {};
 }
 
-// A solid refused by the rule for several shells for how its shells sit: the marked file
-// colours the analysis's findings and shows none of these, so the hint says what to change.
+// A solid refused by the rule for several shells for how its shells sit: the hint says
+// what to change.
 QString shellFaultHint(const std::optional<MeshValidationResult>& verdict)
 {
     if (!verdict)

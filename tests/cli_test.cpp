@@ -1746,46 +1746,6 @@ TEST(CommandLine, TouchingShellsHaveNoNestingInBothReports)
     EXPECT_FALSE(text.standardOutput.contains("nesting not decided")) << text.standardOutput.toStdString();
 }
 
-// A solid refused for how its shells sit gets a hint that says what to change: the marked
-// file would show nothing at fault.
-TEST(CommandLine, ShellFaultsAreHintedByWhatToChange)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QDir dir(folder.path());
-    const QString cube = examples + "/cube.off";
-    // A cavity wound outward, and two cubes meeting at a corner.
-    const QString insideOut =
-        writeMesh(folder, "inside-out.off",
-                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {4, 4, 4}), TestMeshes::box({1, 1, 1}, {3, 3, 3})));
-    const QString corner =
-        writeMesh(folder, "corner.off",
-                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
-    struct Case {
-        QStringList arguments;
-        const char* outcome;
-        const char* hint;
-    };
-    const Case cases[] = {
-        {{"union", insideOut, cube},
-         "SourceInvalid\\): Boolean source: shell 2 of 2 is inside out",
-         "reverse the faces of that shell"},
-        {{"difference", cube, corner, "--in-process"},
-         "OperandInvalid\\): Boolean passage: shells 1 and 2 of 2",
-         "move those shells apart"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CliRun run = runCli(c.arguments + QStringList{"--shells", "-o", dir.filePath("out.off")});
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.outcome))))
-            << run.standardOutput.toStdString();
-        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))))
-            << run.standardOutput.toStdString();
-        EXPECT_FALSE(run.standardOutput.contains("--mark")) << run.standardOutput.toStdString();
-    }
-}
-
 // A Boolean that leaves nothing says so in plain words, in the outcome line and in the
 // JSON's emptyResult, whatever error and message the library gives for it.
 TEST(CommandLine, ABooleanThatLeavesNothingSaysSo)
@@ -1835,7 +1795,7 @@ TEST(CommandLine, ABooleanThatLeavesNothingSaysSo)
 // The shells a --shells verdict names are drawn in a finding colour of their own, named in
 // the picture's key, and marked in the marked file; shells face on face are named as
 // touching rather than as a self-intersection, which they stay without --shells.
-TEST(CommandLine, ShellsAtFaultAreDrawnMarkedAndNamed)
+TEST(CommandLine, ShellFaultsAreDrawnMarkedAndHintedByWhatToChange)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -1875,34 +1835,47 @@ TEST(CommandLine, ShellsAtFaultAreDrawnMarkedAndNamed)
     runCli({"analyze", insideOut, "--picture", picture});
     EXPECT_EQ(cyanPixels(picture), 0);
 
+    // Each refusal gets a hint that says what to change, and its picture shows the shells
+    // the verdict names.
+    const QString corner =
+        writeMesh(folder, "corner.off",
+                  TestMeshes::combined(TestMeshes::box({0, 0, 0}, {1, 1, 1}), TestMeshes::box({1, 1, 1}, {2, 2, 2})));
     struct Case {
         QStringList arguments;
         const char* outcome;
         const char* hint;
     };
     const Case cases[] = {
-        {{"union", insideOut, cube, "--shells"},
+        {{"union", insideOut, cube},
          "SourceInvalid\\): Boolean source: shell 2 of 2 is inside out",
          "reverse the faces of that shell"},
-        {{"union", cube, faceOnFace, "--shells"},
+        {{"difference", cube, corner, "--in-process"},
+         "OperandInvalid\\): Boolean passage: shells 1 and 2 of 2",
+         "move those shells apart"},
+        {{"union", cube, faceOnFace},
          "OperandInvalid\\): Boolean additive: shells 1 and 2 of 2 touch or cross",
          "move those shells apart"},
-        {{"union", cube, faceOnFace, "--shells", "--in-process"},
+        {{"union", cube, faceOnFace, "--in-process"},
          "OperandInvalid\\): Boolean additive: shells 1 and 2 of 2 touch or cross",
          "move those shells apart"},
-        {{"union", cube, faceOnFace}, "OperandInvalid\\): Boolean additive: mesh self-intersects", "--repair"},
     };
+    const QString drawn = dir.filePath("refused.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const QString drawn = dir.filePath("refused.png");
-        const CliRun run = runCli(c.arguments + QStringList{"-o", dir.filePath("out.off"), "--picture", drawn});
+        const CliRun run =
+            runCli(c.arguments + QStringList{"--shells", "-o", dir.filePath("out.off"), "--picture", drawn});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("outcome +refused \\(" + QString(c.outcome))))
             << run.standardOutput.toStdString();
         EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +" + QRegularExpression::escape(c.hint))))
             << run.standardOutput.toStdString();
-        // The shells at fault are drawn so whenever the verdict names them.
-        EXPECT_EQ(cyanPixels(drawn) > 1000, c.arguments.contains("--shells"));
+        EXPECT_FALSE(run.standardOutput.contains("--mark")) << run.standardOutput.toStdString();
+        EXPECT_GT(cyanPixels(drawn), 1000);
         QFile::remove(drawn);
     }
+    // Without --shells, shells face on face self-intersect as ever, and no shell is named.
+    const CliRun plain = runCli({"union", cube, faceOnFace, "-o", dir.filePath("out.off"), "--picture", drawn});
+    EXPECT_TRUE(plain.standardOutput.contains("refused (OperandInvalid): Boolean additive: mesh self-intersects"))
+        << plain.standardOutput.toStdString();
+    EXPECT_EQ(cyanPixels(drawn), 0);
 }
