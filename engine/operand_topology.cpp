@@ -33,8 +33,9 @@ bool readTopology(const OperandMesh& operand, OperandTopology& topology)
     }
     auto target = [&](std::uint32_t edge) { return operand.triangles[edge / 3][(edge % 3 + 1) % 3]; };
 
-    // Each edge's reverse, found among its target's outgoing edges.
-    std::vector<std::uint32_t> reverse(3 * triangleCount, none);
+    // The triangle across each edge: the one holding its reverse, found among the
+    // target's outgoing edges.
+    topology.across.assign(triangleCount, {});
     for (std::size_t v = 0; v < vertexCount; ++v) {
         for (std::uint32_t i = firstEdge[v]; i < firstEdge[v + 1]; ++i) {
             const std::uint32_t edge = outgoing[i];
@@ -50,32 +51,31 @@ bool readTopology(const OperandMesh& operand, OperandTopology& topology)
                 }
             if (found == none)
                 return false; // open, or neighbours disagree on orientation
-            reverse[edge] = found;
+            topology.across[edge / 3][edge % 3] = found / 3;
         }
     }
 
-    // One fan per vertex: turning around it from one outgoing edge reaches all of them.
+    // One fan per vertex: turning around it from one of its triangles reaches all of them.
+    auto cornerOf = [&](std::uint32_t triangle, std::uint32_t vertex) {
+        const auto& corners = operand.triangles[triangle];
+        return corners[0] == vertex ? 0u : corners[1] == vertex ? 1u : 2u;
+    };
     for (std::size_t v = 0; v < vertexCount; ++v) {
         const std::uint32_t valence = firstEdge[v + 1] - firstEdge[v];
         if (valence == 0)
             continue;
-        const std::uint32_t start = outgoing[firstEdge[v]];
-        std::uint32_t edge = start;
+        const auto vertex = static_cast<std::uint32_t>(v);
+        const std::uint32_t start = outgoing[firstEdge[v]] / 3;
+        std::uint32_t triangle = start;
         std::uint32_t steps = 0;
         do {
-            // The edge coming into v in the same triangle, then its reverse leaves v.
-            const std::uint32_t incoming = 3 * (edge / 3) + (edge % 3 + 2) % 3;
-            edge = reverse[incoming];
+            // Across the edge coming into v in this triangle lies the next one around v.
+            triangle = topology.across[triangle][(cornerOf(triangle, vertex) + 2) % 3];
             ++steps;
-        } while (edge != start && steps <= valence);
+        } while (triangle != start && steps <= valence);
         if (steps != valence)
             return false;
     }
-
-    topology.across.assign(triangleCount, {});
-    for (std::size_t t = 0; t < triangleCount; ++t)
-        for (int corner = 0; corner < 3; ++corner)
-            topology.across[t][corner] = reverse[3 * t + corner] / 3;
 
     topology.component.assign(triangleCount, none);
     topology.componentCount = 0;

@@ -467,6 +467,7 @@ TEST(Engine, UncuttableOperandsAreInvalidOperations)
         {"cavity facing outward", combined(unitCube(), box({0.25, 0.25, 0.25}, {0.75, 0.75, 0.75}))},
         {"self-intersecting", combined(unitCube(), translated(unitCube(), {0.5, 0.5, 0.5}))},
         {"touching along an edge", combined(unitCube(), translated(unitCube(), {1, 1, 0}))},
+        {"two fans at a shared corner", welded(combined(unitCube(), translated(unitCube(), {1, 1, 1})))},
         {"repeated corner", PrintMesh{cube.vertices, {{0, 0, 1}, {0, 1, 2}}}},
         {"no volume", flat},
     };
