@@ -90,14 +90,17 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         return result;
     }
 
-    MeshValidationResult verdict = validateSolid(source, result.sourceAnalysis, acceptShells);
-    if (verdict.code != MeshValidationCode::Accepted) {
+    // The judgements go with the result, for a caller that reports on the operands.
+    result.sourceJudgement = judgeSolid(source, result.sourceAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = result.sourceJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::SourceInvalid;
         result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
         return result;
     }
-    verdict = validateSolid(operand, result.operandAnalysis, acceptShells);
-    if (verdict.code != MeshValidationCode::Accepted) {
+    result.operandJudgement = judgeSolid(operand, result.operandAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = result.operandJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::OperandInvalid;
         result.message = std::string(operation.operandPrefix) + verdict.message;
         return result;
@@ -126,7 +129,7 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
         result.resultAnalysis = analyse(result.mesh);
         judgement = judgeSolid(result.mesh, result.resultAnalysis, acceptShells);
     }
-    verdict = std::move(judgement.verdict);
+    const MeshValidationResult verdict = std::move(judgement.verdict);
     result.resultShells = std::move(judgement.shells);
     if (verdict.code != MeshValidationCode::Accepted) {
         result.error = MeshBooleanError::ResultRejected;

@@ -20,12 +20,24 @@ MeshBooleanError refusedSlotError(const BooleanPlan& plan, std::size_t slot)
     return slot == 0 ? MeshBooleanError::SourceInvalid : MeshBooleanError::OperandInvalid;
 }
 
-void recordOperandAnalysis(BooleanSequenceTrace& trace, std::size_t slot, const MeshAnalysisResult& analysis)
+void recordOperandAnalysis(BooleanSequenceTrace& trace, std::size_t slot, const MeshAnalysisResult& analysis,
+                           const std::optional<SolidJudgement>& judgement)
 {
     if (slot < trace.plan.operands && !trace.operandAnalysed[slot]) {
         trace.operandAnalyses[slot] = analysis;
         trace.operandAnalysed[slot] = true;
+        trace.operandJudgements[slot] = judgement;
     }
+}
+
+// A refusing step's operands that it judged in this process: a judgement comes only with
+// the analysis it was made on.
+void recordJudgedOperands(BooleanSequenceTrace& trace, const BooleanPlanStep& step, const MeshBooleanResult& result)
+{
+    if (result.sourceJudgement)
+        recordOperandAnalysis(trace, step.first, result.sourceAnalysis, result.sourceJudgement);
+    if (result.operandJudgement)
+        recordOperandAnalysis(trace, step.second, result.operandAnalysis, result.operandJudgement);
 }
 
 } // namespace
@@ -84,6 +96,7 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
     record.plan = planBoolean(operation, boxes, acceptShells);
     record.operandAnalyses.resize(operands.size());
     record.operandAnalysed.assign(operands.size(), false);
+    record.operandJudgements.resize(operands.size());
     const BooleanPlan& plan = record.plan;
     const std::size_t steps = plan.steps.size();
 
@@ -102,6 +115,7 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
         if (steps == 1)
             break; // a plain Boolean of two says everything itself
         if (result.error != MeshBooleanError::None) {
+            recordJudgedOperands(record, step, result);
             if (result.error == MeshBooleanError::SourceInvalid)
                 result.error = refusedSlotError(plan, step.first);
             else if (result.error == MeshBooleanError::OperandInvalid)
@@ -111,8 +125,8 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
                              operandList(operandsOfSlot(plan, step.second)) + "): " + result.message;
             return result;
         }
-        recordOperandAnalysis(record, step.first, result.sourceAnalysis);
-        recordOperandAnalysis(record, step.second, result.operandAnalysis);
+        recordOperandAnalysis(record, step.first, result.sourceAnalysis, result.sourceJudgement);
+        recordOperandAnalysis(record, step.second, result.operandAnalysis, result.operandJudgement);
         for (const std::size_t used : {step.first, step.second}) {
             if (used >= plan.operands)
                 results[used - plan.operands].reset();
@@ -122,8 +136,10 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
     }
     if (steps == 1) {
         if (result.error == MeshBooleanError::None) {
-            recordOperandAnalysis(record, 0, result.sourceAnalysis);
-            recordOperandAnalysis(record, 1, result.operandAnalysis);
+            recordOperandAnalysis(record, 0, result.sourceAnalysis, result.sourceJudgement);
+            recordOperandAnalysis(record, 1, result.operandAnalysis, result.operandJudgement);
+        } else {
+            recordJudgedOperands(record, plan.steps.front(), result);
         }
         return result;
     }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,14 @@ using BooleanSequenceObserver = std::function<void(std::size_t step, std::size_t
 struct BooleanSequenceTrace {
     BooleanPlan plan;           // empty when the call was refused before planning
     std::size_t stepsBegun = 0; // after a refusal, the refusing step (0: none began)
-    // Each operand's analysis, taken from the first step that succeeded with it; an
-    // operand of no successful step keeps the initial state and `operandAnalysed` false.
+    // Each operand's analysis, taken from the first step that succeeded with it, or from
+    // the refusing step when that step judged it in this process; an operand of no such
+    // step keeps the initial state and `operandAnalysed` false.
     std::vector<MeshAnalysisResult> operandAnalyses;
     std::vector<bool> operandAnalysed;
+    // The judgement made on that analysis when the step handed it on (in process: see
+    // MeshBooleanResult::sourceJudgement), so that a report need not judge it again.
+    std::vector<std::optional<SolidJudgement>> operandJudgements;
 };
 
 // One validated Boolean of two meshes, as the service computes it.

@@ -25,6 +25,8 @@ MeshBooleanResult& MeshBooleanResult::operator=(MeshBooleanResult&& other) noexc
     MeshAnalysisResult takenOperand = std::move(other.operandAnalysis);
     MeshAnalysisResult takenResult = std::move(other.resultAnalysis);
     std::optional<ShellStructure> takenShells = std::exchange(other.resultShells, std::nullopt);
+    std::optional<SolidJudgement> takenSourceJudgement = std::exchange(other.sourceJudgement, std::nullopt);
+    std::optional<SolidJudgement> takenOperandJudgement = std::exchange(other.operandJudgement, std::nullopt);
 
     // Every sequence left in `other` is empty, so this copy allocates nothing.
     *this = static_cast<const MeshBooleanResult&>(other);
@@ -34,6 +36,8 @@ MeshBooleanResult& MeshBooleanResult::operator=(MeshBooleanResult&& other) noexc
     operandAnalysis = std::move(takenOperand);
     resultAnalysis = std::move(takenResult);
     resultShells = std::move(takenShells);
+    sourceJudgement = std::move(takenSourceJudgement);
+    operandJudgement = std::move(takenOperandJudgement);
     return *this;
 }
 

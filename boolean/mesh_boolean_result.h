@@ -6,6 +6,7 @@
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/print_mesh.h"
+#include "shells/multi_shell_validation.h"
 #include "shells/shell_structure.h"
 
 #include <cstdint>
@@ -50,6 +51,13 @@ struct MeshBooleanResult {
     // rule for several shells judged a result of several shells (in process by the
     // pipeline, isolated by the parent), so that a caller need not describe them again.
     std::optional<ShellStructure> resultShells;
+    // The operands' judgements (verdict, shells described, shells at fault) as this
+    // process made them on sourceAnalysis and operandAnalysis, so that a caller need not
+    // judge them again: set for each operand the rules reached (in process by the
+    // pipeline; an isolated Boolean of two by the command line before its worker). The
+    // worker's own judgements stay in the worker.
+    std::optional<SolidJudgement> sourceJudgement;
+    std::optional<SolidJudgement> operandJudgement;
 
     MeshBooleanResult() = default;
     MeshBooleanResult(const MeshBooleanResult&) = default;

@@ -251,24 +251,32 @@ void repairStep(const CommandRequest& request, const McutServiceConfiguration& c
 // The Boolean itself, its result into the report. Two operands in isolated mode are
 // judged here first: the worker would judge them too, but an operand it cannot be handed
 // (a non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
-// analysis, so both modes refuse alike. More operands go step by step, each step judging
-// its operands, in its worker when isolated.
+// analysis, so both modes refuse alike; the judgements made here go on with the worker's
+// result, as the pipeline's come with its own. More operands go step by step, each step
+// judging its operands, in its worker when isolated.
 BooleanSequenceTrace booleanStep(McutMeshBooleanService& service, const McutServiceConfiguration& configuration,
                                  std::vector<Operand>& operands, ProgressLine& progress, QString& stepOfMany,
                                  BooleanReport& report)
 {
     BooleanSequenceTrace trace;
     if (operands.size() == 2) {
-        std::optional<MeshBooleanResult> refusal;
+        std::optional<MeshBooleanResult> judged;
         if (configuration.isolated) {
             progress.step(stepName(BooleanStep::AnalysingOperands, true));
-            refusal = operandRefusal(operands[0].mesh, operands[1].mesh, report.operation, report.acceptShells,
-                                     report.limits);
+            judged =
+                judgeOperands(operands[0].mesh, operands[1].mesh, report.operation, report.acceptShells, report.limits);
         }
-        report.refusedBeforeWorker = refusal.has_value();
-        report.result = refusal ? std::move(*refusal)
-                                : service.run(operands[0].mesh, operands[1].mesh,
-                                              BooleanRequest{report.operation, report.acceptShells});
+        report.refusedBeforeWorker = judged && judged->error != MeshBooleanError::None;
+        if (report.refusedBeforeWorker) {
+            report.result = std::move(*judged);
+            return trace;
+        }
+        report.result =
+            service.run(operands[0].mesh, operands[1].mesh, BooleanRequest{report.operation, report.acceptShells});
+        if (judged) {
+            report.result.sourceJudgement = std::move(judged->sourceJudgement);
+            report.result.operandJudgement = std::move(judged->operandJudgement);
+        }
         return trace;
     }
     std::vector<PrintMesh> meshes;
@@ -315,6 +323,18 @@ SolidJudgement judgedWithShells(const PrintMesh& mesh, const MeshAnalysisResult&
     return {validateMultiShellSolid(analysis, *shells), shells, findShellFault(analysis, *shells)};
 }
 
+// The judgement of operand `k` that the Boolean handed on, if any: it was made on an
+// analysis of the same mesh with the same options as the one the reports show.
+const std::optional<SolidJudgement>& handedOnJudgement(const MeshBooleanResult& result,
+                                                       const BooleanSequenceTrace& trace, std::size_t operands,
+                                                       std::size_t k)
+{
+    static const std::optional<SolidJudgement> none;
+    if (operands == 2)
+        return k == 0 ? result.sourceJudgement : result.operandJudgement;
+    return k < trace.operandJudgements.size() ? trace.operandJudgements[k] : none;
+}
+
 std::vector<std::uint32_t> facesAtFault(const SolidJudgement& judgement)
 {
     return judgement.shells ? trianglesOfShells(*judgement.shells, judgement.fault.first, judgement.fault.second)
@@ -324,7 +344,8 @@ std::vector<std::uint32_t> facesAtFault(const SolidJudgement& judgement)
 // What the reports show beside the service's answer: which analyses it computed, the
 // operand a refusal names, every operand's analysis (the command's own where the service
 // returned none) and, with --shells, the multi-shell verdicts and the shells they name.
-// The result's shells are described once, where the service judged them or else here.
+// Each mesh is judged and its shells described once: where the service judged it, or
+// else here.
 ShellsAtFault describeOutcome(const CommandRequest& request, const std::vector<Operand>& operands,
                               const BooleanSequenceTrace& trace, std::optional<std::size_t> refused,
                               BooleanReport& report)
@@ -351,16 +372,19 @@ ShellsAtFault describeOutcome(const CommandRequest& request, const std::vector<O
     report.sourceAnalysisShown = report.inputAnalysesShown.front();
     report.operandAnalysisShown = report.inputAnalysesShown[shown];
     if (request.acceptShells) {
-        const SolidJudgement source = judgeSolid(operands.front().mesh, report.sourceAnalysisShown, true);
-        const SolidJudgement operand = judgeSolid(operands[shown].mesh, report.operandAnalysisShown, true);
+        std::vector<SolidJudgement> judged;
+        for (std::size_t k = 0; k < operands.size(); ++k) {
+            const std::optional<SolidJudgement>& handedOn = handedOnJudgement(result, trace, operands.size(), k);
+            judged.push_back(handedOn ? *handedOn : judgeSolid(operands[k].mesh, report.inputAnalysesShown[k], true));
+        }
         const SolidJudgement produced = judgedWithShells(
             result.mesh, result.resultAnalysis, report.resultShells ? report.resultShells : result.resultShells);
-        report.sourceVerdictShown = source.verdict;
-        report.operandVerdictShown = operand.verdict;
+        report.sourceVerdictShown = judged.front().verdict;
+        report.operandVerdictShown = judged[shown].verdict;
         report.resultVerdictShown = produced.verdict;
-        faults = {facesAtFault(source), facesAtFault(operand), facesAtFault(produced)};
+        faults = {facesAtFault(judged.front()), facesAtFault(judged[shown]), facesAtFault(produced)};
         for (std::size_t k = 0; operands.size() > 2 && k < operands.size(); ++k)
-            report.inputVerdictsShown.push_back(validateSolid(operands[k].mesh, report.inputAnalysesShown[k], true));
+            report.inputVerdictsShown.push_back(judged[k].verdict);
     }
     if (operands.size() == 2)
         report.inputAnalysesShown.clear(); // the table's two rows come from the source and the operand

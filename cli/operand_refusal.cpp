@@ -27,29 +27,32 @@ std::string_view operandPrefix(BooleanOperationKind operation)
 
 } // namespace
 
-std::optional<MeshBooleanResult> operandRefusal(const PrintMesh& source, const PrintMesh& operand,
-                                                BooleanOperationKind operation, bool acceptShells,
-                                                const McutWorkerProtocol::WorkerLimits& limits)
+std::optional<MeshBooleanResult> judgeOperands(const PrintMesh& source, const PrintMesh& operand,
+                                               BooleanOperationKind operation, bool acceptShells,
+                                               const McutWorkerProtocol::WorkerLimits& limits)
 {
     if (!McutWorkerProtocol::operandsFitExchange(source, operand, limits))
         return std::nullopt;
-    MeshBooleanResult refusal;
+    MeshBooleanResult judged;
     const MeshAnalysisOptions options;
-    refusal.sourceAnalysis = analyzeSource(source, options);
-    refusal.operandAnalysis = analyzeSource(operand, options);
-    const MeshValidationResult sourceVerdict = validateSolid(source, refusal.sourceAnalysis, acceptShells);
-    if (sourceVerdict.code != MeshValidationCode::Accepted) {
-        refusal.error = MeshBooleanError::SourceInvalid;
-        refusal.message = std::string(BooleanMessages::sourcePrefix) + sourceVerdict.message;
-        return refusal;
+    judged.sourceAnalysis = analyzeSource(source, options);
+    judged.operandAnalysis = analyzeSource(operand, options);
+    judged.sourceJudgement = judgeSolid(source, judged.sourceAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = judged.sourceJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
+        judged.error = MeshBooleanError::SourceInvalid;
+        judged.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
+        return judged;
     }
-    const MeshValidationResult operandVerdict = validateSolid(operand, refusal.operandAnalysis, acceptShells);
-    if (operandVerdict.code != MeshValidationCode::Accepted) {
-        refusal.error = MeshBooleanError::OperandInvalid;
-        refusal.message = std::string(operandPrefix(operation)) + operandVerdict.message;
-        return refusal;
+    judged.operandJudgement = judgeSolid(operand, judged.operandAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = judged.operandJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
+        judged.error = MeshBooleanError::OperandInvalid;
+        judged.message = std::string(operandPrefix(operation)) + verdict.message;
+        return judged;
     }
-    return std::nullopt;
+    judged.error = MeshBooleanError::None;
+    return judged;
 }
 
 } // namespace ZedirOruveved

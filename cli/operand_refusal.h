@@ -3,7 +3,8 @@
 // The worker judges them too, but a refusal it reports arrives without the analysis, and
 // an operand its exchange file cannot carry (a non-finite coordinate) makes it fail
 // instead of refuse; judged here, an operand the rules refuse is refused with the rule's
-// message in both modes, and no worker is started for it.
+// message in both modes, and no worker is started for it. The judgements made here are
+// the ones the reports show; the worker's stay in the worker.
 
 #include "boolean/boolean_operation.h"
 #include "boolean/mesh_boolean_result.h"
@@ -14,15 +15,16 @@
 
 namespace ZedirOruveved {
 
-// The refusal the validated Boolean would give for these operands: both analysed with
-// the options the Boolean uses, then judged by its rule (the multi-shell rule with
+// These operands as the validated Boolean would judge them: both analysed with the
+// options the Boolean uses, then judged by its rule (the multi-shell rule with
 // `acceptShells`), the source first.
-// - Returns nothing when both are accepted, or when they do not fit the worker's exchange
-//   file together: the service refuses that first, with its own message.
-// - A refusal has SourceInvalid or OperandInvalid, the message the Boolean would give
-//   ("Boolean passage: mesh is open"), both analyses, and no mesh.
-std::optional<MeshBooleanResult> operandRefusal(const PrintMesh& source, const PrintMesh& operand,
-                                                BooleanOperationKind operation, bool acceptShells,
-                                                const McutWorkerProtocol::WorkerLimits& limits = {});
+// - Returns nothing when they do not fit the worker's exchange file together: the service
+//   refuses that first, with its own message.
+// - A refusal has SourceInvalid or OperandInvalid and the message the Boolean would give
+//   ("Boolean passage: mesh is open"); accepted operands give None with no message. Every
+//   answer has both analyses, no mesh, and the judgement of each operand judged.
+std::optional<MeshBooleanResult> judgeOperands(const PrintMesh& source, const PrintMesh& operand,
+                                               BooleanOperationKind operation, bool acceptShells,
+                                               const McutWorkerProtocol::WorkerLimits& limits = {});
 
 } // namespace ZedirOruveved

@@ -37,6 +37,8 @@ enum class MeshValidationCode : std::int32_t {
 struct MeshValidationResult {
     MeshValidationCode code = MeshValidationCode::Accepted;
     std::string message; // empty for Accepted, otherwise the rule's fixed ASCII text
+
+    friend bool operator==(const MeshValidationResult&, const MeshValidationResult&) = default;
 };
 
 // The fixed message of a rule ("mesh is open"); empty for Accepted and for a value

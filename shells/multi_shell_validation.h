@@ -26,6 +26,8 @@ struct ShellFault {
     MeshValidationCode code = MeshValidationCode::Accepted;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
+
+    friend bool operator==(const ShellFault&, const ShellFault&) = default;
 };
 
 // The fault of a mesh that the single-shell rules refuse for its count of shells, or for
@@ -45,6 +47,8 @@ struct SolidJudgement {
     MeshValidationResult verdict;
     std::optional<ShellStructure> shells;
     ShellFault fault; // the shells a multi-shell verdict names
+
+    friend bool operator==(const SolidJudgement&, const SolidJudgement&) = default;
 };
 
 // The verdict of validateBooleanOperand, or with acceptShells that of the multi-shell

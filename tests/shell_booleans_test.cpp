@@ -188,6 +188,51 @@ TEST(ShellBooleans, RefusesWhatTheRuleRefusesWithItsMessage)
     }
 }
 
+// In process the operands' judgements come with the result as a fresh judgement makes
+// them, shells included, and a Boolean of many hands each operand's on in its trace, the
+// refused operand's too; a reader of the result need not judge them again. The worker's
+// judgements stay in the worker.
+TEST(ShellBooleans, TheOperandsJudgementsComeWithTheResult)
+{
+    const auto fresh = [](const PrintMesh& mesh) {
+        return judgeSolid(mesh, analyzeSource(mesh, MeshAnalysisOptions{}), true);
+    };
+    McutMeshBooleanService shells = service(false, true);
+    const PrintMesh hollow = hollowed(cube(0, 4), cube(1, 3));
+    const PrintMesh far = translated(unitCube(), {6, 0, 0});
+    const MeshBooleanResult joined = shells.unite(hollow, far);
+    ASSERT_EQ(joined.error, MeshBooleanError::None) << joined.message;
+    ASSERT_TRUE(joined.sourceJudgement && joined.sourceJudgement->shells && joined.operandJudgement);
+    EXPECT_EQ(*joined.sourceJudgement->shells, describeShells(hollow, joined.sourceAnalysis));
+    EXPECT_EQ(*joined.sourceJudgement, fresh(hollow));
+    EXPECT_EQ(*joined.operandJudgement, fresh(far));
+
+    const PrintMesh insideOut = combined(cube(0, 4), cube(1, 3));
+    const MeshBooleanResult refused = shells.unite(insideOut, far);
+    ASSERT_EQ(refused.error, MeshBooleanError::SourceInvalid);
+    ASSERT_TRUE(refused.sourceJudgement);
+    EXPECT_EQ(*refused.sourceJudgement, fresh(insideOut));
+    EXPECT_FALSE(refused.operandJudgement); // the rules stopped at the source
+
+    const std::vector<PrintMesh> three{hollow, far, translated(openBox(), {10, 0, 0})};
+    BooleanSequenceTrace trace;
+    const MeshBooleanResult many = shells.uniteAll(three, {}, &trace);
+    ASSERT_EQ(many.error, MeshBooleanError::OperandInvalid) << many.message;
+    ASSERT_EQ(trace.operandJudgements.size(), three.size());
+    // The step that refused the open box judged it; an operand of no step begun was not
+    // judged, since the first refusal ends the Boolean.
+    EXPECT_TRUE(trace.operandJudgements[2] && trace.operandAnalysed[2]);
+    for (std::size_t k = 0; k < three.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (trace.operandJudgements[k]) {
+            EXPECT_TRUE(trace.operandAnalysed[k]);
+            EXPECT_EQ(*trace.operandJudgements[k], fresh(three[k]));
+        }
+    }
+
+    EXPECT_FALSE(service(true, true).unite(hollow, far).sourceJudgement);
+}
+
 TEST(ShellBooleans, ThePlainCallsStillWriteFormatOne)
 {
     // The stand-in answers with the first six bytes of the "input.bin" it was given.
