@@ -1,6 +1,7 @@
 #include "face_marks.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace ZedirOruveved {
@@ -93,104 +94,58 @@ std::vector<FaceMark> faceMarks(const PrintMesh& mesh, const MeshAnalysisResult&
     return marks;
 }
 
+namespace {
+
+// What the picture, the marked file and the reports show for each mark, in the order of
+// the enumeration.
+struct FaceMarkStyle {
+    const char* name;
+    Colour colour;
+    const char* colourName;
+    const char* meaning;
+};
+
+constexpr std::array<FaceMarkStyle, allFaceMarks.size()> faceMarkStyles = {{
+    {"InvalidIndex", {0, 0, 0}, "black", "corner past the vertex count (left out of the file)"},
+    {"Degenerate", {240, 200, 20}, "yellow", "degenerate"},
+    {"Duplicate", {255, 130, 0}, "orange", "duplicate"},
+    {"SelfIntersecting", {220, 30, 30}, "red", "self-intersecting"},
+    {"NonManifold", {200, 40, 200}, "magenta", "on a non-manifold edge or vertex"},
+    {"OpenEdge", {30, 90, 230}, "blue", "on an open edge"},
+    {"Flipped", {40, 170, 60}, "green", "wound against its neighbours"},
+    {"ShellAtFault", {0, 190, 200}, "cyan", "in a shell at fault (see the verdict)"},
+    {"Clean", {190, 190, 190}, "grey", "nothing found"},
+}};
+
+// A value outside the enumeration reads as an unknown mark drawn in black.
+constexpr FaceMarkStyle unknownFaceMarkStyle = {"Unknown", {0, 0, 0}, "black", ""};
+
+const FaceMarkStyle& styleOf(FaceMark mark)
+{
+    const auto index = static_cast<std::size_t>(mark);
+    return index < faceMarkStyles.size() ? faceMarkStyles[index] : unknownFaceMarkStyle;
+}
+
+} // namespace
+
 Colour faceMarkColour(FaceMark mark)
 {
-    switch (mark) {
-    case FaceMark::InvalidIndex:
-        return {0, 0, 0};
-    case FaceMark::Degenerate:
-        return {240, 200, 20};
-    case FaceMark::Duplicate:
-        return {255, 130, 0};
-    case FaceMark::SelfIntersecting:
-        return {220, 30, 30};
-    case FaceMark::NonManifold:
-        return {200, 40, 200};
-    case FaceMark::OpenEdge:
-        return {30, 90, 230};
-    case FaceMark::Flipped:
-        return {40, 170, 60};
-    case FaceMark::ShellAtFault:
-        return {0, 190, 200};
-    case FaceMark::Clean:
-        return {190, 190, 190};
-    }
-    return {0, 0, 0};
+    return styleOf(mark).colour;
 }
 
 const char* faceMarkName(FaceMark mark)
 {
-    switch (mark) {
-    case FaceMark::InvalidIndex:
-        return "InvalidIndex";
-    case FaceMark::Degenerate:
-        return "Degenerate";
-    case FaceMark::Duplicate:
-        return "Duplicate";
-    case FaceMark::SelfIntersecting:
-        return "SelfIntersecting";
-    case FaceMark::NonManifold:
-        return "NonManifold";
-    case FaceMark::OpenEdge:
-        return "OpenEdge";
-    case FaceMark::Flipped:
-        return "Flipped";
-    case FaceMark::ShellAtFault:
-        return "ShellAtFault";
-    case FaceMark::Clean:
-        return "Clean";
-    }
-    return "Unknown";
+    return styleOf(mark).name;
 }
 
 const char* faceMarkColourName(FaceMark mark)
 {
-    switch (mark) {
-    case FaceMark::InvalidIndex:
-        return "black";
-    case FaceMark::Degenerate:
-        return "yellow";
-    case FaceMark::Duplicate:
-        return "orange";
-    case FaceMark::SelfIntersecting:
-        return "red";
-    case FaceMark::NonManifold:
-        return "magenta";
-    case FaceMark::OpenEdge:
-        return "blue";
-    case FaceMark::Flipped:
-        return "green";
-    case FaceMark::ShellAtFault:
-        return "cyan";
-    case FaceMark::Clean:
-        return "grey";
-    }
-    return "black";
+    return styleOf(mark).colourName;
 }
 
 const char* faceMarkMeaning(FaceMark mark)
 {
-    switch (mark) {
-    case FaceMark::InvalidIndex:
-        return "corner past the vertex count (left out of the file)";
-    case FaceMark::Degenerate:
-        return "degenerate";
-    case FaceMark::Duplicate:
-        return "duplicate";
-    case FaceMark::SelfIntersecting:
-        return "self-intersecting";
-    case FaceMark::NonManifold:
-        return "on a non-manifold edge or vertex";
-    case FaceMark::OpenEdge:
-        return "on an open edge";
-    case FaceMark::Flipped:
-        return "wound against its neighbours";
-    case FaceMark::ShellAtFault:
-        return "in a shell at fault (see the verdict)";
-    case FaceMark::Clean:
-        return "nothing found";
-    }
-    return "";
+    return styleOf(mark).meaning;
 }
 
 } // namespace ZedirOruveved
