@@ -49,12 +49,10 @@ DispatchOutput runBoolean(const EntryPoints& api, const FlatMesh& a, const FlatM
         api.connectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 0, nullptr, &fragments);
         std::vector<McConnectedComponent> handles(fragments);
         if (fragments > 0)
-            api.connectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, fragments, handles.data(),
-                                    nullptr);
+            api.connectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, fragments, handles.data(), nullptr);
         for (McConnectedComponent handle : handles) {
             McSize bytes = 0;
-            api.connectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr,
-                                       &bytes);
+            api.connectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &bytes);
             std::vector<double> coordinates(bytes / 8);
             api.connectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes,
                                        coordinates.data(), nullptr);

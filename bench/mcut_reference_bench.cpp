@@ -86,7 +86,11 @@ void validatedBoolean(benchmark::State& state, BooleanPreset preset, bool isolat
 } // namespace
 
 #define MORVANE_MCUT_REFERENCE_CASE(name, preset)                                                                      \
-    BENCHMARK_CAPTURE(realMcut, name, preset)->Name("real_mcut/" #name)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();            \
+    BENCHMARK_CAPTURE(realMcut, name, preset)                                                                          \
+        ->Name("real_mcut/" #name)                                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)                                                                                                \
+        ->UseRealTime();                                                                                               \
     BENCHMARK_CAPTURE(validatedBoolean, name, preset, false)                                                           \
         ->Name("validated/" #name)                                                                                     \
         ->Unit(benchmark::kMillisecond)                                                                                \

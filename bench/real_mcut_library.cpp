@@ -15,8 +15,7 @@ struct Loaded {
     std::string whyNot;
 };
 
-template<typename Function>
-bool resolve(void* library, const char* name, Function& function, std::string& whyNot)
+template <typename Function> bool resolve(void* library, const char* name, Function& function, std::string& whyNot)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     if (function == nullptr)
@@ -52,7 +51,7 @@ Loaded load()
 // Points standard output at /dev/null while alive; whatever was written before is
 // flushed first, and whatever was written during is flushed into /dev/null.
 class SilencedStandardOutput {
-public:
+  public:
     SilencedStandardOutput()
     {
         flushAll();
@@ -74,7 +73,7 @@ public:
         }
     }
 
-private:
+  private:
     static void flushAll()
     {
         std::cout.flush();
