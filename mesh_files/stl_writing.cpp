@@ -77,7 +77,8 @@ bool writeBinaryStl(const PrintMesh& mesh, const std::function<bool(std::string_
 QByteArray binaryStlBytes(const PrintMesh& mesh)
 {
     QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(BinaryStlLayout::headerBytes + BinaryStlLayout::facetBytes * mesh.triangles.size()));
+    bytes.reserve(
+        static_cast<qsizetype>(BinaryStlLayout::headerBytes + BinaryStlLayout::facetBytes * mesh.triangles.size()));
     writeBinaryStl(mesh, [&bytes](std::string_view piece) {
         bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
         return true;
