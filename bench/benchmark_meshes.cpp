@@ -191,4 +191,10 @@ PrintMesh gridBox(Point minimum, Point maximum, int n)
     return mesh;
 }
 
+const MeshPair& sphereBooleanPair()
+{
+    static const MeshPair pair{geodesicSphere(35, 1.0), geodesicSphere(35, 1.0, {0.7, 0.3, 0.2})};
+    return pair;
+}
+
 } // namespace ZedirOruveved::BenchmarkMeshes

@@ -24,4 +24,12 @@ PrintMesh torusAboutX(int around, int across, double ring, double tube, Point ce
 // An axis-aligned box whose every face is a grid of n by n squares, two triangles each.
 PrintMesh gridBox(Point minimum, Point maximum, int n);
 
+// Two overlapping geodesic spheres of 24,500 triangles each (frequency 35, radius 1, the
+// second moved by (0.7, 0.3, 0.2)): the engine's and its references' common pair.
+struct MeshPair {
+    PrintMesh a;
+    PrintMesh b;
+};
+const MeshPair& sphereBooleanPair();
+
 } // namespace ZedirOruveved::BenchmarkMeshes

@@ -5,11 +5,15 @@
 // C API). corefinement/...: only CGAL's exact corefinement and Boolean, on exact meshes
 // built beforehand.
 // peak_MiB: the peak of heap memory held through operator new during one run above what
-// was held before it (GMP's own allocations of exact numbers are not counted).
+// was held before it (GMP's own allocations of exact numbers are not counted). On the
+// engine rows, held_MiB is the memory of holding both operands and the result (three
+// doubles a vertex, three 32-bit corners a triangle) and peak_over_held the job's peak
+// (operands plus peak_MiB) over it. The 25k pair's validated, isolated and real-MCUT rows
+// are in mcut_reference_bench.cpp.
 #include "engine/exact_boolean.h"
-#include "engine/mcut_api.h"
 
 #include "benchmark_meshes.h"
+#include "mcut_dispatch_run.h"
 
 #include "heap_counter.h"
 
@@ -32,76 +36,9 @@ using namespace ZedirOruveved::TestMeshes;
 
 namespace {
 
-constexpr McFlags unionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
-                               MC_DISPATCH_FILTER_FRAGMENT_SEALING_OUTSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
-                               MC_DISPATCH_ENFORCE_GENERAL_POSITION;
-constexpr McFlags differenceFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_ABOVE |
-                                    MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
-                                    MC_DISPATCH_ENFORCE_GENERAL_POSITION;
-constexpr McFlags intersectionFlags = MC_DISPATCH_FILTER_FRAGMENT_LOCATION_BELOW |
-                                      MC_DISPATCH_FILTER_FRAGMENT_SEALING_INSIDE | MC_DISPATCH_VERTEX_ARRAY_DOUBLE |
-                                      MC_DISPATCH_ENFORCE_GENERAL_POSITION;
-
+using BenchmarkDispatch::FlatMesh;
+using BenchmarkDispatch::flatten;
 using Engine::BooleanPreset;
-
-McFlags flagsOf(BooleanPreset preset)
-{
-    return preset == BooleanPreset::Union        ? unionFlags
-           : preset == BooleanPreset::Difference ? differenceFlags
-                                                 : intersectionFlags;
-}
-
-struct FlatMesh {
-    std::vector<double> coordinates;
-    std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> sizes;
-};
-
-FlatMesh flatten(const PrintMesh& mesh)
-{
-    FlatMesh flat;
-    for (const Point& p : mesh.vertices)
-        flat.coordinates.insert(flat.coordinates.end(), {p.x, p.y, p.z});
-    for (const Triangle& t : mesh.triangles)
-        flat.indices.insert(flat.indices.end(), t.begin(), t.end());
-    flat.sizes.assign(mesh.triangles.size(), 3);
-    return flat;
-}
-
-// One Boolean as the adapter runs it; returns the number of result triangles.
-std::size_t engineBoolean(const FlatMesh& a, const FlatMesh& b, McFlags flags)
-{
-    McContext context = nullptr;
-    if (mcCreateContext(&context, 0) != MC_NO_ERROR)
-        return 0;
-    std::size_t triangles = 0;
-    const auto count = [](const FlatMesh& m) { return static_cast<std::uint32_t>(m.sizes.size()); };
-    if (mcDispatch(context, flags, a.coordinates.data(), a.indices.data(), a.sizes.data(),
-                   static_cast<std::uint32_t>(a.coordinates.size() / 3), count(a), b.coordinates.data(),
-                   b.indices.data(), b.sizes.data(), static_cast<std::uint32_t>(b.coordinates.size() / 3),
-                   count(b)) == MC_NO_ERROR) {
-        std::uint32_t fragments = 0;
-        mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, 0, nullptr, &fragments);
-        std::vector<McConnectedComponent> handles(fragments);
-        if (fragments > 0)
-            mcGetConnectedComponents(context, MC_CONNECTED_COMPONENT_TYPE_FRAGMENT, fragments, handles.data(), nullptr);
-        for (McConnectedComponent handle : handles) {
-            McSize bytes = 0;
-            mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, 0, nullptr, &bytes);
-            std::vector<double> coordinates(bytes / 8);
-            mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE, bytes,
-                                        coordinates.data(), nullptr);
-            mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, 0, nullptr,
-                                        &bytes);
-            std::vector<std::uint32_t> indices(bytes / 4);
-            mcGetConnectedComponentData(context, handle, MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, bytes,
-                                        indices.data(), nullptr);
-            triangles += indices.size() / 3;
-        }
-    }
-    mcReleaseContext(context);
-    return triangles;
-}
 
 using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
 using ExactMesh = CGAL::Surface_mesh<Kernel::Point_3>;
@@ -181,8 +118,7 @@ struct Operands {
 
 const Operands& spheres()
 {
-    static const Operands operands{BenchmarkMeshes::geodesicSphere(35, 1.0),
-                                   BenchmarkMeshes::geodesicSphere(35, 1.0, {0.7, 0.3, 0.2})};
+    static const Operands operands{BenchmarkMeshes::sphereBooleanPair().a, BenchmarkMeshes::sphereBooleanPair().b};
     return operands;
 }
 
@@ -212,16 +148,32 @@ const Operands& coplanarBoxes()
     return operands;
 }
 
+// The bytes of holding a mesh of that many vertices and triangles: three doubles per
+// vertex and three 32-bit corners per triangle.
+double meshBytes(std::size_t vertices, std::size_t triangles)
+{
+    return double(vertices) * 3 * sizeof(double) + double(triangles) * 3 * sizeof(std::uint32_t);
+}
+
 void engine(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)
 {
     const FlatMesh a = flatten(operands().a);
     const FlatMesh b = flatten(operands().b);
-    const McFlags flags = flagsOf(preset);
-    state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(engineBoolean(a, b, flags)); });
-    std::size_t triangles = 0;
+    const McFlags flags = BenchmarkDispatch::booleanFlags(preset);
+    const auto& api = BenchmarkDispatch::bundledEngine();
+    BenchmarkDispatch::DispatchOutput output;
+    const double peak = peakMiB([&] { output = BenchmarkDispatch::runBoolean(api, a, b, flags); });
     for (auto _ : state)
-        benchmark::DoNotOptimize(triangles = engineBoolean(a, b, flags));
-    state.counters["result_triangles"] = double(triangles);
+        benchmark::DoNotOptimize(output = BenchmarkDispatch::runBoolean(api, a, b, flags));
+    state.counters["result_triangles"] = double(output.triangles);
+    // The job's peak (the operands held by the caller plus the engine's peak above them)
+    // over the bytes of holding both operands and the result.
+    const double operandBytes = meshBytes(operands().a.vertices.size(), operands().a.triangles.size()) +
+                                meshBytes(operands().b.vertices.size(), operands().b.triangles.size());
+    const double heldMiB = (operandBytes + meshBytes(output.vertices, output.triangles)) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peak;
+    state.counters["held_MiB"] = heldMiB;
+    state.counters["peak_over_held"] = (operandBytes / (1024.0 * 1024.0) + peak) / heldMiB;
 }
 
 void wholeMesh(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)

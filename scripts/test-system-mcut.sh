@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds MCUT from the vendored source (scripts/build-mcut.sh, into build-mcut/), the
 # system-MCUT configuration on it (into build-system-mcut/, benchmarks off), and runs the
-# tests that hold for any correct MCUT: those labelled "backend". Tests of the bundled
-# engine's own exact answers run in the default build only.
+# tests that hold for any correct MCUT: those labelled "backend", the only suites it builds
+# (the target morvane_backend_tests). Tests of the bundled engine's own exact answers run
+# in the default build only.
 #
 # A dispatch that hangs cannot hang the run: the command line and the worker tests run
 # their Booleans in processes under deadlines, and CTest ends any test after its timeout.
