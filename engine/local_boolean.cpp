@@ -1,5 +1,7 @@
 #include "local_boolean.h"
 
+#include "release_storage.h"
+
 #include "exact_mesh.h"
 #include "fragment_extraction.h"
 #include "operand_checks.h"
@@ -494,8 +496,8 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
     // What only the regions needed goes before the result is built.
     topologyA = {};
     topologyB = {};
-    candidateA = {};
-    candidateB = {};
+    releaseStorage(candidateA);
+    releaseStorage(candidateB);
     patchA.mesh.clear();
     patchB.mesh.clear();
 
@@ -561,9 +563,9 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
             addB(refinedB.patchTriangles[f], refinedB.patchRegion[f]);
 
     for (RefinedOperand* refined : {&refinedA, &refinedB}) {
-        refined->untouchedRegion = {};
-        refined->patchRegion = {};
-        refined->patchTriangles = {};
+        releaseStorage(refined->untouchedRegion);
+        releaseStorage(refined->patchRegion);
+        releaseStorage(refined->patchTriangles);
     }
 
     // Edges off the curve join two triangles of one region. Along the curve every edge
@@ -593,8 +595,8 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
     }
 
     // Fragments: the triangles of each shell, their vertices numbered in order of use.
-    curveEdges = {};
-    onCurve = {};
+    releaseStorage(curveEdges);
+    releaseStorage(onCurve);
     std::vector<std::uint32_t> fragmentOfRoot(shells.parent.size(), none);
     // The region of each triangle becomes its fragment, in place.
     std::vector<std::uint32_t>& fragmentOfTriangle = regionOfTriangle;
@@ -616,7 +618,7 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
         for (std::size_t t = 0; t < triangles.size(); ++t)
             byFragment[next[fragmentOfTriangle[t]]++] = static_cast<std::uint32_t>(t);
     }
-    fragmentOfTriangle = {};
+    releaseStorage(fragmentOfTriangle);
     auto coordinatesOf = [&](std::uint32_t v) {
         if (v < a.points.size())
             return a.points[v];
@@ -654,6 +656,14 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
                 fragment.triangles.push_back(localIndex[v]);
             }
     }
+    // Only the fragments go on to be finished.
+    releaseStorage(triangles);
+    releaseStorage(byFragment);
+    releaseStorage(stamp);
+    releaseStorage(localIndex);
+    releaseStorage(vertexOfB);
+    refinedA = {};
+    refinedB = {};
     // Rounding slivers are cleaned from the local triangulation, which is the same exact
     // surface as the whole mesh's; where a cut face holds cocircular points it may be
     // triangulated another way, and the clean-up then moves other vertices by no more
