@@ -124,6 +124,8 @@ void markCandidates(const OperandMesh& a, const OperandMesh& b, std::vector<char
         boxes.size(), [&boxes](std::size_t k) { return boxes[k]; },
         [nearA](std::size_t k) { return k < nearA ? 0u : 1u; });
     join.forEachPairAcrossGroups([&](std::uint32_t k, std::uint32_t l) {
+        if (!boxesOverlap(boxes[k], boxes[l]))
+            return true; // apart by less than the join's rounding
         const std::uint32_t fromA = std::min(k, l);
         const std::uint32_t fromB = std::max(k, l);
         candidateA[triangleOf[fromA]] = 1;

@@ -24,8 +24,11 @@ struct Box {
 // The bounds of the triangle a, b, c.
 inline Box triangleBox(const Point& a, const Point& b, const Point& c)
 {
-    return Box{{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
-               {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})}};
+    // Pairwise, which keeps the first of equal values as the three-way forms do and
+    // stays small enough to be inlined into the searches' inner loops.
+    return Box{
+        {std::min(std::min(a.x, b.x), c.x), std::min(std::min(a.y, b.y), c.y), std::min(std::min(a.z, b.z), c.z)},
+        {std::max(std::max(a.x, b.x), c.x), std::max(std::max(a.y, b.y), c.y), std::max(std::max(a.z, b.z), c.z)}};
 }
 
 // Boxes touching, or apart by at most 1e-9 on every axis, overlap. A NaN on either side

@@ -263,13 +263,6 @@ bool joinedSearch(const PrintMesh& mesh, const MeshAnalysisOptions& options, Mes
                   std::int64_t& exactTestNanoseconds, bool twoThreads)
 {
     const std::size_t triangleCount = mesh.triangles.size();
-    // The sweep order's key of each triangle, so that any pair can be put the sweep's way
-    // round: the earlier triangle has the smaller (key, triangle number).
-    std::vector<std::uint64_t> sweepKeys(triangleCount);
-    for (std::size_t j = 0; j < triangleCount; ++j) {
-        const Triangle& t = mesh.triangles[j];
-        sweepKeys[j] = orderedKey(std::min({mesh.vertices[t[0]].x, mesh.vertices[t[1]].x, mesh.vertices[t[2]].x}));
-    }
     const BoxSelfJoin join(triangleCount, [&mesh](std::size_t j) { return boxOf(mesh, static_cast<Index>(j)); });
 
     const std::vector<Point>& v = mesh.vertices;
@@ -282,19 +275,33 @@ bool joinedSearch(const PrintMesh& mesh, const MeshAnalysisOptions& options, Mes
         const Triangle& tb = mesh.triangles[b];
         if (shareMoreThanOneVertex(ta, tb))
             return true;
+        // The join's boxes are rounded outward; a pair they keep that the exact boxes
+        // separate is no candidate.
+        const Point& a0 = v[ta[0]];
+        const Point& a1 = v[ta[1]];
+        const Point& a2 = v[ta[2]];
+        const Point& b0 = v[tb[0]];
+        const Point& b1 = v[tb[1]];
+        const Point& b2 = v[tb[2]];
+        const Box boxA = triangleBox(a0, a1, a2);
+        const Box boxB = triangleBox(b0, b1, b2);
+        if (!boxesOverlap(boxA, boxB))
+            return true;
         if (++counted > budget)
             return false;
-        const bool aFirst = sweepKeys[a] != sweepKeys[b] ? sweepKeys[a] < sweepKeys[b] : a < b;
+        // The sweep order (box min.x, then triangle number) puts the pair the sweep's way
+        // round. The boxes are finite here, so the doubles compare as their keys do.
+        const bool aFirst = boxA.min.x != boxB.min.x ? boxA.min.x < boxB.min.x : a < b;
         const Index first = aFirst ? a : b;
         const Index second = aFirst ? b : a;
-        const Triangle& p = aFirst ? ta : tb;
-        const Triangle& q = aFirst ? tb : ta;
         const std::int64_t start = timed ? clockNanoseconds() : 0;
-        const bool crossing = trianglesIntersect(v[p[0]], v[p[1]], v[p[2]], v[q[0]], v[q[1]], v[q[2]]);
+        const bool crossing = trianglesIntersect(aFirst ? a0 : b0, aFirst ? a1 : b1, aFirst ? a2 : b2, aFirst ? b0 : a0,
+                                                 aFirst ? b1 : a1, aFirst ? b2 : a2);
         if (timed)
             findings.testNanoseconds += clockNanoseconds() - start;
         if (crossing)
-            findings.crossings.push_back(Crossing{sweepKeys[first], sweepKeys[second], first, second});
+            findings.crossings.push_back(Crossing{orderedKey(aFirst ? boxA.min.x : boxB.min.x),
+                                                  orderedKey(aFirst ? boxB.min.x : boxA.min.x), first, second});
         return true;
     };
 

@@ -7,6 +7,11 @@ namespace ZedirOruveved {
 
 std::string writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    return writeFileAtomically(path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+std::string writeFileAtomically(const QString& path, const std::function<bool(QIODevice& file)>& write)
+{
     if (QFileInfo(path).isDir())
         return "is a directory";
     // QSaveFile writes to a temporary file in the target's folder and renames it on commit;
@@ -14,7 +19,7 @@ std::string writeFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return "cannot create: " + file.errorString().toStdString();
-    if (file.write(bytes) != bytes.size()) {
+    if (!write(file)) {
         const std::string problem = "cannot write: " + file.errorString().toStdString();
         file.cancelWriting();
         return problem;

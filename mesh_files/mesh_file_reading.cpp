@@ -1,5 +1,6 @@
 #include "mesh_file_reading.h"
 
+#include "binary_stl_layout.h"
 #include "face_triangulation.h"
 #include "mesh_format_readers.h"
 #include "three_mf_build.h"
@@ -7,6 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace ZedirOruveved {
 namespace {
@@ -33,6 +38,48 @@ MeshFileReading readThreeMf(std::string_view bytes, bool buildItemsApart)
     return reading;
 }
 
+// A binary STL file is read a piece at a time straight into the mesh: it is never held
+// whole, and each piece is merged while it is still in the cache. None when the file is
+// not a binary STL by its size and header, or when it changes while it is read (it is
+// then read whole, as any other file).
+std::optional<MeshFileReading> readBinaryStlFile(QFile& file)
+{
+    constexpr std::size_t facetsPerPiece = 4096;
+    const qint64 size = file.size();
+    std::array<char, BinaryStlLayout::headerBytes> header{};
+    if (size < static_cast<qint64>(header.size()) ||
+        file.read(header.data(), static_cast<qint64>(header.size())) != static_cast<qint64>(header.size()))
+        return std::nullopt;
+    const std::optional<std::uint64_t> facetCount = MeshFormatReaders::binaryStlFacetCount(
+        std::string_view(header.data(), header.size()), static_cast<std::uint64_t>(size));
+    if (!facetCount)
+        return std::nullopt;
+    MeshFileReading reading;
+    std::vector<char> piece(facetsPerPiece * BinaryStlLayout::facetBytes);
+    std::uint64_t left = *facetCount;
+    bool changed = false;
+    reading.problem = MeshFormatReaders::readBinaryStlFacets(
+        *facetCount,
+        [&](std::string_view& facets) {
+            const auto wanted =
+                static_cast<qint64>(std::min<std::uint64_t>(left, facetsPerPiece) * BinaryStlLayout::facetBytes);
+            if (file.read(piece.data(), wanted) != wanted) {
+                changed = true;
+                return std::string("the file changed while it was read");
+            }
+            left -= static_cast<std::uint64_t>(wanted) / BinaryStlLayout::facetBytes;
+            facets = std::string_view(piece.data(), static_cast<std::size_t>(wanted));
+            return std::string();
+        },
+        reading.mesh);
+    if (changed)
+        return std::nullopt;
+    reading.read = reading.problem.empty();
+    if (!reading.read)
+        reading.mesh = {};
+    return reading;
+}
+
 } // namespace
 
 MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, bool buildItemsApart)
@@ -44,6 +91,15 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, boo
     }
     if (format == MeshFileFormat::ThreeMf)
         return readThreeMf(bytes, buildItemsApart);
+    if (format == MeshFileFormat::Stl) {
+        if (std::optional<std::string> problem = MeshFormatReaders::readBinaryStl(bytes, reading.mesh)) {
+            reading.problem = std::move(*problem);
+            reading.read = reading.problem.empty();
+            if (!reading.read)
+                reading.mesh = {};
+            return reading;
+        }
+    }
     PolygonSoup soup;
     switch (format) {
     case MeshFileFormat::Stl:
@@ -91,6 +147,14 @@ MeshFileReading readMeshFile(const QString& path, bool buildItemsApart)
     if (!file.open(QIODevice::ReadOnly)) {
         reading.problem = "cannot open: " + file.errorString().toStdString();
         return reading;
+    }
+    if (*format == MeshFileFormat::Stl) {
+        if (std::optional<MeshFileReading> streamed = readBinaryStlFile(file))
+            return std::move(*streamed);
+        if (!file.seek(0)) {
+            reading.problem = "cannot read: " + file.errorString().toStdString();
+            return reading;
+        }
     }
     // The whole file is held at once: every format here needs to look ahead (binary STL
     // checks its size, PLY's body depends on its header), and one read is also the fastest.

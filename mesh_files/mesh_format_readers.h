@@ -10,14 +10,34 @@
 
 #include "polygon_soup.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace ZedirOruveved::MeshFormatReaders {
 
-// Binary or ASCII STL. Facet corners become one vertex where their coordinates are
+// STL, binary or ASCII: facet corners become one vertex where their coordinates are
 // bit-identical (so 0.0 and -0.0 stay apart), numbered in order of first appearance.
+// A binary STL holds triangles only and becomes the mesh straight away: readBinaryStl
+// reads `bytes` when their size is exactly what their header's facet count makes, and
+// gives none otherwise; readStl reads any other STL (ASCII) or refuses it.
+std::optional<std::string> readBinaryStl(std::string_view bytes, PrintMesh& mesh);
 std::string readStl(std::string_view bytes, PolygonSoup& soup);
+
+// The facet count of a binary STL whose first bytes are `header` (at least 84 of them)
+// and whose whole size is `fileBytes`; none unless the size is exactly what the count makes.
+std::optional<std::uint64_t> binaryStlFacetCount(std::string_view header, std::uint64_t fileBytes);
+
+// Reads the facets of a binary STL of `facetCount` facets (binaryStlFacetCount) into
+// `mesh` as readBinaryStl does, the facets handed over in file order by `nextFacets` a
+// piece at a time (a large file read a piece at a time never needs to be held whole).
+// Returns the problem, or an empty text.
+// - nextFacets sets its argument to the next bytes, a whole number of facets, and
+//   returns its own problem to stop the reading (it is then returned).
+std::string readBinaryStlFacets(std::uint64_t facetCount,
+                                const std::function<std::string(std::string_view&)>& nextFacets, PrintMesh& mesh);
 std::string readObj(std::string_view bytes, PolygonSoup& soup);
 std::string readOff(std::string_view bytes, PolygonSoup& soup);
 std::string readPly(std::string_view bytes, PolygonSoup& soup);

@@ -5,6 +5,7 @@
 // with "solid" too, so a file whose size matches its facet count exactly is binary
 // whatever its first bytes say.
 
+#include "binary_stl_layout.h"
 #include "mesh_format_readers.h"
 #include "text_cursor.h"
 
@@ -12,14 +13,16 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ZedirOruveved::MeshFormatReaders {
 namespace {
 
-constexpr std::size_t headerBytes = 84;
-constexpr std::size_t facetBytes = 50;
+using BinaryStlLayout::facetBytes;
+using BinaryStlLayout::headerBytes;
 
 // Corners are merged on the bit patterns of their coordinates: only bit-identical
 // corners are the same vertex.
@@ -103,40 +106,97 @@ bool startsWithSolid(std::string_view bytes)
     return TextScanning::sameWordAnyCase(bytes.substr(start, 5), "solid");
 }
 
-float littleEndianFloat(const char* bytes)
+// The hashing of a binary STL's corners: a table of slots each holding a corner's three
+// coordinate words beside its vertex index, so that a probe that finds its slot needs no
+// second load. Binary STL corners come in file order, so the slots of the corners a few
+// facets ahead are prefetched while the current ones are merged: the table is far larger
+// than the caches, and the loads of the next corners overlap instead of queueing.
+struct FloatCornerSlot {
+    std::array<std::uint32_t, 3> bits;
+    std::uint32_t vertexPlusOne; // 0: empty
+};
+
+std::uint64_t floatCornerHash(const std::array<std::uint32_t, 3>& bits)
 {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap32(word);
-    return std::bit_cast<float>(word);
+    std::uint64_t hash = ((std::uint64_t{bits[0]} << 32) | bits[1]) * 0x9E3779B97F4A7C15ull;
+    hash ^= std::uint64_t{bits[2]} * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 31;
+    return hash * 0xFF51AFD7ED558CCDull;
 }
 
-std::string readBinary(std::string_view bytes, std::uint64_t facetCount, PolygonSoup& soup)
-{
-    // Every merged vertex index must fit in 32 bits; three corners per facet can exceed that.
-    if (facetCount > 0xFFFFFFFFull / 3)
-        return "binary STL declares too many facets (" + std::to_string(facetCount) + ")";
-    // A closed mesh has about half as many vertices as facets.
-    CornerMerger merger(soup, static_cast<std::size_t>(facetCount) / 2 + 16);
-    soup.vertices.reserve(static_cast<std::size_t>(facetCount) / 2 + 16);
-    soup.corners.reserve(static_cast<std::size_t>(facetCount) * 3);
-    soup.faceStarts.reserve(static_cast<std::size_t>(facetCount));
-    const char* facet = bytes.data() + headerBytes;
-    for (std::uint64_t index = 0; index < facetCount; ++index, facet += facetBytes) {
-        soup.faceStarts.push_back(soup.corners.size());
-        for (int corner = 0; corner < 3; ++corner) {
-            const char* coordinates = facet + 12 + 12 * corner;
-            std::array<float, 3> values{};
-            CornerKey key{};
-            for (int axis = 0; axis < 3; ++axis) {
-                values[axis] = littleEndianFloat(coordinates + 4 * axis);
-                key.bits[axis] = std::bit_cast<std::uint32_t>(values[axis]);
+class FloatCornerMerger {
+  public:
+    FloatCornerMerger(std::vector<Point>& vertices, std::size_t expectedVertices) : vertices_(vertices)
+    {
+        resize(expectedVertices);
+    }
+
+    // Where `hash` starts probing; prefetched ahead of add.
+    const FloatCornerSlot* home(std::uint64_t hash) const { return &slots_[hash >> shift_]; }
+
+    std::uint32_t add(const std::array<std::uint32_t, 3>& bits, std::uint64_t hash)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash >> shift_;; slot = (slot + 1) & mask) {
+            FloatCornerSlot& entry = slots_[slot];
+            if (entry.vertexPlusOne == 0) {
+                if (2 * (vertices_.size() + 1) > slots_.size()) {
+                    grow();
+                    return add(bits, hash);
+                }
+                const auto index = static_cast<std::uint32_t>(vertices_.size());
+                entry = {bits, index + 1};
+                vertices_.push_back(
+                    Point{std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1]), std::bit_cast<float>(bits[2])});
+                return index;
             }
-            soup.corners.push_back(merger.add(key, Point{values[0], values[1], values[2]}));
+            if (entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
+                return entry.vertexPlusOne - 1;
         }
     }
-    return {};
+
+  private:
+    void resize(std::size_t expectedVertices)
+    {
+        std::size_t capacity = 64;
+        int bits = 6;
+        while (capacity < 2 * expectedVertices) {
+            capacity *= 2;
+            ++bits;
+        }
+        slots_.assign(capacity, FloatCornerSlot{});
+        shift_ = 64 - bits;
+    }
+
+    void grow()
+    {
+        std::vector<FloatCornerSlot> old = std::move(slots_);
+        resize(old.size());
+        const std::size_t mask = slots_.size() - 1;
+        for (const FloatCornerSlot& entry : old) {
+            if (entry.vertexPlusOne == 0)
+                continue;
+            std::size_t slot = floatCornerHash(entry.bits) >> shift_;
+            while (slots_[slot].vertexPlusOne != 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = entry;
+        }
+    }
+
+    std::vector<Point>& vertices_;
+    std::vector<FloatCornerSlot> slots_;
+    int shift_ = 0;
+};
+
+std::array<std::uint32_t, 3> cornerBits(const char* coordinates)
+{
+    std::array<std::uint32_t, 3> bits{};
+    std::memcpy(bits.data(), coordinates, 12);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::uint32_t& word : bits)
+            word = __builtin_bswap32(word);
+    }
+    return bits;
 }
 
 std::string lineText(const TextCursor& cursor)
@@ -240,23 +300,95 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
 
 } // namespace
 
+std::optional<std::uint64_t> binaryStlFacetCount(std::string_view header, std::uint64_t fileBytes)
+{
+    if (header.size() < headerBytes || fileBytes < headerBytes)
+        return std::nullopt;
+    std::uint32_t count = 0;
+    std::memcpy(&count, header.data() + BinaryStlLayout::headerTextBytes, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        count = __builtin_bswap32(count);
+    if (fileBytes != headerBytes + facetBytes * std::uint64_t{count})
+        return std::nullopt;
+    return count;
+}
+
+std::string readBinaryStlFacets(std::uint64_t facetCount,
+                                const std::function<std::string(std::string_view&)>& nextFacets, PrintMesh& mesh)
+{
+    // Every merged vertex index must fit in 32 bits; three corners per facet can exceed that.
+    if (facetCount > 0xFFFFFFFFull / 3)
+        return "binary STL declares too many facets (" + std::to_string(facetCount) + ")";
+    // The count is backed by the file's size, so it may size the triangles. A closed mesh
+    // has about half as many vertices as facets.
+    const auto facets = static_cast<std::size_t>(facetCount);
+    mesh.triangles.resize(facets);
+    mesh.vertices.reserve(facets / 2 + 16);
+    FloatCornerMerger merger(mesh.vertices, facets / 2 + 16);
+    // Corners are hashed a batch of facets ahead of their merging; the batch's hashes wait
+    // in a small array.
+    constexpr std::size_t batchFacets = 32;
+    std::array<std::array<std::uint32_t, 3>, 3 * batchFacets> batchBits;
+    std::array<std::uint64_t, 3 * batchFacets> batchHashes;
+    std::size_t done = 0;
+    while (done < facets) {
+        std::string_view piece;
+        if (std::string problem = nextFacets(piece); !problem.empty())
+            return problem;
+        const std::size_t pieceFacets = std::min(piece.size() / facetBytes, facets - done);
+        if (pieceFacets == 0)
+            return "binary STL ends early";
+        for (std::size_t batchStart = 0; batchStart < pieceFacets; batchStart += batchFacets) {
+            const std::size_t batchEnd = std::min(pieceFacets, batchStart + batchFacets);
+            for (std::size_t facet = batchStart; facet < batchEnd; ++facet) {
+                const char* coordinates = piece.data() + facetBytes * facet + BinaryStlLayout::normalBytes;
+                for (std::size_t corner = 0; corner < 3; ++corner) {
+                    const std::size_t k = 3 * (facet - batchStart) + corner;
+                    batchBits[k] = cornerBits(coordinates + BinaryStlLayout::cornerBytes * corner);
+                    batchHashes[k] = floatCornerHash(batchBits[k]);
+                    __builtin_prefetch(merger.home(batchHashes[k]));
+                }
+            }
+            for (std::size_t facet = batchStart; facet < batchEnd; ++facet) {
+                Triangle& triangle = mesh.triangles[done + facet];
+                for (std::size_t corner = 0; corner < 3; ++corner) {
+                    const std::size_t k = 3 * (facet - batchStart) + corner;
+                    triangle[corner] = merger.add(batchBits[k], batchHashes[k]);
+                }
+            }
+        }
+        done += pieceFacets;
+    }
+    return {};
+}
+
+std::optional<std::string> readBinaryStl(std::string_view bytes, PrintMesh& mesh)
+{
+    const std::optional<std::uint64_t> facetCount = binaryStlFacetCount(bytes, bytes.size());
+    if (!facetCount)
+        return std::nullopt;
+    std::string_view facets = bytes.substr(headerBytes);
+    return readBinaryStlFacets(
+        *facetCount,
+        [&facets](std::string_view& piece) {
+            piece = facets;
+            return std::string();
+        },
+        mesh);
+}
+
 std::string readStl(std::string_view bytes, PolygonSoup& soup)
 {
-    std::uint64_t facetCount = 0;
-    if (bytes.size() >= headerBytes) {
-        std::uint32_t count = 0;
-        std::memcpy(&count, bytes.data() + 80, 4);
-        if constexpr (std::endian::native == std::endian::big)
-            count = __builtin_bswap32(count);
-        facetCount = count;
-        if (bytes.size() == headerBytes + facetBytes * facetCount)
-            return readBinary(bytes, facetCount, soup);
-    }
     if (const std::string_view text = TextScanning::withoutByteOrderMark(bytes);
         startsWithSolid(text) && !TextScanning::holdsNul(text))
         return readAscii(text, soup);
     if (bytes.size() < headerBytes)
         return "too short for a binary STL (" + std::to_string(bytes.size()) + " bytes) and not an ASCII STL";
+    std::uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + BinaryStlLayout::headerTextBytes, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        count = __builtin_bswap32(count);
+    const std::uint64_t facetCount = count;
     const std::uint64_t expected = headerBytes + facetBytes * facetCount;
     if (bytes.size() < expected)
         return "binary STL is truncated: its header declares " + std::to_string(facetCount) + " facets (" +

@@ -677,6 +677,27 @@ TEST(Analysis, CornersNearTheLargestDoublesGiveTheSameResultInBothModes)
     EXPECT_EQ(indexed, analyzeSource(mesh, optionsWith(true)));
 }
 
+// Pairs of triangles whose boxes are apart by more than 1e-9 but less than a float can
+// tell are no candidates in either mode; pairs apart by less than 1e-9 are.
+TEST(Analysis, BoxesApartByLessThanAFloatCanTellAreNoCandidates)
+{
+    PrintMesh mesh;
+    const double gaps[] = {5e-10, 2e-9, 3e-8, 1e-7, 0.0};
+    for (int k = 0; k < 5; ++k) {
+        const double y = 10.0 * k;
+        const auto first = static_cast<std::uint32_t>(mesh.vertices.size());
+        const double start = 1.0 + gaps[k];
+        mesh.vertices.insert(
+            mesh.vertices.end(),
+            {{0, y, 0}, {1, y, 0}, {0, y + 1, 1}, {start, y, 0}, {start + 1, y, 0}, {start + 1, y + 1, 1}});
+        mesh.triangles.push_back({first, first + 1, first + 2});
+        mesh.triangles.push_back({first + 3, first + 4, first + 5});
+    }
+    const MeshAnalysisResult indexed = analyzeSource(mesh, optionsWith(false));
+    EXPECT_EQ(indexed.intersectionCandidates, 2u); // the gaps of 5e-10 and 0
+    EXPECT_EQ(indexed, analyzeSource(mesh, optionsWith(true)));
+}
+
 // From 20,000 triangles on, an analysis without metrics runs its search on a second
 // thread beside the other phases; with metrics it stays on one. Both must give the same
 // result to the bit, in both candidate modes, wherever the budget ends the search.

@@ -183,7 +183,9 @@ TEST(BoxIndex, QueriesMatchABruteForceScan)
 }
 
 // The join reports every overlapping pair exactly once, and so do its pieces taken
-// together, however many are asked for: on sizes around the leaf of 8 and odd node counts.
+// together, however many are asked for: on sizes around the leaf of 8 and odd node
+// counts. Its boxes are floats rounded outward, so it may also report a pair apart by
+// less than a float's rounding (each set holds such pairs), but never one further apart.
 TEST(BoxSelfJoin, PairsAndPiecesMatchABruteForceScan)
 {
     std::mt19937 random(11);
@@ -195,23 +197,48 @@ TEST(BoxSelfJoin, PairsAndPiecesMatchABruteForceScan)
         for (int i = 0; i < count; ++i) {
             const Point corner{coordinate(random), coordinate(random), coordinate(random)};
             boxes.push_back(Box{corner, {corner.x + size(random), corner.y + size(random), corner.z + size(random)}});
+            if (i % 50 == 1) {
+                // A box just beyond the previous one's reach in x: apart by 3e-9, which
+                // boxesOverlap separates and a float cannot tell.
+                const Box& previous = boxes[boxes.size() - 2];
+                const double start = previous.max.x + 3e-9;
+                boxes.back() =
+                    Box{{start, previous.min.y, previous.min.z}, {start + 1, previous.max.y, previous.max.z}};
+            }
         }
         std::multiset<std::pair<std::uint32_t, std::uint32_t>> expected;
         for (std::uint32_t a = 0; a < boxes.size(); ++a)
             for (std::uint32_t b = a + 1; b < boxes.size(); ++b)
                 if (boxesOverlap(boxes[a], boxes[b]))
                     expected.insert({a, b});
+        // Apart by at most 1e-6 on every axis: within a float's rounding at these sizes.
+        auto near = [&boxes](std::uint32_t a, std::uint32_t b) {
+            Box grown = boxes[a];
+            grown.min = {grown.min.x - 1e-6, grown.min.y - 1e-6, grown.min.z - 1e-6};
+            grown.max = {grown.max.x + 1e-6, grown.max.y + 1e-6, grown.max.z + 1e-6};
+            return boxesOverlap(grown, boxes[b]);
+        };
         const BoxSelfJoin join(boxes.size(), [&boxes](std::size_t i) { return boxes[i]; });
         std::multiset<std::pair<std::uint32_t, std::uint32_t>> found;
-        auto collect = [&found](std::uint32_t a, std::uint32_t b) {
-            found.insert({std::min(a, b), std::max(a, b)});
+        int nearOnly = 0;
+        auto collect = [&](std::uint32_t a, std::uint32_t b) {
+            EXPECT_NE(a, b);
+            if (boxesOverlap(boxes[a], boxes[b]))
+                found.insert({std::min(a, b), std::max(a, b)});
+            else
+                nearOnly += near(a, b) ? 1 : 1000000;
             return true;
         };
         EXPECT_TRUE(join.forEachPair(collect));
         EXPECT_EQ(found, expected);
+        EXPECT_LT(nearOnly, 1000000);
+        if (count >= 100) {
+            EXPECT_GT(nearOnly, 0); // the crafted pairs are among them
+        }
         for (const std::size_t wanted : {std::size_t{1}, std::size_t{5}, std::size_t{256}}) {
             SCOPED_TRACE(wanted);
             found.clear();
+            nearOnly = 0;
             const std::vector<BoxSelfJoin::Piece> pieces = join.pieces(wanted);
             if (count > 1000) {
                 EXPECT_GE(pieces.size(), wanted);
@@ -219,6 +246,21 @@ TEST(BoxSelfJoin, PairsAndPiecesMatchABruteForceScan)
             for (const BoxSelfJoin::Piece& piece : pieces)
                 EXPECT_TRUE(join.forEachPairIn(piece, collect));
             EXPECT_EQ(found, expected);
+            EXPECT_LT(nearOnly, 1000000);
+        }
+        // A query box finds every box that boxesOverlap keeps, and none further apart.
+        for (std::uint32_t q = 0; q < std::min<std::uint32_t>(static_cast<std::uint32_t>(boxes.size()), 50); ++q) {
+            std::multiset<std::uint32_t> hits;
+            join.forEachOverlap(boxes[q], [&](std::uint32_t number) {
+                EXPECT_TRUE(near(q, number));
+                if (boxesOverlap(boxes[q], boxes[number]))
+                    hits.insert(number);
+            });
+            std::multiset<std::uint32_t> wantedHits;
+            for (std::uint32_t other = 0; other < boxes.size(); ++other)
+                if (boxesOverlap(boxes[q], boxes[other]))
+                    wantedHits.insert(other);
+            EXPECT_EQ(hits, wantedHits);
         }
     }
 }

@@ -10,6 +10,9 @@
 #include "support/ply_fixtures.h"
 #include "support/test_meshes.h"
 
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/IO/STL.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +24,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 using namespace ZedirOruveved;
@@ -124,6 +129,106 @@ TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)
     std::string solidHeader = bytes;
     std::memcpy(solidHeader.data(), "solid binary", 12);
     EXPECT_TRUE(readMeshBytes(solidHeader, MeshFileFormat::Stl).read);
+}
+
+// Many facets whose corners are drawn from a pool with repeats, some differing only in a
+// sign or a NaN payload: the reader merges exactly the bit-identical corners, in order of
+// first appearance, also when the corners far outnumber half the facets.
+TEST(MeshFiles, BinaryStlMergesLikeABitPatternMap)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::mt19937 random(23);
+    for (const std::size_t poolSize : {std::size_t{7}, std::size_t{3000}, std::size_t{60000}}) {
+        SCOPED_TRACE(poolSize);
+        std::vector<std::array<float, 3>> pool(poolSize);
+        std::uniform_real_distribution<float> coordinate(-2.0f, 2.0f);
+        for (std::array<float, 3>& corner : pool)
+            corner = {coordinate(random), coordinate(random), coordinate(random)};
+        pool[0] = {0.0f, 1.0f, 2.0f};
+        pool[1] = {-0.0f, 1.0f, 2.0f};
+        pool[2] = {std::bit_cast<float>(0x7FC00001u), 1.0f, 2.0f};
+        pool[3] = {std::bit_cast<float>(0x7FC00002u), 1.0f, 2.0f};
+        std::vector<std::array<float, 9>> facets(10000);
+        std::uniform_int_distribution<std::size_t> pick(0, poolSize - 1);
+        for (std::array<float, 9>& facet : facets) {
+            for (int corner = 0; corner < 3; ++corner)
+                std::copy_n(pool[pick(random)].begin(), 3, facet.begin() + 3 * corner);
+        }
+        PrintMesh expected;
+        std::map<std::array<std::uint32_t, 3>, std::uint32_t> seen;
+        for (const std::array<float, 9>& facet : facets) {
+            Triangle triangle{};
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::array<std::uint32_t, 3> bits = {std::bit_cast<std::uint32_t>(facet[3 * corner]),
+                                                           std::bit_cast<std::uint32_t>(facet[3 * corner + 1]),
+                                                           std::bit_cast<std::uint32_t>(facet[3 * corner + 2])};
+                const auto [found, inserted] =
+                    seen.try_emplace(bits, static_cast<std::uint32_t>(expected.vertices.size()));
+                if (inserted)
+                    expected.vertices.push_back({facet[3 * corner], facet[3 * corner + 1], facet[3 * corner + 2]});
+                triangle[corner] = found->second;
+            }
+            expected.triangles.push_back(triangle);
+        }
+        // From memory, and from a file, which is read a piece at a time.
+        const std::string bytes = binaryStl(facets, static_cast<std::uint32_t>(facets.size()));
+        const QString path = QDir(folder.path()).filePath("pool.stl");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file.close();
+        for (const MeshFileReading& reading : {readMeshBytes(bytes, MeshFileFormat::Stl), readMeshFile(path)}) {
+            ASSERT_TRUE(reading.read) << reading.problem;
+            ASSERT_EQ(reading.mesh.triangles, expected.triangles);
+            ASSERT_EQ(reading.mesh.vertices.size(), expected.vertices.size());
+            for (std::size_t k = 0; k < expected.vertices.size(); ++k) {
+                const Point& got = reading.mesh.vertices[k];
+                const Point& want = expected.vertices[k];
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got.x), std::bit_cast<std::uint64_t>(want.x)) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got.y), std::bit_cast<std::uint64_t>(want.y)) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got.z), std::bit_cast<std::uint64_t>(want.z)) << k;
+            }
+        }
+    }
+}
+
+// The binary STL writer gives the bytes CGAL's STL writer gives for the same mesh: the
+// header, the normals (exactly collinear corners get (1, 0, 0), a sliver its own), the
+// float corners and the attribute bytes. The sphere has more facets than one written piece.
+TEST(MeshFiles, BinaryStlBytesMatchCgalsWriter)
+{
+    PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(4, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
+    const auto first = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back({0.0, 0.0, 0.0});
+    mesh.vertices.push_back({1.0, 1.0, 1.0});
+    mesh.vertices.push_back({2.0, 2.0, 2.0});
+    mesh.vertices.push_back({0.1, 0.1, 0.1 + 1e-17});
+    mesh.vertices.push_back({2.0, 2.0, 2.0 + 1e-15});
+    mesh.triangles.push_back({first, first + 1, first + 2}); // collinear
+    mesh.triangles.push_back({first, first, first + 1});     // a repeated corner
+    mesh.triangles.push_back({first, first + 3, first + 4}); // a sliver
+    std::string problem;
+    const QByteArray ours = meshFileBytes(mesh, MeshFileFormat::Stl, {}, problem);
+    ASSERT_EQ(problem, "");
+
+    using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+    std::vector<Kernel::Point_3> points;
+    for (const Point& p : mesh.vertices)
+        points.emplace_back(p.x, p.y, p.z);
+    std::vector<std::array<std::size_t, 3>> triangles;
+    for (const Triangle& t : mesh.triangles)
+        triangles.push_back({t[0], t[1], t[2]});
+    std::ostringstream stream(std::ios::out | std::ios::binary);
+    CGAL::IO::set_mode(stream, CGAL::IO::BINARY);
+    ASSERT_TRUE(CGAL::IO::write_STL(stream, points, triangles));
+    EXPECT_EQ(std::string(ours.constData(), static_cast<std::size_t>(ours.size())), stream.str());
+    // A file is written a piece at a time, to the same bytes.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath("mesh.stl");
+    ASSERT_EQ(writeMeshFile(path, mesh, {}), "");
+    EXPECT_EQ(readBytes(path), stream.str());
 }
 
 TEST(MeshFiles, NonConvexFacesAreTriangulatedInTheirPlaneNotFanned)
