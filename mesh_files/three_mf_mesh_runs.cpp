@@ -148,6 +148,53 @@ Outcome scanElement(std::string_view text, std::string_view name, std::size_t& l
     }
 }
 
+bool isNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+}
+
+// Whether `text` holds `expected` from `at`; advances past it when it does.
+bool takeLiteral(std::string_view text, std::size_t& at, std::string_view expected)
+{
+    if (text.size() - at < expected.size())
+        return false;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (text[at + k] != expected[k])
+            return false;
+    }
+    at += expected.size();
+    return true;
+}
+
+// The element in the layout nearly every writer uses, `<vertex x="1" y="2" z="3"/>`: its
+// three attributes in order, one space before each, double quotes, values made of number
+// characters only. It is read without the general scan when value(k, text) takes each
+// value; false leaves the element (also one cut by the end of the bytes) to the general
+// scan, which decides alone. `parts` are the texts before the three values and after the
+// last one.
+template <typename Value>
+bool scanUsualElement(std::string_view text, const std::array<std::string_view, 4>& parts, std::size_t& length,
+                      Value&& value)
+{
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!takeLiteral(text, at, parts[k]))
+            return false;
+        const std::size_t begin = at;
+        while (at < text.size() && isNumberChar(text[at]))
+            ++at;
+        if (at >= text.size() || text[at] != '"' || !value(k, text.substr(begin, at - begin)))
+            return false;
+    }
+    if (!takeLiteral(text, at, parts[3]))
+        return false;
+    length = at;
+    return true;
+}
+
+constexpr std::array<std::string_view, 4> usualVertexParts = {"<vertex x=\"", "\" y=\"", "\" z=\"", "\"/>"};
+constexpr std::array<std::string_view, 4> usualTriangleParts = {"<triangle v1=\"", "\" v2=\"", "\" v3=\"", "\"/>"};
+
 // Scans elements named `name` and white space; take(length-prefixed text) scans one
 // element and commits it, or returns Other to stop before it.
 template <typename TakeElement> ThreeMfRunScan scanRun(std::string_view text, TakeElement&& takeElement)
@@ -208,6 +255,13 @@ ThreeMfRunScan scanThreeMfVertices(std::string_view text, std::vector<Point>& ve
 {
     return scanRun(text, [&vertices](std::string_view element, std::size_t& length, std::uint64_t& lines) {
         std::array<double, 3> coordinates{};
+        if (vertices.size() < std::numeric_limits<std::uint32_t>::max() &&
+            scanUsualElement(element, usualVertexParts, length, [&](std::size_t k, std::string_view value) {
+                return threeMfFiniteNumber(value, coordinates[k]);
+            })) {
+            vertices.push_back({coordinates[0], coordinates[1], coordinates[2]});
+            return Outcome::Taken;
+        }
         unsigned found = 0;
         const Outcome outcome =
             scanElement(element, "vertex", length, lines, [&](std::string_view name, std::string_view value) {
@@ -230,6 +284,16 @@ ThreeMfRunScan scanThreeMfTriangles(std::string_view text, std::uint64_t vertexC
 {
     return scanRun(text, [&](std::string_view element, std::size_t& length, std::uint64_t& lines) {
         Triangle triangle{};
+        if (scanUsualElement(element, usualTriangleParts, length, [&](std::size_t k, std::string_view value) {
+                std::uint64_t index = 0;
+                if (!threeMfUnsigned(value, index) || index >= vertexCount)
+                    return false;
+                triangle[k] = static_cast<std::uint32_t>(index);
+                return true;
+            })) {
+            triangles.push_back(triangle);
+            return Outcome::Taken;
+        }
         unsigned found = 0;
         const Outcome outcome =
             scanElement(element, "triangle", length, lines, [&](std::string_view name, std::string_view value) {

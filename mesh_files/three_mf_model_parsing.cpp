@@ -412,10 +412,16 @@ std::string ThreeMfModelParser::State::start()
         model.items.push_back(item);
         return {};
     }
+    case Element::Triangles:
+        // A closed mesh has about twice as many triangles as vertices. The vertices were
+        // read from the part's own bytes, at least 27 each, so this reserves less than
+        // those bytes, whatever the part goes on to hold.
+        if (object->mesh.triangles.empty())
+            object->mesh.triangles.reserve(2 * object->mesh.vertices.size() + 16);
+        return {};
     case Element::None:
     case Element::Resources:
     case Element::Vertices:
-    case Element::Triangles:
     case Element::Build:
     case Element::Other:
         return {};

@@ -3,7 +3,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace ZedirOruveved {
@@ -95,6 +99,134 @@ struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+// The inflated chunks of one entry on their way from the inflating thread to the
+// consumer: a small ring of buffers, each filled by the inflater and handed over whole,
+// in order. The inflater waits while every buffer is full, the consumer while none is;
+// a stop from the consumer ends the inflater at its next chunk.
+class InflatedChunks {
+  public:
+    static constexpr std::size_t ringSize = 4;
+
+    // Buffers of `chunkBytes` each, left uninitialised: only inflated bytes are ever read.
+    explicit InflatedChunks(std::size_t chunkBytes) : chunkBytes_(chunkBytes)
+    {
+        for (std::unique_ptr<char[]>& buffer : buffers_)
+            buffer.reset(new char[chunkBytes]);
+    }
+
+    std::size_t chunkBytes() const { return chunkBytes_; }
+
+    // The inflater's side: the buffer to fill next, none once the consumer has stopped.
+    char* bufferToFill()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || filled_ - released_ < ringSize; });
+        return stopped_ ? nullptr : buffers_[filled_ % ringSize].get();
+    }
+    void filled(std::size_t bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            sizes_[filled_ % ringSize] = bytes;
+            ++filled_;
+        }
+        changed_.notify_all();
+    }
+    void end(std::string problem)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            problem_ = std::move(problem);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // The consumer's side: the next chunk, none once the inflater has ended and every
+    // chunk was taken.
+    std::optional<std::string_view> next()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ended_ || filled_ > released_; });
+        if (filled_ == released_)
+            return std::nullopt;
+        const std::size_t slot = released_ % ringSize;
+        return std::string_view(buffers_[slot].get(), sizes_[slot]);
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++released_;
+        }
+        changed_.notify_all();
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Why the inflater ended: its problem, or an empty text when the entry is whole.
+    std::string finalProblem()
+    {
+        const std::lock_guard lock(mutex_);
+        return problem_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t chunkBytes_;
+    std::array<std::unique_ptr<char[]>, ringSize> buffers_;
+    std::array<std::size_t, ringSize> sizes_{};
+    std::size_t filled_ = 0;   // chunks handed over so far
+    std::size_t released_ = 0; // chunks the consumer is done with
+    bool ended_ = false;
+    bool stopped_ = false;
+    std::string problem_;
+};
+
+// Inflates the entry into `chunks` under its bounds until it ends, fails or is stopped.
+void inflateEntry(zip_file_t* file, std::uint64_t declaredSize, const std::string& name, InflatedChunks& chunks)
+{
+    std::uint64_t inflated = 0;
+    for (;;) {
+        char* buffer = chunks.bufferToFill();
+        if (buffer == nullptr)
+            return;
+        // Never asks for more than one byte past the declared size, however well the data inflates.
+        const std::uint64_t wanted = std::min<std::uint64_t>(chunks.chunkBytes(), declaredSize - inflated + 1);
+        const zip_int64_t read = zip_fread(file, buffer, wanted);
+        if (read < 0)
+            return chunks.end(zipProblem(zip_file_get_error(file)));
+        if (read == 0)
+            break;
+        inflated += static_cast<std::uint64_t>(read);
+        if (inflated > declaredSize)
+            return chunks.end("the zip entry '" + name + "' inflates to more than the " + std::to_string(declaredSize) +
+                              " bytes it declares");
+        chunks.filled(static_cast<std::size_t>(read));
+    }
+    if (inflated != declaredSize)
+        return chunks.end("the zip entry '" + name + "' inflates to fewer bytes than it declares");
+    chunks.end({});
+}
+
+// Stops the inflater and waits for it on every way out of the consumer's loop, a
+// problem or an exception among them: the thread never outlives the streaming.
+struct InflaterJoiner {
+    InflatedChunks& chunks;
+    std::thread& inflater;
+    ~InflaterJoiner()
+    {
+        chunks.stop();
+        inflater.join();
+    }
+};
+
 } // namespace
 
 void ZipArchiveCloser::operator()(zip* archive) const
@@ -182,27 +314,19 @@ std::string streamZipEntry(const ZipArchive& archive, const std::string& name,
     const std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(handle, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         return zipProblem(zip_get_error(handle));
-    std::vector<char> chunk(ZipLimits::chunkBytes);
-    std::uint64_t inflated = 0;
+    // A small entry needs no more than its own size (and the one byte that tells it inflates further).
+    InflatedChunks chunks(static_cast<std::size_t>(std::min<std::uint64_t>(ZipLimits::chunkBytes, stat.size + 1)));
+    std::thread inflater([&chunks, &file, &stat, &name] { inflateEntry(file.get(), stat.size, name, chunks); });
+    const InflaterJoiner joiner{chunks, inflater};
     for (;;) {
-        // Never asks for more than one byte past the declared size, however well the data inflates.
-        const std::uint64_t wanted = std::min<std::uint64_t>(chunk.size(), stat.size - inflated + 1);
-        const zip_int64_t read = zip_fread(file.get(), chunk.data(), wanted);
-        if (read < 0)
-            return zipProblem(zip_file_get_error(file.get()));
-        if (read == 0)
+        const std::optional<std::string_view> chunk = chunks.next();
+        if (!chunk)
             break;
-        inflated += static_cast<std::uint64_t>(read);
-        if (inflated > stat.size)
-            return "the zip entry '" + name + "' inflates to more than the " + std::to_string(stat.size) +
-                   " bytes it declares";
-        if (std::string problem = consume(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
-            !problem.empty())
-            return problem;
+        if (std::string problem = consume(*chunk); !problem.empty())
+            return problem; // the joiner stops the inflater before anything is released
+        chunks.release();
     }
-    if (inflated != stat.size)
-        return "the zip entry '" + name + "' inflates to fewer bytes than it declares";
-    return {};
+    return chunks.finalProblem();
 }
 
 QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& problem)

@@ -25,7 +25,7 @@ namespace ZedirOruveved {
 namespace ZipLimits {
 constexpr std::uint64_t maximumEntries = 4096;       // a package of a few parts never comes near
 constexpr std::uint64_t maximumExpansionRatio = 100; // an entry inflates to at most this many times the archive's bytes
-constexpr std::size_t chunkBytes = 1 << 20;          // what one streaming step inflates at most
+constexpr std::size_t chunkBytes = 1 << 18;          // what one streaming step inflates at most
 // Parts are written at zlib's fastest level: a model of text numbers shrinks nearly as
 // well as at the default level, several times sooner.
 constexpr std::uint32_t deflateLevel = 1;
@@ -59,6 +59,10 @@ bool zipEntryExists(const ZipArchive& archive, const std::string& name);
 //   ZipLimits::maximumExpansionRatio times the archive's bytes, and stops as soon as the
 //   inflated bytes exceed the declared size.
 // - Refuses encrypted entries and compression methods libzip cannot inflate.
+// - Inflates on a second thread, a few chunks ahead of `consume`, which runs on the
+//   calling thread, chunk after chunk in order. The second thread ends before this
+//   returns, whatever the outcome; its problems are the ones the entry gives in order
+//   (a problem `consume` returns first wins).
 std::string streamZipEntry(const ZipArchive& archive, const std::string& name,
                            const std::function<std::string(std::string_view chunk)>& consume);
 

@@ -240,6 +240,16 @@ std::vector<HostileCase> hostileCases()
         const qsizetype at = damaged.indexOf("x=\"1\"");
         damaged[at + 3] = '3';
         cases.push_back({"bad CRC", damaged, "CRC"});
+        // The same in a part of many chunks, which the reader inflates well ahead of its parsing.
+        const std::string padding(3'000'000, ' ');
+        QByteArray damagedLarge = package(cubeWith("<build>", padding + "<build>"), false);
+        const qsizetype largeAt = damagedLarge.indexOf("x=\"1\"");
+        damagedLarge[largeAt + 3] = '3';
+        cases.push_back({"bad CRC of a part of many chunks", damagedLarge, "CRC"});
+        // A refusal in the first chunk, while the inflater waits with every buffer full.
+        std::string badFirst = cubeWith("x=\"1\"", "x=\"nan\"");
+        badFirst.insert(badFirst.find("<build>"), padding);
+        cases.push_back({"bad number before many chunks", package(badFirst, false), "is not a finite number"});
     }
     cases.push_back(
         {"no relationships", zipOf({{"3D/3dmodel.model", bytesOf(cubeWith("", "")), true}}), "_rels/.rels"});
