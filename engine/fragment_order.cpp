@@ -1,5 +1,7 @@
 #include "fragment_order.h"
 
+#include "release_storage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -56,7 +58,7 @@ std::vector<std::uint32_t> lexicographicOrder(const std::vector<double>& coordin
             swapped[count[(k.key >> (digitBits * pass)) & (digitCount - 1)]++] = k;
         keyed.swap(swapped);
     }
-    swapped = {};
+    releaseStorage(swapped);
     std::vector<std::uint32_t> order(vertexCount);
     for (std::size_t i = 0; i < vertexCount; ++i)
         order[i] = keyed[i].number;
@@ -94,7 +96,7 @@ void putInCanonicalOrder(Fragment& fragment)
         std::copy_n(&fragment.coordinates[3 * std::size_t{v}], 3, &coordinates[3 * i]);
     }
     fragment.coordinates.swap(coordinates);
-    coordinates = {};
+    releaseStorage(coordinates);
 
     // Triangles rotated to start at their smallest corner, then in lexicographic order:
     // counted out by that corner, each vertex's few triangles then sorted by the rest.

@@ -1,5 +1,7 @@
 #include "local_boolean.h"
 
+#include "release_storage.h"
+
 #include "exact_mesh.h"
 #include "fragment_extraction.h"
 #include "operand_checks.h"
@@ -493,6 +495,13 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
         });
     if (!decidedA || !decidedB)
         return LocalOutcome::Undecided;
+    // What only the regions needed goes before the result is built.
+    topologyA = {};
+    topologyB = {};
+    releaseStorage(candidateA);
+    releaseStorage(candidateB);
+    patchA.mesh.clear();
+    patchB.mesh.clear();
 
     // One numbering for the result: A's vertices, then B's, B's curve vertices merged
     // into A's.
@@ -509,11 +518,23 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
     for (const std::uint32_t v : refinedB.curveVertices)
         onCurve[vertexOfB[v]] = 1;
 
-    // The kept triangles, each with its region (B's numbered after A's).
-    std::vector<Corners> triangles;
-    std::vector<std::uint32_t> regionOfTriangle;
+    // The kept triangles, each with its region (B's numbered after A's), counted first so
+    // that the arrays are made once at their size.
     auto keepA = [&](std::uint32_t region) { return keepsSource(refinedA.side[region], preset); };
     auto keepB = [&](std::uint32_t region) { return keepsCut(refinedB.side[region], preset); };
+    std::size_t keptCount = 0;
+    for (const std::uint32_t region : refinedA.untouchedRegion)
+        keptCount += region != none && keepA(region) ? 1 : 0;
+    for (const std::uint32_t region : refinedA.patchRegion)
+        keptCount += keepA(region) ? 1 : 0;
+    for (const std::uint32_t region : refinedB.untouchedRegion)
+        keptCount += region != none && keepB(region) ? 1 : 0;
+    for (const std::uint32_t region : refinedB.patchRegion)
+        keptCount += keepB(region) ? 1 : 0;
+    std::vector<Corners> triangles;
+    std::vector<std::uint32_t> regionOfTriangle;
+    triangles.reserve(keptCount);
+    regionOfTriangle.reserve(keptCount);
     const bool reverseB = preset == BooleanPreset::Difference;
     auto addB = [&](const Corners& corners, std::uint32_t region) {
         Corners mapped{vertexOfB[corners[0]], vertexOfB[corners[1]], vertexOfB[corners[2]]};
@@ -543,6 +564,12 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
         if (keepB(refinedB.patchRegion[f]))
             addB(refinedB.patchTriangles[f], refinedB.patchRegion[f]);
 
+    for (RefinedOperand* refined : {&refinedA, &refinedB}) {
+        releaseStorage(refined->untouchedRegion);
+        releaseStorage(refined->patchRegion);
+        releaseStorage(refined->patchTriangles);
+    }
+
     // Edges off the curve join two triangles of one region. Along the curve every edge
     // must be used once each way, or the result would not be a manifold; the regions it
     // joins form the fragments.
@@ -570,8 +597,11 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
     }
 
     // Fragments: the triangles of each shell, their vertices numbered in order of use.
+    releaseStorage(curveEdges);
+    releaseStorage(onCurve);
     std::vector<std::uint32_t> fragmentOfRoot(shells.parent.size(), none);
-    std::vector<std::uint32_t> fragmentOfTriangle(triangles.size());
+    // The region of each triangle becomes its fragment, in place.
+    std::vector<std::uint32_t>& fragmentOfTriangle = regionOfTriangle;
     std::uint32_t fragmentCount = 0;
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const std::uint32_t root = shells.find(regionOfTriangle[t]);
@@ -590,7 +620,7 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
         for (std::size_t t = 0; t < triangles.size(); ++t)
             byFragment[next[fragmentOfTriangle[t]]++] = static_cast<std::uint32_t>(t);
     }
-    triangles.shrink_to_fit();
+    releaseStorage(fragmentOfTriangle);
     auto coordinatesOf = [&](std::uint32_t v) {
         if (v < a.points.size())
             return a.points[v];
@@ -606,6 +636,16 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
     std::vector<std::uint32_t> localIndex(totalVertices, 0);
     for (std::uint32_t f = 0; f < fragmentCount; ++f) {
         Fragment& fragment = built[f];
+        // Its vertices counted first (stamped with fragmentCount + f), so that its
+        // arrays are made once at their size.
+        std::size_t vertexCount = 0;
+        for (std::uint32_t i = firstOf[f]; i < firstOf[f + 1]; ++i)
+            for (const std::uint32_t v : triangles[byFragment[i]])
+                if (stamp[v] != fragmentCount + f) {
+                    stamp[v] = fragmentCount + f;
+                    ++vertexCount;
+                }
+        fragment.coordinates.reserve(3 * vertexCount);
         fragment.triangles.reserve(3 * std::size_t{firstOf[f + 1] - firstOf[f]});
         for (std::uint32_t i = firstOf[f]; i < firstOf[f + 1]; ++i)
             for (const std::uint32_t v : triangles[byFragment[i]]) {
@@ -618,6 +658,14 @@ LocalOutcome computeLocalBoolean(const OperandMesh& source, const OperandMesh& c
                 fragment.triangles.push_back(localIndex[v]);
             }
     }
+    // Only the fragments go on to be finished.
+    releaseStorage(triangles);
+    releaseStorage(byFragment);
+    releaseStorage(stamp);
+    releaseStorage(localIndex);
+    releaseStorage(vertexOfB);
+    refinedA = {};
+    refinedB = {};
     // Rounding slivers are cleaned from the local triangulation, which is the same exact
     // surface as the whole mesh's; where a cut face holds cocircular points it may be
     // triangulated another way, and the clean-up then moves other vertices by no more

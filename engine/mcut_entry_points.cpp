@@ -9,6 +9,7 @@
 #include "engine_context.h"
 #include "exact_boolean.h"
 #include "operand_input.h"
+#include "release_storage.h"
 
 #include <cstring>
 #include <functional>
@@ -70,7 +71,7 @@ McResult mcDispatch(McContext context, McFlags flags, const McVoid* pSrcMeshVert
         return MC_INVALID_VALUE;
     return guarded([&] {
         // The fragments of an earlier dispatch go first, whatever becomes of this one.
-        context->fragments = {};
+        releaseStorage(context->fragments);
         const auto request = readDispatchFlags(flags);
         if (!request)
             return MC_INVALID_VALUE;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace ZedirOruveved::Engine {
@@ -86,11 +87,12 @@ bool facesIntersect(const std::vector<std::array<double, 3>>& points, const Corn
     return CGAL::do_intersect(RoundedKernel::Triangle_3(a[0], a[1], a[2]), RoundedKernel::Triangle_3(b[0], b[1], b[2]));
 }
 
-// Operands of more triangles than this are checked on both cores.
+// Operands of more triangles than this are checked on both cores, in quarters: each core
+// joins one quarter at a time, so the joins held at once cover half the faces.
 constexpr std::size_t splitAbove = std::size_t{1} << 16;
 
 // The faces of one part of an operand.
-using FaceSet = std::vector<std::uint32_t>;
+using FaceSet = std::span<const std::uint32_t>;
 
 Box faceBox(const OperandMesh& operand, std::uint32_t face)
 {
@@ -102,7 +104,7 @@ Box faceBox(const OperandMesh& operand, std::uint32_t face)
                {std::max({a[0], b[0], c[0]}), std::max({a[1], b[1], c[1]}), std::max({a[2], b[2], c[2]})}};
 }
 
-Box boundsOf(const OperandMesh& operand, const FaceSet& part)
+Box boundsOf(const OperandMesh& operand, FaceSet part)
 {
     Box bounds = faceBox(operand, part.front());
     for (const std::uint32_t face : part) {
@@ -123,8 +125,10 @@ class Search {
     bool found() const { return found_.load(std::memory_order_relaxed); }
 
     // Checks the pairs within one part; false once an intersection is found anywhere.
-    void within(const FaceSet& part)
+    void within(FaceSet part)
     {
+        if (found())
+            return;
         for (const std::uint32_t face : part) {
             const Corners& t = operand_.triangles[face];
             if (CGAL::collinear(pointOf(operand_.points[t[0]]), pointOf(operand_.points[t[1]]),
@@ -137,8 +141,10 @@ class Search {
     }
 
     // Checks the pairs with one face in each part.
-    void across(const FaceSet& first, const FaceSet& second)
+    void across(FaceSet first, FaceSet second)
     {
+        if (found())
+            return;
         const Box boundsFirst = boundsOf(operand_, first);
         const Box boundsSecond = boundsOf(operand_, second);
         // The faces of each part near the other's bounds, joined across the parts.
@@ -180,35 +186,52 @@ bool operandSelfIntersects(const OperandMesh& operand)
 {
     const std::size_t faceCount = operand.triangles.size();
     Search search(operand);
-    FaceSet all(faceCount);
+    std::vector<std::uint32_t> all(faceCount);
     std::iota(all.begin(), all.end(), std::uint32_t{0});
     if (faceCount <= splitAbove) {
         search.within(all);
         return search.found();
     }
 
-    // Two halves split at the median of the faces' box centres along the operand's
-    // longest side: each half by itself, one on each core, and the pairs across.
+    // Four quarters split at the quartiles of the faces' box centres along the operand's
+    // longest side: each quarter by itself, and the pairs across every two quarters.
     const Box bounds = boundsOf(operand, all);
     const double extent[3] = {bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y, bounds.max.z - bounds.min.z};
     const int axis = extent[0] >= extent[1] && extent[0] >= extent[2] ? 0 : extent[1] >= extent[2] ? 1 : 2;
-    std::vector<double> centre(faceCount);
-    for (std::size_t face = 0; face < faceCount; ++face) {
-        const Box box = faceBox(operand, static_cast<std::uint32_t>(face));
-        centre[face] = axis == 0 ? box.min.x + box.max.x : axis == 1 ? box.min.y + box.max.y : box.min.z + box.max.z;
+    {
+        std::vector<double> centre(faceCount);
+        for (std::size_t face = 0; face < faceCount; ++face) {
+            const Box box = faceBox(operand, static_cast<std::uint32_t>(face));
+            centre[face] = axis == 0   ? box.min.x + box.max.x
+                           : axis == 1 ? box.min.y + box.max.y
+                                       : box.min.z + box.max.z;
+        }
+        const auto lower = [&centre](std::uint32_t l, std::uint32_t r) { return centre[l] < centre[r]; };
+        const auto at = [&all](std::size_t k) { return all.begin() + static_cast<std::ptrdiff_t>(k); };
+        std::nth_element(all.begin(), at(faceCount / 2), all.end(), lower);
+        std::nth_element(all.begin(), at(faceCount / 4), at(faceCount / 2), lower);
+        std::nth_element(at(faceCount / 2), at(3 * faceCount / 4), all.end(), lower);
     }
-    const auto middle = all.begin() + static_cast<std::ptrdiff_t>(faceCount / 2);
-    std::nth_element(all.begin(), middle, all.end(),
-                     [&centre](std::uint32_t l, std::uint32_t r) { return centre[l] < centre[r]; });
-    centre = {};
-    const FaceSet lower(all.begin(), middle);
-    const FaceSet upper(middle, all.end());
-    all = {};
-    runSideBySide([&] { search.within(lower); },
-                  [&] {
-                      search.within(upper);
-                      search.across(lower, upper);
-                  });
+    const FaceSet faces(all);
+    const std::size_t cuts[5] = {0, faceCount / 4, faceCount / 2, 3 * faceCount / 4, faceCount};
+    FaceSet quarter[4];
+    for (int k = 0; k < 4; ++k)
+        quarter[k] = faces.subspan(cuts[k], cuts[k + 1] - cuts[k]);
+    runSideBySide(
+        [&] {
+            search.within(quarter[0]);
+            search.within(quarter[1]);
+            search.across(quarter[0], quarter[1]);
+            search.across(quarter[0], quarter[2]);
+            search.across(quarter[0], quarter[3]);
+        },
+        [&] {
+            search.within(quarter[2]);
+            search.within(quarter[3]);
+            search.across(quarter[2], quarter[3]);
+            search.across(quarter[1], quarter[2]);
+            search.across(quarter[1], quarter[3]);
+        });
     return search.found();
 }
 

@@ -135,8 +135,8 @@ TEST(OperandSelfIntersection, AnswersAsCgalOnRandomMeshes)
     EXPECT_GT(compared - intersecting, 200);
 }
 
-// A large operand is checked in two halves at once and across them: a crossing found
-// whichever half holds it, and where it lies across the split.
+// A large operand is checked in parts, two at once, and across them: a crossing found
+// whichever part holds it, and where it lies across a split.
 TEST(OperandSelfIntersection, LargeOperandsAreCheckedEverywhere)
 {
     using TestMeshes::combined;
