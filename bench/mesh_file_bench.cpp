@@ -1,7 +1,7 @@
 // Reading a large binary STL against analysing what was read: the command line's analyze
 // must be dominated by the analysis, not by the file. The mesh is a torus of
 // 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL; the
-// same torus read as binary PLY and as 3MF compares the formats, and writing it as STL
+// same torus read as binary PLY, as 3MF and in the text formats compares the formats, and writing it as STL
 // and as 3MF the writers.
 
 #include "mesh_files/mesh_file_reading.h"
@@ -74,6 +74,25 @@ void BM_ReadThreeMf1M(benchmark::State& state)
     readRepeatedly(state, BenchFiles::largeFiles().threeMf);
 }
 BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond);
+
+// The text formats of the same torus, each read whole.
+void BM_ReadAsciiStl1M(benchmark::State& state)
+{
+    readRepeatedly(state, BenchFiles::largeFiles().asciiStl);
+}
+BENCHMARK(BM_ReadAsciiStl1M)->Unit(benchmark::kMillisecond);
+
+void BM_ReadObj1M(benchmark::State& state)
+{
+    readRepeatedly(state, BenchFiles::largeFiles().obj);
+}
+BENCHMARK(BM_ReadObj1M)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAsciiPly1M(benchmark::State& state)
+{
+    readRepeatedly(state, BenchFiles::largeFiles().asciiPly);
+}
+BENCHMARK(BM_ReadAsciiPly1M)->Unit(benchmark::kMillisecond);
 
 // The floor under reading 3MF: inflating the model part alone, nothing parsed.
 void BM_InflateThreeMfModel1M(benchmark::State& state)

@@ -53,6 +53,12 @@ const LargeFiles& largeFiles()
         writeMeshFile(made->stl, largeTorus(), {});
         writeMeshFile(made->ply, largeTorus(), {});
         writeMeshFile(made->threeMf, largeTorus(), {});
+        made->asciiStl = folder.filePath("ascii.stl");
+        made->obj = folder.filePath("torus.obj");
+        made->asciiPly = folder.filePath("ascii.ply");
+        writeMeshFile(made->asciiStl, largeTorus(), MeshFileWriting{true});
+        writeMeshFile(made->obj, largeTorus(), {});
+        writeMeshFile(made->asciiPly, largeTorus(), MeshFileWriting{true});
         return made;
     }();
     return *files;

@@ -1,7 +1,7 @@
 #pragma once
 // The files the file benchmarks share: a torus of 1,000,000 triangles (1000 x 500 quads)
 // written once, in a temporary folder, as binary STL, binary PLY and 3MF (the model
-// deflated, as packages usually are).
+// deflated, as packages usually are), and as ASCII STL, OBJ and ASCII PLY.
 
 #include "geometry/print_mesh.h"
 
@@ -20,6 +20,9 @@ struct LargeFiles {
     QString stl;
     QString ply;
     QString threeMf;
+    QString asciiStl; // the text formats, written with 17 significant digits
+    QString obj;
+    QString asciiPly;
 };
 
 // Written on first use.
