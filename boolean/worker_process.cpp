@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace ZedirOruveved {
 
 QString WorkerProcess::workspaceTemplate()
@@ -29,6 +35,15 @@ std::optional<QString> WorkerProcess::start(QProcess& worker, const QString& con
     worker.setArguments({workspacePath});
     worker.setStandardOutputFile(QProcess::nullDevice());
     worker.setStandardErrorFile(QProcess::nullDevice());
+#if defined(__linux__)
+    // The worker arms its own death signal once it runs, but a parent killed before that
+    // would leave it running with nobody to end it. Armed here, between fork and exec,
+    // against the parent known before the fork, no such gap is left.
+    worker.setChildProcessModifier([parent = getpid()] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+    });
+#endif
     worker.start();
     if (worker.waitForStarted(startMs))
         return std::nullopt;

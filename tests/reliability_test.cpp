@@ -193,6 +193,16 @@ TEST_F(Reliability, ConcurrentRunsNeverShareAWorkspace)
     EXPECT_EQ(distinct.size(), threadCount * callsPerThread);
 }
 
+TEST_F(Reliability, TheWorkerDiesWithItsParentFromItsFirstInstruction)
+{
+    // Armed only by the worker itself, a parent killed before the worker's first lines ran
+    // would leave it running; the stand-in reports what it found armed before doing anything.
+    const McutMeshBooleanService service(ProcessSandbox::standInProgram(QStringLiteral("death-signal")), 20000,
+                                         booleanMemoryLimitBytes, true);
+    const MeshBooleanResult result = service.runWorker(TestMeshes::unitCube(), TestMeshes::shiftedUnitCube(), false);
+    EXPECT_EQ(result.message, std::to_string(SIGKILL));
+}
+
 TEST_F(Reliability, AKilledParentLeavesNoWorkerBehind)
 {
     // The parent's own workspace cannot outlive a SIGKILL cleanly; it goes into a directory

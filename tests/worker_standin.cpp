@@ -19,6 +19,8 @@
 //   refuse                    status 2 with a non-ASCII message
 //   workspace                 status 2 with the workspace path as the message
 //   input-head                status 2 with the first six bytes of "input.bin" in hexadecimal
+//   death-signal              status 2 with the death signal it found armed when it started,
+//                             before containing itself ("none" when none)
 #include "boolean/worker_protocol.h"
 #include "worker/bounded_geometry_worker.h"
 
@@ -39,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -180,6 +183,11 @@ int main(int argc, char** argv)
         if (!input.open(QIODevice::ReadOnly))
             return 3;
         return writeHead(output, 2, QString::fromLatin1(input.read(6).toHex(' '))) ? 0 : 7;
+    }
+    if (mode == QStringLiteral("death-signal")) {
+        int signal = 0;
+        prctl(PR_GET_PDEATHSIG, &signal);
+        return writeHead(output, 2, signal == 0 ? QStringLiteral("none") : QString::number(signal)) ? 0 : 7;
     }
     if (mode == QStringLiteral("workspace"))
         return writeHead(output, 2, workspace.absolutePath()) ? 0 : 7;
