@@ -13,7 +13,7 @@ namespace ZedirOruveved {
 // - Any mesh, however broken, gets a complete result; only allocation failures escape.
 //   A mesh of more than 2^30 triangles throws std::bad_alloc at once: its working tables
 //   (32-bit triangle numbers) would not fit.
-// - Working memory is proportional to the mesh: at the peak about 110 bytes per triangle
+// - Working memory is proportional to the mesh: at the peak about 81 bytes per triangle
 //   and 8 per vertex (the search's box join and the topology tables alive together).
 // - From 20,000 triangles on, and without metrics, it works on two threads at a time as a
 //   rule (threads of its own, ended before it returns).
