@@ -52,6 +52,6 @@ void BM_ReadThreeMf1MReferenceLibrary(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
-BENCHMARK(BM_ReadThreeMf1MReferenceLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadThreeMf1MReferenceLibrary)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

@@ -73,7 +73,8 @@ void BM_ReadThreeMf1M(benchmark::State& state)
 {
     readRepeatedly(state, BenchFiles::largeFiles().threeMf);
 }
-BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond);
+// The package is inflated on a second thread: CPU time is the whole process's.
+BENCHMARK(BM_ReadThreeMf1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The text formats of the same torus, each read whole.
 void BM_ReadAsciiStl1M(benchmark::State& state)
@@ -114,7 +115,7 @@ void BM_InflateThreeMfModel1M(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
-BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Writing the torus as binary STL and as 3MF, each to a file of its own in a fresh folder
 // (written beside it and renamed, as every write is): the 3MF within twice the STL.
