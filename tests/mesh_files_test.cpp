@@ -131,6 +131,37 @@ TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)
     EXPECT_TRUE(readMeshBytes(solidHeader, MeshFileFormat::Stl).read);
 }
 
+// ASCII STL corners merge on the doubles their numbers parse to: "1", "1.0" and "+1e0" are
+// one corner, "0" and "-0" two. A NUL anywhere, even in the free text after "solid" or
+// "endsolid" or inside a number, makes the file no ASCII STL, and it is judged as binary.
+TEST(MeshFiles, AsciiStlMergesParsedNumbersAndRefusesANulAnywhere)
+{
+    const std::string stl = "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\nfacet normal 0 0 1\nouter loop\nvertex 1.0 0 0\n"
+                            "vertex -0 0 0\nvertex 0 +1e0 0\nendloop\nendfacet\nendsolid a";
+    const MeshFileReading reading = readMeshBytes(stl, MeshFileFormat::Stl);
+    ASSERT_TRUE(reading.read) << reading.problem;
+    ASSERT_EQ(reading.mesh.vertices.size(), 4u);
+    EXPECT_EQ(reading.mesh.triangles, (std::vector<Triangle>{{0, 1, 2}, {1, 3, 2}}));
+    EXPECT_TRUE(std::signbit(reading.mesh.vertices[3].x));
+
+    for (const std::size_t at : {stl.find(" a\n") + 1, stl.find("1.0") + 1, stl.rfind(" a") + 1, stl.size()}) {
+        std::string withNul = stl;
+        withNul.insert(at, 1, '\0');
+        const MeshFileReading refused = readMeshBytes(withNul, MeshFileFormat::Stl);
+        EXPECT_FALSE(refused.read) << at;
+        EXPECT_NE(refused.problem.find("binary STL"), std::string::npos) << at << ": " << refused.problem;
+    }
+    // Numbers end at a blank, a line end or the text's end, and nowhere else.
+    for (const char* bad : {"1e", "1,5", "+", "++1", "0x1", "1.5.2"}) {
+        std::string broken = stl;
+        broken.replace(broken.find("1.0"), 3, bad);
+        const MeshFileReading refused = readMeshBytes(broken, MeshFileFormat::Stl);
+        EXPECT_NE(refused.problem.find("line 11: vertex needs three numbers"), std::string::npos)
+            << bad << ": " << refused.problem;
+    }
+}
+
 // Many facets whose corners are drawn from a pool with repeats, some differing only in a
 // sign or a NaN payload: the reader merges exactly the bit-identical corners, in order of
 // first appearance, also when the corners far outnumber half the facets.
