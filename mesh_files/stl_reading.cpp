@@ -16,8 +16,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace ZedirOruveved::MeshFormatReaders {
@@ -25,6 +23,79 @@ namespace {
 
 using BinaryStlLayout::facetBytes;
 using BinaryStlLayout::headerBytes;
+
+// Corners are merged on the bit patterns of their coordinates: only bit-identical
+// corners are the same vertex.
+struct CornerKey {
+    std::array<std::uint64_t, 3> bits;
+    friend bool operator==(const CornerKey&, const CornerKey&) = default;
+};
+
+std::uint64_t cornerHash(const CornerKey& key)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (const std::uint64_t word : key.bits) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    return hash;
+}
+
+// An open-addressing table from corner keys to vertex indices. A slot holds the upper
+// half of the key's hash beside the vertex index plus one (0: empty), so a probe touches
+// a key only when the hashes agree; the keys live beside the vertices, one per vertex.
+// A table for a million vertices is thus a few flat arrays, not a million nodes.
+struct CornerMerger {
+    PolygonSoup& soup;
+    std::vector<CornerKey> keys; // per vertex
+    std::vector<std::uint64_t> slots;
+
+    CornerMerger(PolygonSoup& target, std::size_t expectedVertices) : soup(target)
+    {
+        std::size_t capacity = 64;
+        while (capacity < 2 * expectedVertices)
+            capacity *= 2;
+        slots.assign(capacity, 0);
+        keys.reserve(expectedVertices);
+    }
+
+    std::uint32_t add(const CornerKey& key, const Point& point)
+    {
+        if (2 * (keys.size() + 1) > slots.size())
+            grow();
+        const std::uint64_t hash = cornerHash(key);
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = slots[slot];
+            if (entry == 0) {
+                const auto index = static_cast<std::uint32_t>(keys.size());
+                slots[slot] = tag | (std::uint64_t{index} + 1);
+                keys.push_back(key);
+                soup.vertices.push_back(point);
+                return index;
+            }
+            if ((entry & 0xFFFFFFFF00000000ull) == tag) {
+                const auto index = static_cast<std::uint32_t>((entry & 0xFFFFFFFFull) - 1);
+                if (keys[index] == key)
+                    return index;
+            }
+        }
+    }
+
+    void grow()
+    {
+        slots.assign(slots.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t index = 0; index < keys.size(); ++index) {
+            const std::uint64_t hash = cornerHash(keys[index]);
+            std::size_t slot = hash & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = (hash & 0xFFFFFFFF00000000ull) | (std::uint64_t{index} + 1);
+        }
+    }
+};
 
 bool startsWithSolid(std::string_view bytes)
 {
@@ -35,21 +106,17 @@ bool startsWithSolid(std::string_view bytes)
     return TextScanning::sameWordAnyCase(bytes.substr(start, 5), "solid");
 }
 
-// Corners are merged on the bit patterns of their coordinates: only bit-identical
-// corners are the same vertex. A binary STL's corners are 32-bit floats; an ASCII STL's
-// are the doubles its numbers parse to, so "1", "1.0" and "1e0" are one corner while "0"
-// and "-0" are two.
-//
-// The table is a vector of slots each holding a corner's three coordinate words beside
-// its vertex index, so that a probe that finds its slot needs no second load. Corners are
-// hashed ahead of their merging and their slots prefetched: the table is far larger than
-// the caches, and the loads of the next corners overlap instead of queueing.
-template <typename Word> struct CornerSlot {
-    std::array<Word, 3> bits;
+// The hashing of a binary STL's corners: a table of slots each holding a corner's three
+// coordinate words beside its vertex index, so that a probe that finds its slot needs no
+// second load. Binary STL corners come in file order, so the slots of the corners a few
+// facets ahead are prefetched while the current ones are merged: the table is far larger
+// than the caches, and the loads of the next corners overlap instead of queueing.
+struct FloatCornerSlot {
+    std::array<std::uint32_t, 3> bits;
     std::uint32_t vertexPlusOne; // 0: empty
 };
 
-std::uint64_t cornerHash(const std::array<std::uint32_t, 3>& bits)
+std::uint64_t floatCornerHash(const std::array<std::uint32_t, 3>& bits)
 {
     std::uint64_t hash = ((std::uint64_t{bits[0]} << 32) | bits[1]) * 0x9E3779B97F4A7C15ull;
     hash ^= std::uint64_t{bits[2]} * 0xC2B2AE3D27D4EB4Full;
@@ -57,35 +124,21 @@ std::uint64_t cornerHash(const std::array<std::uint32_t, 3>& bits)
     return hash * 0xFF51AFD7ED558CCDull;
 }
 
-std::uint64_t cornerHash(const std::array<std::uint64_t, 3>& bits)
-{
-    std::uint64_t hash = bits[0] * 0x9E3779B97F4A7C15ull;
-    hash = (hash ^ (hash >> 29) ^ bits[1]) * 0xC2B2AE3D27D4EB4Full;
-    hash = (hash ^ (hash >> 32) ^ bits[2]) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 29;
-    return hash * 0x9E3779B97F4A7C15ull;
-}
-
-// The coordinate type whose bit patterns a word holds.
-template <typename Word> using CornerFloat = std::conditional_t<sizeof(Word) == 4, float, double>;
-
-template <typename Word> class CornerMerger {
+class FloatCornerMerger {
   public:
-    using Bits = std::array<Word, 3>;
-
-    CornerMerger(std::vector<Point>& vertices, std::size_t expectedVertices) : vertices_(vertices)
+    FloatCornerMerger(std::vector<Point>& vertices, std::size_t expectedVertices) : vertices_(vertices)
     {
         resize(expectedVertices);
     }
 
     // Where `hash` starts probing; prefetched ahead of add.
-    const CornerSlot<Word>* home(std::uint64_t hash) const { return &slots_[hash >> shift_]; }
+    const FloatCornerSlot* home(std::uint64_t hash) const { return &slots_[hash >> shift_]; }
 
-    std::uint32_t add(const Bits& bits, std::uint64_t hash)
+    std::uint32_t add(const std::array<std::uint32_t, 3>& bits, std::uint64_t hash)
     {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = hash >> shift_;; slot = (slot + 1) & mask) {
-            CornerSlot<Word>& entry = slots_[slot];
+            FloatCornerSlot& entry = slots_[slot];
             if (entry.vertexPlusOne == 0) {
                 if (2 * (vertices_.size() + 1) > slots_.size()) {
                     grow();
@@ -93,9 +146,8 @@ template <typename Word> class CornerMerger {
                 }
                 const auto index = static_cast<std::uint32_t>(vertices_.size());
                 entry = {bits, index + 1};
-                using Float = CornerFloat<Word>;
                 vertices_.push_back(
-                    Point{std::bit_cast<Float>(bits[0]), std::bit_cast<Float>(bits[1]), std::bit_cast<Float>(bits[2])});
+                    Point{std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1]), std::bit_cast<float>(bits[2])});
                 return index;
             }
             if (entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
@@ -112,19 +164,19 @@ template <typename Word> class CornerMerger {
             capacity *= 2;
             ++bits;
         }
-        slots_.assign(capacity, CornerSlot<Word>{});
+        slots_.assign(capacity, FloatCornerSlot{});
         shift_ = 64 - bits;
     }
 
     void grow()
     {
-        std::vector<CornerSlot<Word>> old = std::move(slots_);
+        std::vector<FloatCornerSlot> old = std::move(slots_);
         resize(old.size());
         const std::size_t mask = slots_.size() - 1;
-        for (const CornerSlot<Word>& entry : old) {
+        for (const FloatCornerSlot& entry : old) {
             if (entry.vertexPlusOne == 0)
                 continue;
-            std::size_t slot = cornerHash(entry.bits) >> shift_;
+            std::size_t slot = floatCornerHash(entry.bits) >> shift_;
             while (slots_[slot].vertexPlusOne != 0)
                 slot = (slot + 1) & mask;
             slots_[slot] = entry;
@@ -132,7 +184,7 @@ template <typename Word> class CornerMerger {
     }
 
     std::vector<Point>& vertices_;
-    std::vector<CornerSlot<Word>> slots_;
+    std::vector<FloatCornerSlot> slots_;
     int shift_ = 0;
 };
 
@@ -162,16 +214,6 @@ std::string_view nextWord(TextCursor& cursor)
     return TextScanning::nextToken(cursor);
 }
 
-// The next token, across line ends, as a number.
-bool nextNumber(TextCursor& cursor, double& value)
-{
-    while (TextScanning::atLineEnd(cursor)) {
-        if (!TextScanning::nextLine(cursor))
-            return false;
-    }
-    return TextScanning::nextDouble(cursor, value);
-}
-
 bool expectWord(TextCursor& cursor, std::string_view expected, std::string& problem)
 {
     const std::string_view word = nextWord(cursor);
@@ -185,44 +227,11 @@ bool expectWord(TextCursor& cursor, std::string_view expected, std::string& prob
     return false;
 }
 
-// The text of a facet is at least about 85 bytes and usually some 250; the soup is sized
-// for facets of 160 bytes, which a typical file does not outgrow and a sparse one does not
-// overfill by more than a fraction of its own size. A closed mesh has about half as many
-// vertices as facets.
-constexpr std::size_t expectedAsciiFacetBytes = 160;
-
-// Every merged vertex index must fit in 32 bits.
-constexpr std::uint64_t maximumAsciiVertices = 0xFFFFFFFFull;
-
-// Skips the free text that ends the current line; false when it holds a NUL.
-bool skipFreeText(TextCursor& cursor)
+std::string readAscii(std::string_view bytes, PolygonSoup& soup)
 {
-    const char* start = cursor.position;
-    TextScanning::nextLine(cursor);
-    return std::memchr(start, '\0', static_cast<std::size_t>(cursor.position - start)) == nullptr;
-}
-
-// Any problem when the text holds a NUL, found or not.
-std::string parseAscii(std::string_view bytes, PolygonSoup& soup)
-{
-    const std::size_t expectedFacets = bytes.size() / expectedAsciiFacetBytes;
-    soup.faceStarts.reserve(expectedFacets);
-    soup.corners.reserve(3 * expectedFacets);
-    soup.vertices.reserve(expectedFacets / 2 + 16);
-    CornerMerger<std::uint64_t> merger(soup.vertices, bytes.size() / 1024 + 16);
-    // A facet's corners are hashed and their slots prefetched as they are parsed, and
-    // merged at its end, unless merging them might reach the vertex limit: then each is
-    // merged at once, so the limit is met at the same corner either way.
-    struct PendingCorner {
-        CornerMerger<std::uint64_t>::Bits bits;
-        std::uint64_t hash;
-    };
-    std::vector<PendingCorner> pending;
-    auto mergePending = [&] {
-        for (const PendingCorner& corner : pending)
-            soup.corners.push_back(merger.add(corner.bits, corner.hash));
-        pending.clear();
-    };
+    if (TextScanning::holdsNul(bytes))
+        return "file starts like an ASCII STL but holds binary data, and its size does not match a binary STL";
+    CornerMerger merger(soup, 0);
     TextCursor cursor(bytes);
     std::string problem;
     bool insideSolid = false;
@@ -237,14 +246,12 @@ std::string parseAscii(std::string_view bytes, PolygonSoup& soup)
             if (!TextScanning::sameWordAnyCase(word, "solid"))
                 return lineText(cursor) + "expected 'solid', found '" + std::string(word.substr(0, 40)) + "'";
             insideSolid = true;
-            if (!skipFreeText(cursor)) // the solid's name
-                return "holds a NUL";
+            TextScanning::nextLine(cursor); // the solid's name is free text
             continue;
         }
         if (TextScanning::sameWordAnyCase(word, "endsolid")) {
             insideSolid = false;
-            if (!skipFreeText(cursor))
-                return "holds a NUL";
+            TextScanning::nextLine(cursor);
             continue;
         }
         if (!TextScanning::sameWordAnyCase(word, "facet"))
@@ -253,7 +260,7 @@ std::string parseAscii(std::string_view bytes, PolygonSoup& soup)
             return problem;
         for (int axis = 0; axis < 3; ++axis) {
             double ignored = 0.0;
-            if (!nextNumber(cursor, ignored))
+            if (!TextScanning::parseDouble(nextWord(cursor), ignored))
                 return lineText(cursor) + "facet normal needs three numbers";
         }
         if (!expectWord(cursor, "outer", problem) || !expectWord(cursor, "loop", problem))
@@ -271,45 +278,24 @@ std::string parseAscii(std::string_view bytes, PolygonSoup& soup)
                        std::string(corner.substr(0, 40)) + "'";
             }
             Point point;
-            if (!nextNumber(cursor, point.x) || !nextNumber(cursor, point.y) || !nextNumber(cursor, point.z))
+            if (!TextScanning::parseDouble(nextWord(cursor), point.x) ||
+                !TextScanning::parseDouble(nextWord(cursor), point.y) ||
+                !TextScanning::parseDouble(nextWord(cursor), point.z))
                 return lineText(cursor) + "vertex needs three numbers";
-            const CornerMerger<std::uint64_t>::Bits bits{std::bit_cast<std::uint64_t>(point.x),
-                                                         std::bit_cast<std::uint64_t>(point.y),
-                                                         std::bit_cast<std::uint64_t>(point.z)};
-            const std::uint64_t hash = cornerHash(bits);
-            if (soup.vertices.size() + pending.size() + 1 < maximumAsciiVertices) {
-                __builtin_prefetch(merger.home(hash));
-                pending.push_back({bits, hash});
-            } else {
-                mergePending();
-                if (soup.vertices.size() == maximumAsciiVertices)
-                    return "ASCII STL holds too many distinct corners";
-                soup.corners.push_back(merger.add(bits, hash));
-            }
+            if (soup.vertices.size() == 0xFFFFFFFFull)
+                return "ASCII STL holds too many distinct corners";
+            soup.corners.push_back(
+                merger.add(CornerKey{{std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.y),
+                                      std::bit_cast<std::uint64_t>(point.z)}},
+                           point));
             ++cornerCount;
         }
-        mergePending();
         if (cornerCount == 0)
             return lineText(cursor) + "facet without corners";
         if (!expectWord(cursor, "endfacet", problem))
             return problem;
     }
     return {};
-}
-
-// Reads the text of an ASCII STL; nullopt when it holds a NUL, which no text does. The
-// text is not searched for a NUL ahead of the parse: every byte the parse accepts is part
-// of a keyword or a number, a blank or a line end, or lies in the free text after
-// "solid" and "endsolid", which is searched as it is skipped. So only a text the parse
-// refuses may hold an unseen NUL, and only such a text is searched whole.
-std::optional<std::string> readAscii(std::string_view text, PolygonSoup& soup)
-{
-    std::string problem = parseAscii(text, soup);
-    if (!problem.empty() && TextScanning::holdsNul(text)) {
-        soup = {};
-        return std::nullopt;
-    }
-    return problem;
 }
 
 } // namespace
@@ -338,7 +324,7 @@ std::string readBinaryStlFacets(std::uint64_t facetCount,
     const auto facets = static_cast<std::size_t>(facetCount);
     mesh.triangles.resize(facets);
     mesh.vertices.reserve(facets / 2 + 16);
-    CornerMerger<std::uint32_t> merger(mesh.vertices, facets / 2 + 16);
+    FloatCornerMerger merger(mesh.vertices, facets / 2 + 16);
     // Corners are hashed a batch of facets ahead of their merging; the batch's hashes wait
     // in a small array.
     constexpr std::size_t batchFacets = 32;
@@ -359,7 +345,7 @@ std::string readBinaryStlFacets(std::uint64_t facetCount,
                 for (std::size_t corner = 0; corner < 3; ++corner) {
                     const std::size_t k = 3 * (facet - batchStart) + corner;
                     batchBits[k] = cornerBits(coordinates + BinaryStlLayout::cornerBytes * corner);
-                    batchHashes[k] = cornerHash(batchBits[k]);
+                    batchHashes[k] = floatCornerHash(batchBits[k]);
                     __builtin_prefetch(merger.home(batchHashes[k]));
                 }
             }
@@ -393,10 +379,9 @@ std::optional<std::string> readBinaryStl(std::string_view bytes, PrintMesh& mesh
 
 std::string readStl(std::string_view bytes, PolygonSoup& soup)
 {
-    if (const std::string_view text = TextScanning::withoutByteOrderMark(bytes); startsWithSolid(text)) {
-        if (std::optional<std::string> problem = readAscii(text, soup))
-            return std::move(*problem);
-    }
+    if (const std::string_view text = TextScanning::withoutByteOrderMark(bytes);
+        startsWithSolid(text) && !TextScanning::holdsNul(text))
+        return readAscii(text, soup);
     if (bytes.size() < headerBytes)
         return "too short for a binary STL (" + std::to_string(bytes.size()) + " bytes) and not an ASCII STL";
     std::uint32_t count = 0;

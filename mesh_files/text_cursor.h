@@ -104,23 +104,9 @@ inline bool parseInteger(std::string_view text, std::int64_t& value)
     return parseNumber(text, value);
 }
 
-// The next token of the current line as a number, as parseDouble(nextToken(cursor)) but
-// read in place, without a first pass to find the token's end: a number never runs into
-// a blank or a line feed, so it is the whole token exactly when a blank, a line feed or
-// the text's end follows it. The cursor is left after the token either way.
 inline bool nextDouble(TextCursor& cursor, double& value)
 {
-    skipBlanks(cursor);
-    const char* first = cursor.position;
-    if (first != cursor.end && *first == '+')
-        ++first;
-    const auto [stop, error] = std::from_chars(first, cursor.end, value);
-    if (error == std::errc() && stop != first && (stop == cursor.end || isBlank(*stop) || *stop == '\n')) {
-        cursor.position = stop;
-        return true;
-    }
-    nextToken(cursor);
-    return false;
+    return parseDouble(nextToken(cursor), value);
 }
 
 inline bool nextInteger(TextCursor& cursor, std::int64_t& value)
