@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef MORVANE_SYSTEM_MCUT
+#include <chrono>
+#include <thread>
+#endif
+
 namespace ZedirOruveved::detail {
 namespace {
 
@@ -256,6 +261,13 @@ bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, std::uin
         return false;
     }
     const McutContextRelease release{context};
+#ifdef MORVANE_SYSTEM_MCUT
+    // MCUT 1.3 runs each context's calls on a thread of its own, whose queue can miss a
+    // call handed over while that thread is settling down to wait for its first one: the
+    // dispatch then never returns, and only the worker's deadline ends it (seen in about one
+    // run of five of a four-step union). A moment's pause lets the thread reach its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+#endif
     const DispatchSteps steps{context, operationName, errorText};
 
     std::vector<McConnectedComponent> fragments;
