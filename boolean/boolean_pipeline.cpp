@@ -72,6 +72,26 @@ void tell(const BooleanStepObserver& observer, BooleanStep step)
         observer(step);
 }
 
+bool judgeBothOperands(const PrintMesh& source, const PrintMesh& operand, std::string_view operandPrefix,
+                       bool acceptShells, MeshBooleanResult& result)
+{
+    result.sourceJudgement = judgeSolid(source, result.sourceAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = result.sourceJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
+        result.error = MeshBooleanError::SourceInvalid;
+        result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
+        return false;
+    }
+    result.operandJudgement = judgeSolid(operand, result.operandAnalysis, acceptShells);
+    if (const MeshValidationResult& verdict = result.operandJudgement->verdict;
+        verdict.code != MeshValidationCode::Accepted) {
+        result.error = MeshBooleanError::OperandInvalid;
+        result.message = std::string(operandPrefix) + verdict.message;
+        return false;
+    }
+    return true;
+}
+
 MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
                                    bool acceptShells, const BooleanStepObserver& observer)
 {
@@ -91,20 +111,8 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
     }
 
     // The judgements go with the result, for a caller that reports on the operands.
-    result.sourceJudgement = judgeSolid(source, result.sourceAnalysis, acceptShells);
-    if (const MeshValidationResult& verdict = result.sourceJudgement->verdict;
-        verdict.code != MeshValidationCode::Accepted) {
-        result.error = MeshBooleanError::SourceInvalid;
-        result.message = std::string(BooleanMessages::sourcePrefix) + verdict.message;
+    if (!judgeBothOperands(source, operand, operation.operandPrefix, acceptShells, result))
         return result;
-    }
-    result.operandJudgement = judgeSolid(operand, result.operandAnalysis, acceptShells);
-    if (const MeshValidationResult& verdict = result.operandJudgement->verdict;
-        verdict.code != MeshValidationCode::Accepted) {
-        result.error = MeshBooleanError::OperandInvalid;
-        result.message = std::string(operation.operandPrefix) + verdict.message;
-        return result;
-    }
 
     tell(observer, BooleanStep::Boolean);
     if (!detail::dispatchBoolean(source, operand, operation.filterFlags, operation.operationName, &result.mesh,
@@ -148,6 +156,12 @@ MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh&
                                        const BooleanStepObserver& observer)
 {
     return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells, observer);
+}
+
+bool BooleanPipeline::judgeOperands(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation,
+                                    bool acceptShells, MeshBooleanResult& result)
+{
+    return judgeBothOperands(source, operand, operationOf(operation).operandPrefix, acceptShells, result);
 }
 
 } // namespace ZedirOruveved

@@ -24,4 +24,11 @@ namespace ZedirOruveved::BooleanPipeline {
 MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
                       const BooleanStepObserver& observer = {});
 
+// Judges both operands from the analyses already in `result` and records each judgement
+// made, the source's first. The first refused one sets the refusal the Boolean gives
+// (SourceInvalid or OperandInvalid, its verdict after the operand's prefix) and returns
+// false; with both accepted, `result` keeps its error and message.
+bool judgeOperands(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation, bool acceptShells,
+                   MeshBooleanResult& result);
+
 } // namespace ZedirOruveved::BooleanPipeline
