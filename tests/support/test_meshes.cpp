@@ -147,6 +147,32 @@ PrintMesh openBox()
     return mesh;
 }
 
+PrintMesh uShape()
+{
+    // The U's outline in the x-z plane, counter-clockwise, with the corners the faces need
+    // on its bottom edge, extruded from y = 0 to y = 10.
+    const std::array<std::array<double, 2>, 10> outline = {
+        {{0, 0}, {5, 0}, {25, 0}, {30, 0}, {30, 20}, {25, 20}, {25, 5}, {5, 5}, {5, 20}, {0, 20}}};
+    const std::array<Triangle, 8> face = {
+        {{0, 1, 7}, {0, 7, 8}, {0, 8, 9}, {1, 2, 6}, {1, 6, 7}, {4, 5, 6}, {4, 6, 2}, {4, 2, 3}}};
+    constexpr std::uint32_t corners = 10;
+    PrintMesh mesh;
+    for (const double y : {0.0, 10.0}) {
+        for (const auto& [x, z] : outline)
+            mesh.vertices.push_back({x, y, z});
+    }
+    for (const Triangle& t : face) {
+        mesh.triangles.push_back(t);                                                // y = 0, facing -y
+        mesh.triangles.push_back({t[0] + corners, t[2] + corners, t[1] + corners}); // y = 10, facing +y
+    }
+    for (std::uint32_t i = 0; i < corners; ++i) {
+        const std::uint32_t next = (i + 1) % corners;
+        mesh.triangles.push_back({i, next + corners, next});
+        mesh.triangles.push_back({i, i + corners, next + corners});
+    }
+    return mesh;
+}
+
 PrintMesh reversed(PrintMesh mesh)
 {
     for (Triangle& triangle : mesh.triangles)

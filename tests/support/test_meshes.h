@@ -30,6 +30,11 @@ PrintMesh shiftedUnitCube();
 // judge, cheap to send and to analyse because no two of them come near each other.
 PrintMesh triangleRow(std::uint32_t count, double y = 0.0);
 
+// A U standing on the plate: a base [0, 30] x [0, 10] x [0, 5] with two legs [0, 5] and
+// [25, 30] in x rising to z = 20; volume 3000. A cut across both legs at a height between
+// 5 and 20 leaves one piece below and two above.
+PrintMesh uShape();
+
 // The same mesh with every triangle's second and third corner exchanged.
 PrintMesh reversed(PrintMesh mesh);
 PrintMesh translated(PrintMesh mesh, Point offset);
