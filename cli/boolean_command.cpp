@@ -42,6 +42,7 @@ BooleanOperationKind operationOf(CommandKind kind)
     case CommandKind::Union:
     case CommandKind::Analyze:
     case CommandKind::Repair:
+    case CommandKind::Cut:
         break;
     }
     return BooleanOperationKind::Union;

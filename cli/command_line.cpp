@@ -21,6 +21,10 @@ const char* description = R"(Union, difference and intersection of closed triang
   mesh-boolean intersection A B -o OUT  the volume A and B share, written to OUT
   mesh-boolean analyze FILE             the analysis of FILE and its verdict
   mesh-boolean repair IN -o OUT         IN repaired, written to OUT if accepted
+  mesh-boolean cut IN --plane z=12.5 -o OUT
+                                        IN cut in two by a plane, each half
+                                        closed by a flat cap: OUT-upper and
+                                        OUT-lower (a .3mf OUT: one package)
 
 A Boolean takes more files too: union A B C ... unites them all, difference
 A B C ... cuts all the others out of A, intersection A B C ... keeps what all
@@ -61,6 +65,8 @@ Examples:
   mesh-boolean difference bar.stl slab.stl -o piece.stl --shells --split
   mesh-boolean union plate.3mf --items -o merged.3mf
   mesh-boolean difference block.stl hole1.stl hole2.stl hole3.stl -o drilled.stl
+  mesh-boolean cut statue.stl --plane z=120 -o statue.stl --lay-flat
+  mesh-boolean cut bracket.3mf --plane 0,0,10,0,1,1 -o bracket-halves.3mf
 )";
 
 const char* exitCodeText = R"(
@@ -160,6 +166,16 @@ struct CommandLineOptions {
                                              "Boolean (as mesh-boolean repair does with its defaults).")};
     QCommandLineOption items{QStringLiteral("items"),
                              QStringLiteral("Booleans: makes each build item of a 3MF input an operand of its own.")};
+    QCommandLineOption plane{QStringLiteral("plane"),
+                             QStringLiteral("cut: the plane, x=, y= or z= a number, or six numbers PX,PY,PZ,NX,NY,NZ "
+                                            "for a point and a normal (the normal points to the upper half)."),
+                             QStringLiteral("PLANE")};
+    QCommandLineOption keep{QStringLiteral("keep"),
+                            QStringLiteral("cut: the halves to write, upper, lower or both (default both)."),
+                            QStringLiteral("HALVES")};
+    QCommandLineOption layFlat{QStringLiteral("lay-flat"),
+                               QStringLiteral("cut: turns each half onto its cut face on z = 0 and sets the halves "
+                                              "apart.")};
 };
 
 void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& options)
@@ -171,10 +187,10 @@ void describeCommandLine(QCommandLineParser& parser, const CommandLineOptions& o
           &options.inProcess,    &options.deadline,   &options.worker,       &options.text,      &options.mark,
           &options.picture,      &options.noBoxIndex, &options.maxTests,     &options.shells,    &options.split,
           &options.items,        &options.weld,       &options.maxHoleEdges, &options.dropSmall, &options.repair,
-          &options.maxTriangles, &options.memory})
+          &options.maxTriangles, &options.memory,     &options.plane,        &options.keep,      &options.layFlat})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("union, difference, intersection, analyze or repair."));
+                                 QStringLiteral("union, difference, intersection, analyze, repair or cut."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("The input mesh files."),
                                  QStringLiteral("FILE..."));
 }
@@ -241,6 +257,15 @@ QString repairOptionOutsideRepair(const QCommandLineParser& parser, const Comman
     return {};
 }
 
+QString cutOptionOutsideCut(const QCommandLineParser& parser, const CommandLineOptions& options, const QString& command)
+{
+    for (const QCommandLineOption* option : {&options.plane, &options.keep, &options.layFlat}) {
+        if (parser.isSet(*option))
+            return QStringLiteral("--%1 belongs to cut, not to %2").arg(option->names().first(), command);
+    }
+    return {};
+}
+
 // --in-process, --worker and --deadline, for the commands that run a worker; an empty
 // text when they are right, else the usage error.
 QString workerOptionsProblem(const QCommandLineParser& parser, const CommandLineOptions& options,
@@ -287,6 +312,8 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         if (parser.isSet(*option))
             return usageError(QStringLiteral("--%1 does not belong to repair").arg(option->names().last()));
     }
+    if (const QString problem = cutOptionOutsideCut(parser, options, QStringLiteral("repair")); !problem.isEmpty())
+        return usageError(problem);
     if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
         return usageError(problem);
     request.outputPath = parser.value(options.output);
@@ -313,6 +340,51 @@ CommandLineParsing repairRequest(const QCommandLineParser& parser, const Command
         request.maximumHoleEdges = value;
     }
     return runRequest(std::move(request));
+}
+
+// The options of every command that runs Booleans (union, difference, intersection, cut):
+// -o with a known extension, --ascii, --repair, the worker's options and limits. An empty
+// text when they are right, else the usage error.
+QString booleanRunOptionsProblem(const QCommandLineParser& parser, const CommandLineOptions& options,
+                                 CommandRequest& request)
+{
+    request.outputPath = parser.value(options.output);
+    if (!meshFileFormatFromPath(request.outputPath))
+        return QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
+            .arg(request.outputPath);
+    request.text = parser.isSet(options.text);
+    request.repairOperands = parser.isSet(options.repair);
+    if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
+        return problem;
+    if (parser.isSet(options.maxTriangles)) {
+        bool valid = false;
+        const qulonglong value = parser.value(options.maxTriangles).toULongLong(&valid);
+        if (!valid || value < defaultWorkerTriangleLimit || value > workerTriangleCeiling)
+            return QStringLiteral("--max-triangles needs a count from %1 to %2, got '%3'")
+                .arg(defaultWorkerTriangleLimit)
+                .arg(workerTriangleCeiling)
+                .arg(parser.value(options.maxTriangles));
+        request.maxTriangles = value;
+    }
+    if (parser.isSet(options.memory)) {
+        bool valid = false;
+        const qulonglong mebibytes = parser.value(options.memory).toULongLong(&valid);
+        constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+        const std::uint64_t least =
+            (std::max(booleanMemoryLimitBytes, workerMemoryFor(request.maxTriangles)) + mebibyte - 1) / mebibyte;
+        if (!valid || mebibytes < least || mebibytes > (workerMemoryCeilingBytes >> 20))
+            return QStringLiteral("--memory needs MiB from %1 to %2%3, got '%4'")
+                .arg(least)
+                .arg(workerMemoryCeilingBytes >> 20)
+                .arg(request.maxTriangles != defaultWorkerTriangleLimit
+                         ? QStringLiteral(" for --max-triangles %1").arg(request.maxTriangles)
+                         : QString())
+                .arg(parser.value(options.memory));
+        request.memoryBytes = static_cast<std::uint64_t>(mebibytes) << 20;
+    }
+    if (request.inProcess && (parser.isSet(options.maxTriangles) || parser.isSet(options.memory)))
+        return QStringLiteral("--max-triangles and --memory apply to the worker, not to --in-process");
+    return {};
 }
 
 // union, difference and intersection: two inputs or more (one or more with --items), an
@@ -343,42 +415,42 @@ CommandLineParsing booleanRequest(const QCommandLineParser& parser, const Comman
     }
     if (const QString problem = repairOptionOutsideRepair(parser, options, command); !problem.isEmpty())
         return usageError(problem);
-    request.outputPath = parser.value(options.output);
-    if (!meshFileFormatFromPath(request.outputPath))
-        return usageError(QStringLiteral("the output file '%1' needs the extension .stl, .obj, .off, .ply or .3mf")
-                              .arg(request.outputPath));
-    request.text = parser.isSet(options.text);
-    request.repairOperands = parser.isSet(options.repair);
-    if (const QString problem = workerOptionsProblem(parser, options, request); !problem.isEmpty())
+    if (const QString problem = cutOptionOutsideCut(parser, options, command); !problem.isEmpty())
         return usageError(problem);
-    if (parser.isSet(options.maxTriangles)) {
-        bool valid = false;
-        const qulonglong value = parser.value(options.maxTriangles).toULongLong(&valid);
-        if (!valid || value < defaultWorkerTriangleLimit || value > workerTriangleCeiling)
-            return usageError(QStringLiteral("--max-triangles needs a count from %1 to %2, got '%3'")
-                                  .arg(defaultWorkerTriangleLimit)
-                                  .arg(workerTriangleCeiling)
-                                  .arg(parser.value(options.maxTriangles)));
-        request.maxTriangles = value;
+    if (const QString problem = booleanRunOptionsProblem(parser, options, request); !problem.isEmpty())
+        return usageError(problem);
+    return runRequest(std::move(request));
+}
+
+// cut: one input, a plane, an output with a known extension, the halves to keep, and the
+// options of a Boolean but --split and --items.
+CommandLineParsing cutRequest(const QCommandLineParser& parser, const CommandLineOptions& options,
+                              CommandRequest request)
+{
+    request.kind = CommandKind::Cut;
+    if (request.inputs.size() != 1)
+        return usageError(QStringLiteral("cut needs one input file, got %1").arg(request.inputs.size()));
+    if (!parser.isSet(options.plane))
+        return usageError(QStringLiteral("cut needs a plane: --plane z=12.5, or --plane PX,PY,PZ,NX,NY,NZ"));
+    if (!parser.isSet(options.output) || parser.value(options.output).isEmpty())
+        return usageError(QStringLiteral("cut needs an output file: -o OUT"));
+    for (const QCommandLineOption* option :
+         {&options.mark, &options.noBoxIndex, &options.maxTests, &options.split, &options.items}) {
+        if (parser.isSet(*option))
+            return usageError(QStringLiteral("--%1 does not belong to cut").arg(option->names().last()));
     }
-    if (parser.isSet(options.memory)) {
-        bool valid = false;
-        const qulonglong mebibytes = parser.value(options.memory).toULongLong(&valid);
-        constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
-        const std::uint64_t least =
-            (std::max(booleanMemoryLimitBytes, workerMemoryFor(request.maxTriangles)) + mebibyte - 1) / mebibyte;
-        if (!valid || mebibytes < least || mebibytes > (workerMemoryCeilingBytes >> 20))
-            return usageError(QStringLiteral("--memory needs MiB from %1 to %2%3, got '%4'")
-                                  .arg(least)
-                                  .arg(workerMemoryCeilingBytes >> 20)
-                                  .arg(request.maxTriangles != defaultWorkerTriangleLimit
-                                           ? QStringLiteral(" for --max-triangles %1").arg(request.maxTriangles)
-                                           : QString())
-                                  .arg(parser.value(options.memory)));
-        request.memoryBytes = static_cast<std::uint64_t>(mebibytes) << 20;
+    if (const QString problem = repairOptionOutsideRepair(parser, options, QStringLiteral("cut")); !problem.isEmpty())
+        return usageError(problem);
+    request.cut.planeText = parser.value(options.plane);
+    if (const QString problem = parseCutPlane(request.cut.planeText, request.cut.plane); !problem.isEmpty())
+        return usageError(problem);
+    if (parser.isSet(options.keep)) {
+        if (const QString problem = parseKeptHalves(parser.value(options.keep), request.cut); !problem.isEmpty())
+            return usageError(problem);
     }
-    if (request.inProcess && (parser.isSet(options.maxTriangles) || parser.isSet(options.memory)))
-        return usageError(QStringLiteral("--max-triangles and --memory apply to the worker, not to --in-process"));
+    request.cut.layFlat = parser.isSet(options.layFlat);
+    if (const QString problem = booleanRunOptionsProblem(parser, options, request); !problem.isEmpty())
+        return usageError(problem);
     return runRequest(std::move(request));
 }
 
@@ -401,6 +473,8 @@ CommandLineParsing analyzeRequest(const QCommandLineParser& parser, const Comman
         return usageError(QStringLiteral("--mark writes a PLY file; give it a name ending in .ply"));
     if (const QString problem = repairOptionOutsideRepair(parser, options, QStringLiteral("analyze"));
         !problem.isEmpty())
+        return usageError(problem);
+    if (const QString problem = cutOptionOutsideCut(parser, options, QStringLiteral("analyze")); !problem.isEmpty())
         return usageError(problem);
     request.disableBoxIndex = parser.isSet(options.noBoxIndex);
     if (parser.isSet(options.maxTests)) {
@@ -427,7 +501,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     // value could be the one meant.
     for (const QCommandLineOption* option :
          {&options.output, &options.deadline, &options.worker, &options.mark, &options.picture, &options.maxTests,
-          &options.maxTriangles, &options.memory}) {
+          &options.maxTriangles, &options.memory, &options.plane, &options.keep}) {
         const QStringList values = parser.values(*option);
         if (values.size() > 1)
             return usageError(QStringLiteral("--%1 is given %2 times ('%3'); give it once; see --help")
@@ -448,7 +522,7 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return usageError(
-            QStringLiteral("no command given (union, difference, intersection, analyze or repair); see --help"));
+            QStringLiteral("no command given (union, difference, intersection, analyze, repair or cut); see --help"));
     const QString command = positional.takeFirst();
     CommandRequest request;
     request.inputs = positional;
@@ -465,8 +539,10 @@ CommandLineParsing parseCommandLine(const QStringList& arguments)
         return analyzeRequest(parser, options, std::move(request));
     if (command == QLatin1String("repair"))
         return repairRequest(parser, options, std::move(request));
+    if (command == QLatin1String("cut"))
+        return cutRequest(parser, options, std::move(request));
     return usageError(
-        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze or repair); see --help")
+        QStringLiteral("unknown command '%1' (union, difference, intersection, analyze, repair or cut); see --help")
             .arg(command));
 }
 

@@ -11,7 +11,11 @@
 //   mesh-boolean repair IN -o OUT       [--weld D] [--max-hole-edges N] [--drop-small V] [--shells]
 //                                       [--mark OUT.ply] [--picture OUT.png] [--ascii] [--json] [--all-issues]
 //                                       [--in-process] [--deadline MS] [--worker PATH]
+//   mesh-boolean cut IN --plane z=12.5 -o OUT [--keep upper|lower|both] [--lay-flat]
+//                                       and the options of a Boolean but --split and --items
 // An option that does not belong to the command is a usage error, not ignored.
+
+#include "cut_options.h"
 
 #include "boolean/mesh_boolean_service.h"
 #include "geometry/mesh_analysis.h"
@@ -24,7 +28,7 @@
 
 namespace ZedirOruveved {
 
-enum class CommandKind { Union, Difference, Analyze, Intersection, Repair };
+enum class CommandKind { Union, Difference, Analyze, Intersection, Repair, Cut };
 
 struct CommandRequest {
     CommandKind kind = CommandKind::Analyze;
@@ -51,6 +55,8 @@ struct CommandRequest {
     double weldDistance = 0.0;
     std::uint64_t maximumHoleEdges = defaultMaximumHoleEdges;
     double dropSmallVolume = 0.0;
+    // cut: --plane, --keep, --lay-flat
+    CutOptions cut;
 };
 
 struct CommandLineParsing {

@@ -94,6 +94,21 @@ void writeServiceAnalysis(JsonWriter& json, const MeshAnalysisResult& analysis, 
 
 } // namespace
 
+void writeInputJson(JsonWriter& json, const InputFileReport& input)
+{
+    writeInput(json, input);
+}
+
+void writePictureJson(JsonWriter& json, const PictureReport& picture)
+{
+    writePicture(json, picture);
+}
+
+void writeTimingsJson(JsonWriter& json, const CommandTimings& timings)
+{
+    writeTimings(json, timings);
+}
+
 void writeAnalysisJson(JsonWriter& json, const MeshAnalysisResult& analysis, std::uint64_t issuesPerKind)
 {
     json.beginObject();

@@ -37,6 +37,14 @@ void writeShellsJson(JsonWriter& json, const ShellStructure& structure);
 // `exit` is no failure.
 void writeWorkerExitJson(JsonWriter& json, const WorkerExit& exit, const McutWorkerProtocol::WorkerLimits& limits = {});
 
+// The parts every command's document shares: an input file as {"path", "splitFaces",
+// "unit", "buildItems", "item", "convertedTo"} (the last four where they apply), the
+// picture as {"path", "written", "shows"}, the timings as {"read", ..., "total"} with the
+// phases that ran.
+void writeInputJson(JsonWriter& json, const InputFileReport& input);
+void writePictureJson(JsonWriter& json, const PictureReport& picture);
+void writeTimingsJson(JsonWriter& json, const CommandTimings& timings);
+
 void writeBooleanReportJson(const BooleanReport& report, ReportStream& stream);
 void writeAnalyzeReportJson(const AnalyzeReport& report, ReportStream& stream);
 

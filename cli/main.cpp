@@ -1,5 +1,5 @@
-// mesh-boolean: union and difference of mesh files through the Boolean service, and the
-// analysis of a mesh file. Prints one report (text or JSON) on standard output and any
+// mesh-boolean: Booleans of mesh files through the Boolean service, cuts by a plane,
+// repairs, and the analysis of a mesh file. Prints one report (text or JSON) on standard output and any
 // problem as one line on standard error; the exit code says how it went (--help lists
 // the codes). The report has standard output to itself: whatever else in the process
 // prints there, such as a backend's notices, goes to the standard error stream.
@@ -7,6 +7,7 @@
 #include "analyze_command.h"
 #include "boolean_command.h"
 #include "command_line.h"
+#include "cut_command.h"
 #include "exit_codes.h"
 #include "linked_backend.h"
 #include "progress_line.h"
@@ -94,6 +95,7 @@ int main(int argc, char* argv[])
         ReportStream report = reportFile != nullptr ? ReportStream(reportFile) : ReportStream();
         const CommandOutcome outcome = request.kind == CommandKind::Analyze  ? runAnalyzeCommand(request, report)
                                        : request.kind == CommandKind::Repair ? runRepairCommand(request, report)
+                                       : request.kind == CommandKind::Cut    ? runCutCommand(request, report)
                                                                              : runBooleanCommand(request, report);
         report.flush();
         print(stderr, outcome.standardError);

@@ -38,15 +38,19 @@ QRegularExpression pieceNamePattern(const QString& path)
 
 } // namespace
 
-QString piecePath(const QString& path, int number)
+QString suffixedPath(const QString& path, const QString& suffix)
 {
-    const QString suffix = QStringLiteral("-%1").arg(number);
     // The extension is what follows the last dot of the file name, not of a folder.
     const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= nameStart)
         return path + suffix;
     return path.left(dot) + suffix + path.mid(dot);
+}
+
+QString piecePath(const QString& path, int number)
+{
+    return suffixedPath(path, QStringLiteral("-%1").arg(number));
 }
 
 std::optional<int> pieceNumber(const QString& candidate, const QString& path)

@@ -12,6 +12,10 @@
 
 namespace ZedirOruveved {
 
+// `path` with `suffix` put before the extension of its file name, or at its end when the
+// name has none ("out.stl" and "-upper" give "out-upper.stl").
+QString suffixedPath(const QString& path, const QString& suffix);
+
 // The path of piece `number` (from 1) of the output `path`.
 QString piecePath(const QString& path, int number);
 

@@ -316,6 +316,21 @@ std::vector<QStringList> orientationRows(const AnalyzeReport& report)
 
 } // namespace
 
+QString textTable(const std::vector<QStringList>& rows, const std::vector<bool>& rightAligned, const QString& indent)
+{
+    return table(rows, rightAligned, indent);
+}
+
+QString inputFileLabel(const InputFileReport& input)
+{
+    return fileLabel(input);
+}
+
+QString timingsLine(const CommandTimings& timings)
+{
+    return timingsText(timings);
+}
+
 QString writtenName(const BooleanReport& report)
 {
     if (report.piecePaths.empty())

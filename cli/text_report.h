@@ -5,6 +5,9 @@
 #include "command_reports.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace ZedirOruveved {
 
@@ -23,5 +26,12 @@ QString analyzeReportText(const AnalyzeReport& report);
 // The findings rows of the analysis report alone ("findings  3 open edges: ..."), for
 // other reports that list what is wrong with a mesh.
 QString findingsText(const MeshAnalysisResult& analysis, const PrintMesh& mesh, std::uint64_t issuesPerKind);
+
+// The pieces the reports are made of, for other commands' reports: rows of cells with
+// every column padded to its widest cell (right-aligned where `rightAligned` says); an
+// input file with its unit and what its reading changed; the timings on one line.
+QString textTable(const std::vector<QStringList>& rows, const std::vector<bool>& rightAligned, const QString& indent);
+QString inputFileLabel(const InputFileReport& input);
+QString timingsLine(const CommandTimings& timings);
 
 } // namespace ZedirOruveved
