@@ -30,9 +30,9 @@ struct DeflatedBlock {
 
 struct DeflatedBlocks {
     std::vector<DeflatedBlock> blocks; // the stream, block after block
-    std::uint64_t deflatedBytes = 0; // of all blocks
-    std::uint32_t crc = 0;           // CRC-32 of the bytes deflated
-    std::string problem;             // why deflating failed (the blocks are then empty)
+    std::uint64_t deflatedBytes = 0;   // of all blocks
+    std::uint32_t crc = 0;             // CRC-32 of the bytes deflated
+    std::string problem;               // why deflating failed (the blocks are then empty)
 };
 
 // Deflates `bytes` at zlib's `level` in blocks of `blockBytes`, on BlockDeflateLimits::threads

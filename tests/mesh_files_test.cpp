@@ -231,10 +231,11 @@ TEST(MeshFiles, EveryReaderGivesTheSameInPiecesOfAnySize)
             if (!wholeProblem.empty())
                 continue; // a refused file's soup is dropped
             ASSERT_EQ(pieced.vertices.size(), whole.vertices.size());
-            if (!whole.vertices.empty())
+            if (!whole.vertices.empty()) {
                 EXPECT_EQ(
                     std::memcmp(pieced.vertices.data(), whole.vertices.data(), whole.vertices.size() * sizeof(Point)),
                     0);
+            }
             EXPECT_EQ(pieced.corners, whole.corners);
             EXPECT_EQ(pieced.faceStarts, whole.faceStarts);
         }
