@@ -8,8 +8,8 @@
 // Notation: the model is the source; H is the half-space solid.
 
 #include "boolean/cut_plane.h"
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/mesh_boolean_service.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/print_mesh.h"

@@ -322,7 +322,7 @@ CommandOutcome runCutCommand(const CommandRequest& request, ReportStream& stream
     PrintMesh model = std::move(reading.mesh);
 
     const McutServiceConfiguration configuration = serviceConfiguration(request, progress);
-    report.limits = McutWorkerProtocol::workerLimits(configuration);
+    report.limits = workerLimits(configuration);
     // An isolated cut ends its worker and removes its workspace when interrupted.
     std::optional<InterruptionScope> interruption;
     if (configuration.isolated)

@@ -8,9 +8,9 @@
 #include "cut_options.h"
 #include "report_stream.h"
 
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/plane_cut.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
 #include "shells/shell_structure.h"
