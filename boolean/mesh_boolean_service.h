@@ -7,11 +7,11 @@
 // in the calling process (the validated pipeline) or, when isolated, in a supervised
 // worker process.
 
-#include "boolean/boolean_operation.h"
 #include "boolean/boolean_sequence.h"
 #include "boolean/boolean_steps.h"
 #include "boolean/mcut_service_configuration.h"
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include "geometry/print_mesh.h"
 

@@ -6,9 +6,9 @@
 // message in both modes, and no worker is started for it. The judgements made here are
 // the ones the reports show; the worker's stay in the worker.
 
-#include "boolean/boolean_operation.h"
-#include "boolean/mesh_boolean_result.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/print_mesh.h"
 
 #include <optional>
