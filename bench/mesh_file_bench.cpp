@@ -1,8 +1,8 @@
 // Reading a large binary STL against analysing what was read: the command line's analyze
 // must be dominated by the analysis, not by the file. The mesh is a torus of
 // 1,000,000 triangles (1000 x 500 quads), written once to a temporary binary STL; the
-// same torus read as binary PLY, as 3MF and in the text formats compares the formats, and writing it as STL
-// and as 3MF the writers.
+// same torus read as binary PLY, as 3MF and in the text formats compares the formats, and
+// writing it in every format the writers; binary STL is the yardstick of both.
 
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
@@ -89,6 +89,12 @@ void BM_ReadObj1M(benchmark::State& state)
 }
 BENCHMARK(BM_ReadObj1M)->Unit(benchmark::kMillisecond);
 
+void BM_ReadOff1M(benchmark::State& state)
+{
+    readRepeatedly(state, BenchFiles::largeFiles().off);
+}
+BENCHMARK(BM_ReadOff1M)->Unit(benchmark::kMillisecond);
+
 void BM_ReadAsciiPly1M(benchmark::State& state)
 {
     readRepeatedly(state, BenchFiles::largeFiles().asciiPly);
@@ -117,15 +123,16 @@ void BM_InflateThreeMfModel1M(benchmark::State& state)
 }
 BENCHMARK(BM_InflateThreeMfModel1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// Writing the torus as binary STL and as 3MF, each to a file of its own in a fresh folder
-// (written beside it and renamed, as every write is): the 3MF within twice the STL.
-void writeRepeatedly(benchmark::State& state, const char* name)
+// Writing the torus in every format, each to a file of its own in a fresh folder (written
+// beside it and renamed, as every write is). A writer may use a second thread: CPU time is
+// the whole process's.
+void writeRepeatedly(benchmark::State& state, const char* name, MeshFileWriting writing = {})
 {
     const PrintMesh& mesh = BenchFiles::largeTorus();
     const QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QLatin1StringView(name));
     for (auto _ : state) {
-        const std::string problem = writeMeshFile(path, mesh, {});
+        const std::string problem = writeMeshFile(path, mesh, writing);
         if (!problem.empty())
             state.SkipWithError(problem.c_str());
     }
@@ -136,13 +143,43 @@ void BM_WriteBinaryStl1M(benchmark::State& state)
 {
     writeRepeatedly(state, "torus.stl");
 }
-BENCHMARK(BM_WriteBinaryStl1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBinaryStl1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_WriteThreeMf1M(benchmark::State& state)
 {
     writeRepeatedly(state, "torus.3mf");
 }
-BENCHMARK(BM_WriteThreeMf1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteThreeMf1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_WriteBinaryPly1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "torus.ply");
+}
+BENCHMARK(BM_WriteBinaryPly1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_WriteAsciiStl1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "ascii.stl", MeshFileWriting{true});
+}
+BENCHMARK(BM_WriteAsciiStl1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_WriteObj1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "torus.obj");
+}
+BENCHMARK(BM_WriteObj1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_WriteOff1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "torus.off");
+}
+BENCHMARK(BM_WriteOff1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_WriteAsciiPly1M(benchmark::State& state)
+{
+    writeRepeatedly(state, "ascii.ply", MeshFileWriting{true});
+}
+BENCHMARK(BM_WriteAsciiPly1M)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReadObjQuads(benchmark::State& state)
 {

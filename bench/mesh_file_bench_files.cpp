@@ -55,9 +55,11 @@ const LargeFiles& largeFiles()
         writeMeshFile(made->threeMf, largeTorus(), {});
         made->asciiStl = folder.filePath("ascii.stl");
         made->obj = folder.filePath("torus.obj");
+        made->off = folder.filePath("torus.off");
         made->asciiPly = folder.filePath("ascii.ply");
         writeMeshFile(made->asciiStl, largeTorus(), MeshFileWriting{true});
         writeMeshFile(made->obj, largeTorus(), {});
+        writeMeshFile(made->off, largeTorus(), {});
         writeMeshFile(made->asciiPly, largeTorus(), MeshFileWriting{true});
         return made;
     }();

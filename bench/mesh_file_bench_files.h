@@ -1,7 +1,7 @@
 #pragma once
 // The files the file benchmarks share: a torus of 1,000,000 triangles (1000 x 500 quads)
 // written once, in a temporary folder, as binary STL, binary PLY and 3MF (the model
-// deflated, as packages usually are), and as ASCII STL, OBJ and ASCII PLY.
+// deflated, as packages usually are), and as ASCII STL, OBJ, OFF and ASCII PLY.
 
 #include "geometry/print_mesh.h"
 
@@ -22,6 +22,7 @@ struct LargeFiles {
     QString threeMf;
     QString asciiStl; // the text formats, written with 17 significant digits
     QString obj;
+    QString off;
     QString asciiPly;
 };
 

@@ -1,23 +1,12 @@
 #include "mesh_file_writing.h"
 
 #include "atomic_file_writing.h"
+#include "mesh_format_writers.h"
 #include "stl_writing.h"
 #include "three_mf_writing.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/IO/OBJ.h>
-#include <CGAL/IO/OFF.h>
-#include <CGAL/IO/PLY.h>
-#include <CGAL/IO/STL.h>
-
-#include <array>
-#include <sstream>
-#include <vector>
-
 namespace ZedirOruveved {
 namespace {
-
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
 bool cornersWithinVertices(const PrintMesh& mesh)
 {
@@ -28,6 +17,26 @@ bool cornersWithinVertices(const PrintMesh& mesh)
         }
     }
     return true;
+}
+
+// Hands the file's bytes for `mesh` in `format` (any but 3MF) to `put`, in order; false
+// as soon as `put` refuses them.
+bool writeMeshPieces(const PrintMesh& mesh, MeshFileFormat format, const MeshFileWriting& writing,
+                     const PieceWriter::Sink& put)
+{
+    switch (format) {
+    case MeshFileFormat::Stl:
+        return writing.text ? MeshFormatWriters::writeAsciiStl(mesh, put) : writeBinaryStl(mesh, put);
+    case MeshFileFormat::Obj:
+        return MeshFormatWriters::writeObj(mesh, put);
+    case MeshFileFormat::Off:
+        return MeshFormatWriters::writeOff(mesh, put);
+    case MeshFileFormat::Ply:
+        return MeshFormatWriters::writePly(mesh, writing.text, put);
+    case MeshFileFormat::ThreeMf:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -41,44 +50,12 @@ QByteArray meshFileBytes(const PrintMesh& mesh, MeshFileFormat format, const Mes
         problem = "mesh has a corner index past its vertices";
         return {};
     }
-    if (format == MeshFileFormat::Stl && !writing.text)
-        return binaryStlBytes(mesh);
-    std::vector<Kernel::Point_3> points;
-    points.reserve(mesh.vertices.size());
-    for (const Point& p : mesh.vertices)
-        points.emplace_back(p.x, p.y, p.z);
-    std::vector<std::array<std::size_t, 3>> triangles;
-    triangles.reserve(mesh.triangles.size());
-    for (const Triangle& t : mesh.triangles)
-        triangles.push_back({t[0], t[1], t[2]});
-
-    std::ostringstream stream(std::ios::out | std::ios::binary);
-    const auto precise = CGAL::parameters::stream_precision(17);
-    bool written = false;
-    switch (format) {
-    case MeshFileFormat::Stl:
-        CGAL::IO::set_mode(stream, writing.text ? CGAL::IO::ASCII : CGAL::IO::BINARY);
-        written = CGAL::IO::write_STL(stream, points, triangles, precise);
-        break;
-    case MeshFileFormat::Obj:
-        written = CGAL::IO::write_OBJ(stream, points, triangles, precise);
-        break;
-    case MeshFileFormat::Off:
-        written = CGAL::IO::write_OFF(stream, points, triangles, precise);
-        break;
-    case MeshFileFormat::Ply:
-        CGAL::IO::set_mode(stream, writing.text ? CGAL::IO::ASCII : CGAL::IO::BINARY);
-        written = CGAL::IO::write_PLY(stream, points, triangles, precise);
-        break;
-    case MeshFileFormat::ThreeMf:
-        break;
-    }
-    if (!written) {
-        problem = "cannot encode the mesh";
-        return {};
-    }
-    const std::string bytes = std::move(stream).str();
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QByteArray bytes;
+    writeMeshPieces(mesh, format, writing, [&bytes](std::string_view piece) {
+        bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        return true;
+    });
+    return bytes;
 }
 
 std::string writeThreeMfObjects(const QString& path, const std::vector<const PrintMesh*>& objects, LengthUnit unit)
@@ -95,19 +72,21 @@ std::string writeMeshFile(const QString& path, const PrintMesh& mesh, const Mesh
     const std::optional<MeshFileFormat> format = meshFileFormatFromPath(path);
     if (!format)
         return unknownMeshFormatProblem;
-    // A binary STL goes to its file a piece at a time, never held whole.
-    if (*format == MeshFileFormat::Stl && !writing.text && cornersWithinVertices(mesh)) {
-        return writeFileAtomically(path, [&mesh](QIODevice& file) {
-            return writeBinaryStl(mesh, [&file](std::string_view bytes) {
-                return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-            });
-        });
+    if (*format == MeshFileFormat::ThreeMf) {
+        std::string problem;
+        const QByteArray bytes = threeMfBytes(mesh, writing.unit, problem);
+        if (!problem.empty())
+            return problem;
+        return writeFileAtomically(path, bytes);
     }
-    std::string problem;
-    const QByteArray bytes = meshFileBytes(mesh, *format, writing, problem);
-    if (!problem.empty())
-        return problem;
-    return writeFileAtomically(path, bytes);
+    if (!cornersWithinVertices(mesh))
+        return "mesh has a corner index past its vertices";
+    // The other formats go to their file a piece at a time, never held whole.
+    return writeFileAtomically(path, [&](QIODevice& file) {
+        return writeMeshPieces(mesh, *format, writing, [&file](std::string_view bytes) {
+            return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+        });
+    });
 }
 
 } // namespace ZedirOruveved

@@ -1,8 +1,9 @@
 #pragma once
 // Writing a PrintMesh as a mesh file, vertices and triangles in mesh order, coordinates
-// with 17 significant digits in the text formats so that they read back to the same
-// doubles. STL stores 32-bit floats and repeats each corner per facet, so an STL file
-// keeps coordinates only up to float precision and its reader re-merges equal corners.
+// in the text formats as the shortest text that reads back to the same double, and every
+// format but 3MF handed to its file a piece at a time. STL repeats each corner per facet
+// and its reader re-merges equal corners; binary STL stores 32-bit floats, so it keeps
+// coordinates only up to float precision.
 
 #include "length_unit.h"
 #include "mesh_file_format.h"

@@ -1,6 +1,7 @@
 #include "stl_writing.h"
 
 #include "binary_stl_layout.h"
+#include "mesh_format_writers.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
@@ -34,6 +35,16 @@ char* putFloats(char* at, double x, double y, double z)
     return putWord(at, std::bit_cast<std::uint32_t>(static_cast<float>(z)));
 }
 
+// The facet's unit normal; (1, 0, 0) where its corners are collinear. The exact
+// collinearity test decides, so a sliver keeps its computed normal.
+Kernel::Vector_3 facetNormal(const Point& a, const Point& b, const Point& c)
+{
+    const Kernel::Point_3 p(a.x, a.y, a.z);
+    const Kernel::Point_3 q(b.x, b.y, b.z);
+    const Kernel::Point_3 r(c.x, c.y, c.z);
+    return CGAL::collinear(p, q, r) ? Kernel::Vector_3(1, 0, 0) : CGAL::unit_normal(p, q, r);
+}
+
 } // namespace
 
 bool writeBinaryStl(const PrintMesh& mesh, const std::function<bool(std::string_view bytes)>& put)
@@ -55,12 +66,7 @@ bool writeBinaryStl(const PrintMesh& mesh, const std::function<bool(std::string_
             const Point& a = mesh.vertices[triangle[0]];
             const Point& b = mesh.vertices[triangle[1]];
             const Point& c = mesh.vertices[triangle[2]];
-            const Kernel::Point_3 p(a.x, a.y, a.z);
-            const Kernel::Point_3 q(b.x, b.y, b.z);
-            const Kernel::Point_3 r(c.x, c.y, c.z);
-            // The exact collinearity test decides, so a sliver keeps its computed normal.
-            const Kernel::Vector_3 normal =
-                CGAL::collinear(p, q, r) ? Kernel::Vector_3(1, 0, 0) : CGAL::unit_normal(p, q, r);
+            const Kernel::Vector_3 normal = facetNormal(a, b, c);
             at = putFloats(at, normal.x(), normal.y(), normal.z());
             at = putFloats(at, a.x, a.y, a.z);
             at = putFloats(at, b.x, b.y, b.z);
@@ -72,6 +78,32 @@ bool writeBinaryStl(const PrintMesh& mesh, const std::function<bool(std::string_
             return false;
     }
     return true;
+}
+
+bool MeshFormatWriters::writeAsciiStl(const PrintMesh& mesh, const PieceWriter::Sink& put)
+{
+    constexpr std::string_view outerLoop = "\nouter loop\n";
+    constexpr std::string_view vertex = "vertex ";
+    constexpr std::string_view facetEnd = "endloop\nendfacet\n";
+    constexpr std::size_t facetText =
+        13 + outerLoop.size() + 3 * (vertex.size() + 1) + facetEnd.size() + 12 * (PutText::longestDouble + 1);
+    PieceWriter writer(put);
+    writer.text("solid\n");
+    for (const Triangle& triangle : mesh.triangles) {
+        const Point& a = mesh.vertices[triangle[0]];
+        const Point& b = mesh.vertices[triangle[1]];
+        const Point& c = mesh.vertices[triangle[2]];
+        const Kernel::Vector_3 normal = facetNormal(a, b, c);
+        char* at = PutText::text(writer.room(facetText), "facet normal ");
+        at = PutText::text(PutText::numbers(at, normal.x(), normal.y(), normal.z()), outerLoop);
+        for (const Point* corner : {&a, &b, &c})
+            at = PutText::character(PutText::numbers(PutText::text(at, vertex), corner->x, corner->y, corner->z), '\n');
+        writer.commit(PutText::text(at, facetEnd));
+        if (writer.failed())
+            return false;
+    }
+    writer.text("endsolid\n");
+    return writer.finish();
 }
 
 QByteArray binaryStlBytes(const PrintMesh& mesh)

@@ -114,6 +114,49 @@ TEST(MeshFiles, EveryFormatRoundTripsInFileOrder)
     EXPECT_NE(readBytes(QDir(folder.path()).filePath("ascii.ply")).find("format ascii"), std::string::npos);
 }
 
+// Each text writer puts a number in its shortest form that reads back the same, and
+// nothing more than its format needs.
+TEST(MeshFiles, TextWritersWriteTheShortestNumbers)
+{
+    const PrintMesh mesh{{{0.1, -2, 1e-5}, {1.0 / 3.0, 0, -0.0}, {0, 1e300, 5e-324}}, {{0, 1, 2}}};
+    const std::string vertices = "0.1 -2 1e-05\n0.3333333333333333 0 -0\n0 1e+300 5e-324\n";
+    const struct {
+        MeshFileFormat format;
+        bool text;
+        std::string bytes;
+    } cases[] = {
+        {MeshFileFormat::Obj, false, "v 0.1 -2 1e-05\nv 0.3333333333333333 0 -0\nv 0 1e+300 5e-324\nf 1 2 3\n"},
+        {MeshFileFormat::Off, false, "OFF\n3 1 0\n" + vertices + "3 0 1 2\n"},
+        {MeshFileFormat::Ply, true,
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n" +
+             vertices + "3 0 1 2\n"},
+        {MeshFileFormat::Stl, true, "solid\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 3));
+        std::string problem;
+        const QByteArray written = meshFileBytes(mesh, c.format, MeshFileWriting{c.text}, problem);
+        ASSERT_EQ(problem, "");
+        if (c.format != MeshFileFormat::Stl) { // an STL's normal is checked below
+            EXPECT_EQ(written.toStdString(), c.bytes);
+        }
+        const MeshFileReading back = readMeshBytes(written.toStdString(), c.format);
+        ASSERT_TRUE(back.read) << back.problem;
+        ASSERT_EQ(back.mesh.vertices.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back.mesh.vertices[k].z),
+                      std::bit_cast<std::uint64_t>(mesh.vertices[k].z));
+        }
+    }
+    // A normal is the facet's, in shortest form too: the unit normal of an upright facet.
+    std::string problem;
+    const PrintMesh upright{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}};
+    EXPECT_EQ(meshFileBytes(upright, MeshFileFormat::Stl, MeshFileWriting{true}, problem).toStdString(),
+              "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+              "endfacet\nendsolid\n");
+}
+
 TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)
 {
     // Two facets sharing the corners (1,0,0) and (0,1,0); the third corners are 0.0 and
