@@ -7,19 +7,25 @@
 //     back: the very same mesh for OBJ, OFF, PLY and 3MF (every double is kept; 3MF also
 //     keeps its unit and is written as one build item); for STL,
 //     which keeps 32-bit floats, the same triangle count, and the mesh read back a second
-//     time equals the first read-back.
+//     time equals the first read-back;
+//   - a file of a format read a piece at a time (all but 3MF) gives, read in pieces of a
+//     few bytes (the first byte's higher part picks how many), the very same soup as held
+//     whole, bit for bit, and the same problem (or, for a file holding a NUL, the same
+//     verdict).
 #include "fuzz_check.h"
 #include "mesh_file_names.h"
 
 #include "mesh_files/mesh_file_format.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_files/mesh_format_readers.h"
 
 #include <QString>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +66,48 @@ PrintMesh writtenAndRead(const PrintMesh& mesh, MeshFileFormat format, std::opti
     return again.mesh;
 }
 
+bool sameBits(const PolygonSoup& a, const PolygonSoup& b)
+{
+    return a.vertices.size() == b.vertices.size() &&
+           (a.vertices.empty() ||
+            std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Point)) == 0) &&
+           a.corners == b.corners && a.faceStarts == b.faceStarts;
+}
+
+// The soup of `bytes` held whole and read in pieces of `pieceBytes` from a source that
+// hands out a few bytes less than it is asked for now and then.
+void checkPieces(std::string_view bytes, MeshFileFormat format, std::size_t pieceBytes)
+{
+    PolygonSoup whole;
+    PieceReader held(bytes);
+    const std::string wholeProblem = MeshFormatReaders::readSoup(held, format, whole);
+
+    std::uint64_t offset = 0;
+    ByteSource source;
+    source.size = bytes.size();
+    source.read = [&](char* room, std::size_t size, std::string&) {
+        const std::size_t wanted = size > 3 && offset % 5 == 1 ? size - 3 : size;
+        const std::size_t got = std::min<std::uint64_t>(wanted, bytes.size() - offset);
+        std::memcpy(room, bytes.data() + offset, got);
+        offset += got;
+        return got;
+    };
+    source.seek = [&](std::uint64_t to) {
+        offset = to;
+        return to <= bytes.size();
+    };
+    PieceReader pieces(std::move(source), pieceBytes);
+    PolygonSoup pieced;
+    const std::string piecedProblem = MeshFormatReaders::readSoup(pieces, format, pieced);
+    if (bytes.find('\0') != std::string_view::npos) {
+        FUZZ_CHECK(wholeProblem.empty() == piecedProblem.empty());
+    } else {
+        FUZZ_CHECK(wholeProblem == piecedProblem);
+    }
+    if (wholeProblem.empty() && piecedProblem.empty())
+        FUZZ_CHECK(sameBits(whole, pieced));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -72,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const MeshFileReading reading = readMeshBytes(bytes, *format);
+    if (*format != MeshFileFormat::ThreeMf && !bytes.empty())
+        checkPieces(bytes, *format, 1 + data[0] / FuzzMeshFiles::fileNameCount % 64);
     if (!reading.read) {
         FUZZ_CHECK(!reading.problem.empty());
         FUZZ_CHECK(reading.mesh.vertices.empty() && reading.mesh.triangles.empty() && reading.splitFaces == 0);

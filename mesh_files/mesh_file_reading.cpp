@@ -80,7 +80,47 @@ std::optional<MeshFileReading> readBinaryStlFile(QFile& file)
     return reading;
 }
 
+// A file of a format that is read as a polygon soup, its faces then triangulated.
+MeshFileReading readSoupFormat(PieceReader& bytes, MeshFileFormat format)
+{
+    MeshFileReading reading;
+    PolygonSoup soup;
+    reading.problem = MeshFormatReaders::readSoup(bytes, format, soup);
+    if (!reading.problem.empty())
+        return reading;
+    FaceTriangulation triangulation = triangulateFaces(std::move(soup));
+    reading.mesh = std::move(triangulation.mesh);
+    reading.splitFaces = triangulation.splitFaces;
+    reading.read = true;
+    return reading;
+}
+
 } // namespace
+
+std::string MeshFormatReaders::readSoup(PieceReader& bytes, MeshFileFormat format, PolygonSoup& soup)
+{
+    std::string problem;
+    switch (format) {
+    case MeshFileFormat::Stl:
+        problem = readStl(bytes, soup);
+        break;
+    case MeshFileFormat::Obj:
+        problem = readObj(bytes, soup);
+        break;
+    case MeshFileFormat::Off:
+        problem = readOff(bytes, soup);
+        break;
+    case MeshFileFormat::Ply:
+        problem = readPly(bytes, soup);
+        break;
+    case MeshFileFormat::ThreeMf:
+        problem = "a 3MF package holds no polygon soup";
+        break;
+    }
+    if (!bytes.problem().empty())
+        return "cannot read: " + bytes.problem();
+    return problem;
+}
 
 MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, bool buildItemsApart)
 {
@@ -100,30 +140,8 @@ MeshFileReading readMeshBytes(std::string_view bytes, MeshFileFormat format, boo
             return reading;
         }
     }
-    PolygonSoup soup;
-    switch (format) {
-    case MeshFileFormat::Stl:
-        reading.problem = MeshFormatReaders::readStl(bytes, soup);
-        break;
-    case MeshFileFormat::Obj:
-        reading.problem = MeshFormatReaders::readObj(bytes, soup);
-        break;
-    case MeshFileFormat::Off:
-        reading.problem = MeshFormatReaders::readOff(bytes, soup);
-        break;
-    case MeshFileFormat::Ply:
-        reading.problem = MeshFormatReaders::readPly(bytes, soup);
-        break;
-    case MeshFileFormat::ThreeMf:
-        break;
-    }
-    if (!reading.problem.empty())
-        return reading;
-    FaceTriangulation triangulation = triangulateFaces(std::move(soup));
-    reading.mesh = std::move(triangulation.mesh);
-    reading.splitFaces = triangulation.splitFaces;
-    reading.read = true;
-    return reading;
+    PieceReader whole(bytes);
+    return readSoupFormat(whole, format);
 }
 
 MeshFileReading readMeshFile(const QString& path, bool buildItemsApart)
@@ -156,8 +174,25 @@ MeshFileReading readMeshFile(const QString& path, bool buildItemsApart)
             return reading;
         }
     }
-    // The whole file is held at once: every format here needs to look ahead (binary STL
-    // checks its size, PLY's body depends on its header), and one read is also the fastest.
+    if (*format != MeshFileFormat::ThreeMf) {
+        // The other formats are read a piece at a time into one reused buffer.
+        if (file.size() == 0)
+            return readMeshBytes({}, *format);
+        ByteSource source;
+        source.size = static_cast<std::uint64_t>(file.size());
+        source.read = [&file](char* room, std::size_t size, std::string& problem) -> std::size_t {
+            const qint64 got = file.read(room, static_cast<qint64>(size));
+            if (got < 0) {
+                problem = file.errorString().toStdString();
+                return 0;
+            }
+            return static_cast<std::size_t>(got);
+        };
+        source.seek = [&file](std::uint64_t offset) { return file.seek(static_cast<qint64>(offset)); };
+        PieceReader pieces(std::move(source));
+        return readSoupFormat(pieces, *format);
+    }
+    // A 3MF package is held whole: its central directory is at its end.
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         reading.problem = "cannot read: " + file.errorString().toStdString();

@@ -17,13 +17,18 @@ std::string atLine(const TextCursor& cursor)
     return "line " + std::to_string(cursor.lineNumber) + ": ";
 }
 
-} // namespace
+// Storage reserved by the file's size, so that a usual file never moves what it has read:
+// a vertex statement as writers write it takes some 40 bytes or more, a face some 20.
+// A file of shorter statements grows the storage as it goes; only what is read is ever
+// written to.
+constexpr std::uint64_t bytesPerVertexReserved = 40;
+constexpr std::uint64_t bytesPerFaceReserved = 20;
 
-std::string readObj(std::string_view bytes, PolygonSoup& soup)
+std::string readStatements(TextCursor& cursor, std::uint64_t fileBytes, PolygonSoup& soup)
 {
-    if (TextScanning::holdsNul(bytes))
-        return "holds binary data; not an OBJ text file";
-    TextCursor cursor(TextScanning::withoutByteOrderMark(bytes));
+    soup.vertices.reserve(static_cast<std::size_t>(fileBytes / bytesPerVertexReserved));
+    soup.faceStarts.reserve(static_cast<std::size_t>(fileBytes / bytesPerFaceReserved));
+    soup.corners.reserve(3 * static_cast<std::size_t>(fileBytes / bytesPerFaceReserved));
     bool sawStatement = false;
     do {
         const std::string_view keyword = TextScanning::nextToken(cursor);
@@ -66,6 +71,19 @@ std::string readObj(std::string_view bytes, PolygonSoup& soup)
     if (!sawStatement)
         return "holds no vertex or face statements; not an OBJ file";
     return {};
+}
+
+} // namespace
+
+std::string readObj(PieceReader& bytes, PolygonSoup& soup)
+{
+    bytes.watchForNul(bytes.begin());
+    TextCursor cursor(bytes);
+    TextScanning::skipByteOrderMark(cursor);
+    const std::string problem = bytes.sawNul() ? std::string() : readStatements(cursor, bytes.fileBytes(), soup);
+    if (bytes.sawNul())
+        return "holds binary data; not an OBJ text file";
+    return problem;
 }
 
 } // namespace ZedirOruveved::MeshFormatReaders

@@ -184,13 +184,17 @@ std::string readFaces(OffBody& body, const OffHeader& header, PolygonSoup& soup)
     return {};
 }
 
-std::string readBody(OffBody body, const OffHeader& header, std::size_t byteCount, PolygonSoup& soup)
+std::string readBody(OffBody body, const OffHeader& header, std::uint64_t byteCount, PolygonSoup& soup)
 {
     // A vertex takes at least six bytes and a face at least eight; a count beyond that is
     // a lie, and storage is sized by the bytes, not by the count.
-    soup.vertices.reserve(std::min<std::size_t>(static_cast<std::size_t>(header.vertexCount), byteCount / 6));
-    soup.faceStarts.reserve(std::min<std::size_t>(static_cast<std::size_t>(header.faceCount), byteCount / 8));
-    soup.corners.reserve(std::min<std::size_t>(static_cast<std::size_t>(header.faceCount), byteCount / 8) * 3);
+    const auto plausibleVertices = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(header.vertexCount), byteCount / 6));
+    const auto plausibleFaces =
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(header.faceCount), byteCount / 8));
+    soup.vertices.reserve(plausibleVertices);
+    soup.faceStarts.reserve(plausibleFaces);
+    soup.corners.reserve(plausibleFaces * 3);
     if (body.stream)
         body.token(); // the edge count, which nothing needs
     if (std::string problem = readVertices(body, header, soup); !problem.empty())
@@ -205,22 +209,33 @@ std::string readBody(OffBody body, const OffHeader& header, std::size_t byteCoun
 
 } // namespace
 
-std::string readOff(std::string_view bytes, PolygonSoup& soup)
+std::string readOff(PieceReader& bytes, PolygonSoup& soup)
 {
-    if (TextScanning::holdsNul(bytes))
-        return "holds binary data; not an OFF text file";
-    TextCursor cursor(TextScanning::withoutByteOrderMark(bytes));
+    bytes.watchForNul(bytes.begin());
+    TextCursor cursor(bytes);
+    TextScanning::skipByteOrderMark(cursor);
     OffHeader header;
-    if (std::string problem = readHeader(cursor, header); !problem.empty())
-        return problem;
-    const std::string problem = readBody(OffBody{cursor, false}, header, bytes.size(), soup);
+    std::string problem = bytes.sawNul() ? std::string() : readHeader(cursor, header);
+    if (problem.empty() && !bytes.sawNul()) {
+        // Where the body starts, to read it again as a stream of numbers.
+        const std::uint64_t bodyOffset = bytes.offsetOf(cursor.position);
+        const std::uint64_t bodyLine = cursor.lineNumber;
+        problem = readBody(OffBody{cursor, false}, header, bytes.fileBytes(), soup);
+        if (!problem.empty() && !bytes.sawNul() && bytes.rewind(bodyOffset)) {
+            TextCursor again(bytes);
+            again.lineNumber = bodyLine;
+            PolygonSoup streamed;
+            if (readBody(OffBody{again, true}, header, bytes.fileBytes(), streamed).empty() && !bytes.sawNul()) {
+                soup = std::move(streamed);
+                problem.clear();
+            }
+        }
+    }
     if (problem.empty())
-        return {};
-    PolygonSoup streamed;
-    if (!readBody(OffBody{cursor, true}, header, bytes.size(), streamed).empty())
-        return problem;
-    soup = std::move(streamed);
-    return {};
+        bytes.readToEnd();
+    if (bytes.sawNul())
+        return "holds binary data; not an OFF text file";
+    return problem;
 }
 
 } // namespace ZedirOruveved::MeshFormatReaders

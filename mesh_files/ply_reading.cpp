@@ -8,6 +8,7 @@
 #include "text_cursor.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -74,14 +75,67 @@ std::size_t byteSize(PlyType type)
     return 8;
 }
 
-// Reads values of the body one after the other, in either encoding.
-struct PlyBody {
-    std::string_view bytes;
-    std::size_t offset = 0;
-    PlyEncoding encoding = PlyEncoding::Ascii;
-    TextCursor cursor{std::string_view{}};
+// One binary value at `at`, in this machine's byte order unless `swap`.
+double decodeBinary(const char* at, PlyType type, bool swap)
+{
+    unsigned char raw[8];
+    const std::size_t size = byteSize(type);
+    std::memcpy(raw, at, size);
+    if (swap)
+        std::reverse(raw, raw + size);
+    switch (type) {
+    case PlyType::Int8:
+        return static_cast<std::int8_t>(raw[0]);
+    case PlyType::Uint8:
+        return raw[0];
+    case PlyType::Int16: {
+        std::int16_t v;
+        std::memcpy(&v, raw, 2);
+        return v;
+    }
+    case PlyType::Uint16: {
+        std::uint16_t v;
+        std::memcpy(&v, raw, 2);
+        return v;
+    }
+    case PlyType::Int32: {
+        std::int32_t v;
+        std::memcpy(&v, raw, 4);
+        return v;
+    }
+    case PlyType::Uint32: {
+        std::uint32_t v;
+        std::memcpy(&v, raw, 4);
+        return v;
+    }
+    case PlyType::Float32: {
+        float v;
+        std::memcpy(&v, raw, 4);
+        return v;
+    }
+    case PlyType::Float64: {
+        double v;
+        std::memcpy(&v, raw, 8);
+        return v;
+    }
+    }
+    return 0.0;
+}
 
-    std::size_t remaining() const { return bytes.size() - offset; }
+// Reads values of the body one after the other, in either encoding: text values from the
+// cursor, binary ones from `at`, a piece at a time.
+struct PlyBody {
+    PieceReader& bytes;
+    PlyEncoding encoding = PlyEncoding::Ascii;
+    TextCursor cursor;
+    const char* at = nullptr;
+    bool swap = false; // binary values in the other byte order than this machine's
+
+    // The bytes of the file still to read.
+    std::uint64_t remaining() const
+    {
+        return bytes.fileBytes() - bytes.offsetOf(encoding == PlyEncoding::Ascii ? cursor.position : at);
+    }
 
     bool read(PlyType type, double& value)
     {
@@ -95,55 +149,10 @@ struct PlyBody {
             return TextScanning::parseDouble(token, value);
         }
         const std::size_t size = byteSize(type);
-        if (remaining() < size)
+        if (!bytes.ensure(at, size))
             return false;
-        unsigned char raw[8] = {};
-        std::memcpy(raw, bytes.data() + offset, size);
-        offset += size;
-        const bool swap = (encoding == PlyEncoding::BinaryBigEndian) != (std::endian::native == std::endian::big);
-        if (swap)
-            std::reverse(raw, raw + size);
-        switch (type) {
-        case PlyType::Int8:
-            value = static_cast<std::int8_t>(raw[0]);
-            break;
-        case PlyType::Uint8:
-            value = raw[0];
-            break;
-        case PlyType::Int16: {
-            std::int16_t v;
-            std::memcpy(&v, raw, 2);
-            value = v;
-            break;
-        }
-        case PlyType::Uint16: {
-            std::uint16_t v;
-            std::memcpy(&v, raw, 2);
-            value = v;
-            break;
-        }
-        case PlyType::Int32: {
-            std::int32_t v;
-            std::memcpy(&v, raw, 4);
-            value = v;
-            break;
-        }
-        case PlyType::Uint32: {
-            std::uint32_t v;
-            std::memcpy(&v, raw, 4);
-            value = v;
-            break;
-        }
-        case PlyType::Float32: {
-            float v;
-            std::memcpy(&v, raw, 4);
-            value = v;
-            break;
-        }
-        case PlyType::Float64:
-            std::memcpy(&value, raw, 8);
-            break;
-        }
+        value = decodeBinary(at, type, swap);
+        at += size;
         return true;
     }
 };
@@ -269,8 +278,8 @@ void reserveFor(const PlyElement& element, const ElementRole& role, const PlyBod
         itemBytes += body.encoding == PlyEncoding::Ascii
                          ? 2
                          : byteSize(property.isList ? property.countType : property.valueType);
-    const std::size_t plausible =
-        std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1));
+    const auto plausible = static_cast<std::size_t>(
+        std::min<std::uint64_t>(element.count, body.remaining() / std::max<std::size_t>(itemBytes, 1)));
     if (role.isVertex)
         soup.vertices.reserve(plausible);
     if (role.isFace) {
@@ -307,9 +316,51 @@ std::string readList(PlyBody& body, const PlyElement& element, std::uint64_t ite
     return {};
 }
 
+// Every item of a binary element of scalar properties only, all of one size: decoded in
+// place, as many at a time as the held bytes hold whole.
+std::string readFixedItems(PlyBody& body, const PlyElement& element, const ElementRole& role, PolygonSoup& soup)
+{
+    std::size_t itemBytes = 0;
+    std::array<std::size_t, 3> offsets{};
+    std::array<PlyType, 3> types{};
+    for (std::size_t index = 0; index < element.properties.size(); ++index) {
+        const PlyProperty& property = element.properties[index];
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (role.isVertex && index == (axis == 0 ? role.x : axis == 1 ? role.y : role.z)) {
+                offsets[axis] = itemBytes;
+                types[axis] = property.valueType;
+            }
+        }
+        itemBytes += byteSize(property.valueType);
+    }
+    for (std::uint64_t item = 0; item < element.count;) {
+        if (itemBytes == 0)
+            return {};
+        if (!body.bytes.ensure(body.at, itemBytes))
+            return truncated(element, item);
+        const std::uint64_t held = static_cast<std::uint64_t>(body.bytes.end() - body.at) / itemBytes;
+        const std::uint64_t items = std::min(held, element.count - item);
+        if (role.isVertex) {
+            for (std::uint64_t k = 0; k < items; ++k) {
+                const char* at = body.at + k * itemBytes;
+                soup.vertices.push_back({decodeBinary(at + offsets[0], types[0], body.swap),
+                                         decodeBinary(at + offsets[1], types[1], body.swap),
+                                         decodeBinary(at + offsets[2], types[2], body.swap)});
+            }
+        }
+        body.at += items * itemBytes;
+        item += items;
+    }
+    return {};
+}
+
 // Every item of one element, in file order.
 std::string readElement(PlyBody& body, const PlyElement& element, const ElementRole& role, PolygonSoup& soup)
 {
+    if (body.encoding != PlyEncoding::Ascii &&
+        std::none_of(element.properties.begin(), element.properties.end(),
+                     [](const PlyProperty& property) { return property.isList; }))
+        return readFixedItems(body, element, role, soup);
     for (std::uint64_t item = 0; item < element.count; ++item) {
         Point point;
         if (role.isFace)
@@ -340,9 +391,10 @@ std::string readElement(PlyBody& body, const PlyElement& element, const ElementR
 
 } // namespace
 
-std::string readPly(std::string_view bytes, PolygonSoup& soup)
+std::string readPly(PieceReader& bytes, PolygonSoup& soup)
 {
-    TextCursor cursor(TextScanning::withoutByteOrderMark(bytes));
+    TextCursor cursor(bytes);
+    TextScanning::skipByteOrderMark(cursor);
     const std::string_view magic = TextScanning::nextToken(cursor);
     if (magic != "ply" || !TextScanning::atLineEnd(cursor))
         return "does not start with 'ply'; not a PLY file";
@@ -350,29 +402,40 @@ std::string readPly(std::string_view bytes, PolygonSoup& soup)
     std::vector<PlyElement> elements;
     if (std::string problem = readHeader(cursor, encoding, elements); !problem.empty())
         return problem;
-    TextScanning::nextLine(cursor); // the body starts after the line feed of "end_header"
-
-    PlyBody body;
-    body.bytes = bytes;
-    body.offset = static_cast<std::size_t>(cursor.position - bytes.data());
-    body.encoding = encoding;
-    body.cursor = TextCursor(bytes.substr(body.offset));
-    body.cursor.lineNumber = cursor.lineNumber;
-    if (encoding == PlyEncoding::Ascii && TextScanning::holdsNul(bytes.substr(body.offset)))
-        return "ASCII PLY body holds binary data";
+    // The body starts after the line feed of "end_header"; a binary one is read from there
+    // as bytes, not lines.
+    TextScanning::nextLine(cursor);
+    PlyBody body{bytes, encoding, cursor};
+    body.at = cursor.position;
+    body.swap = encoding != PlyEncoding::Ascii &&
+                (encoding == PlyEncoding::BinaryBigEndian) != (std::endian::native == std::endian::big);
+    if (encoding == PlyEncoding::Ascii) {
+        bytes.watchForNul(body.cursor.position);
+        if (bytes.sawNul())
+            return "ASCII PLY body holds binary data";
+    }
 
     bool sawVertices = false;
     bool sawFaces = false;
+    std::string problem;
     for (const PlyElement& element : elements) {
         const ElementRole role = elementRole(element, sawVertices, sawFaces);
-        if (std::string problem = roleProblem(element, role); !problem.empty())
-            return problem;
-        reserveFor(element, role, body, soup);
-        if (std::string problem = readElement(body, element, role, soup); !problem.empty())
-            return problem;
+        problem = roleProblem(element, role);
+        if (problem.empty()) {
+            reserveFor(element, role, body, soup);
+            problem = readElement(body, element, role, soup);
+        }
+        if (!problem.empty())
+            break;
         sawVertices = sawVertices || role.isVertex;
         sawFaces = sawFaces || role.isFace;
     }
+    if (problem.empty() && encoding == PlyEncoding::Ascii)
+        bytes.readToEnd();
+    if (bytes.sawNul())
+        return "ASCII PLY body holds binary data";
+    if (!problem.empty())
+        return problem;
     if (!sawVertices)
         return "PLY file has no vertex element";
     return {};

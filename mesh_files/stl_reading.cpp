@@ -7,6 +7,7 @@
 
 #include "binary_stl_layout.h"
 #include "mesh_format_readers.h"
+#include "piece_reader.h"
 #include "text_cursor.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ZedirOruveved::MeshFormatReaders {
@@ -24,99 +26,35 @@ namespace {
 using BinaryStlLayout::facetBytes;
 using BinaryStlLayout::headerBytes;
 
-// Corners are merged on the bit patterns of their coordinates: only bit-identical
-// corners are the same vertex.
-struct CornerKey {
-    std::array<std::uint64_t, 3> bits;
-    friend bool operator==(const CornerKey&, const CornerKey&) = default;
-};
-
-std::uint64_t cornerHash(const CornerKey& key)
+// Whether the text starts with "solid" after blanks, tabs and line ends; moves the cursor
+// past those.
+bool startsWithSolid(TextCursor& cursor)
 {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (const std::uint64_t word : key.bits) {
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
+    for (;;) {
+        while (cursor.position != cursor.end &&
+               (*cursor.position == ' ' || *cursor.position == '\t' || *cursor.position == '\r'))
+            ++cursor.position;
+        if (cursor.position == cursor.end || *cursor.position != '\n')
+            break;
+        TextScanning::nextLine(cursor);
     }
-    return hash;
+    const auto held = static_cast<std::size_t>(cursor.end - cursor.position);
+    return TextScanning::sameWordAnyCase(std::string_view(cursor.position, std::min<std::size_t>(held, 5)), "solid");
 }
 
-// An open-addressing table from corner keys to vertex indices. A slot holds the upper
-// half of the key's hash beside the vertex index plus one (0: empty), so a probe touches
-// a key only when the hashes agree; the keys live beside the vertices, one per vertex.
-// A table for a million vertices is thus a few flat arrays, not a million nodes.
-struct CornerMerger {
-    PolygonSoup& soup;
-    std::vector<CornerKey> keys; // per vertex
-    std::vector<std::uint64_t> slots;
-
-    CornerMerger(PolygonSoup& target, std::size_t expectedVertices) : soup(target)
-    {
-        std::size_t capacity = 64;
-        while (capacity < 2 * expectedVertices)
-            capacity *= 2;
-        slots.assign(capacity, 0);
-        keys.reserve(expectedVertices);
-    }
-
-    std::uint32_t add(const CornerKey& key, const Point& point)
-    {
-        if (2 * (keys.size() + 1) > slots.size())
-            grow();
-        const std::uint64_t hash = cornerHash(key);
-        const std::uint64_t tag = hash & 0xFFFFFFFF00000000ull;
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const std::uint64_t entry = slots[slot];
-            if (entry == 0) {
-                const auto index = static_cast<std::uint32_t>(keys.size());
-                slots[slot] = tag | (std::uint64_t{index} + 1);
-                keys.push_back(key);
-                soup.vertices.push_back(point);
-                return index;
-            }
-            if ((entry & 0xFFFFFFFF00000000ull) == tag) {
-                const auto index = static_cast<std::uint32_t>((entry & 0xFFFFFFFFull) - 1);
-                if (keys[index] == key)
-                    return index;
-            }
-        }
-    }
-
-    void grow()
-    {
-        slots.assign(slots.size() * 2, 0);
-        const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t index = 0; index < keys.size(); ++index) {
-            const std::uint64_t hash = cornerHash(keys[index]);
-            std::size_t slot = hash & mask;
-            while (slots[slot] != 0)
-                slot = (slot + 1) & mask;
-            slots[slot] = (hash & 0xFFFFFFFF00000000ull) | (std::uint64_t{index} + 1);
-        }
-    }
-};
-
-bool startsWithSolid(std::string_view bytes)
-{
-    std::size_t start = 0;
-    while (start < bytes.size() &&
-           (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' || bytes[start] == '\n'))
-        ++start;
-    return TextScanning::sameWordAnyCase(bytes.substr(start, 5), "solid");
-}
-
-// The hashing of a binary STL's corners: a table of slots each holding a corner's three
-// coordinate words beside its vertex index, so that a probe that finds its slot needs no
-// second load. Binary STL corners come in file order, so the slots of the corners a few
-// facets ahead are prefetched while the current ones are merged: the table is far larger
-// than the caches, and the loads of the next corners overlap instead of queueing.
-struct FloatCornerSlot {
-    std::array<std::uint32_t, 3> bits;
+// Corners merge on the bit patterns of their coordinates (the 32-bit floats of a binary
+// file, the doubles an ASCII file's numbers parse to): only bit-identical corners are the
+// same vertex. The table's slots each hold a corner's three coordinate words beside its
+// vertex index, so that a probe that finds its slot needs no second load. Corners come in
+// file order, so the slots of the corners a few facets ahead are prefetched while the
+// current ones are merged: the table is far larger than the caches, and the loads of the
+// next corners overlap instead of queueing.
+template <typename Word> struct CornerSlot {
+    std::array<Word, 3> bits;
     std::uint32_t vertexPlusOne; // 0: empty
 };
 
-std::uint64_t floatCornerHash(const std::array<std::uint32_t, 3>& bits)
+std::uint64_t cornerHash(const std::array<std::uint32_t, 3>& bits)
 {
     std::uint64_t hash = ((std::uint64_t{bits[0]} << 32) | bits[1]) * 0x9E3779B97F4A7C15ull;
     hash ^= std::uint64_t{bits[2]} * 0xC2B2AE3D27D4EB4Full;
@@ -124,21 +62,37 @@ std::uint64_t floatCornerHash(const std::array<std::uint32_t, 3>& bits)
     return hash * 0xFF51AFD7ED558CCDull;
 }
 
-class FloatCornerMerger {
+std::uint64_t cornerHash(const std::array<std::uint64_t, 3>& bits)
+{
+    std::uint64_t hash = bits[0] * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ (hash >> 29) ^ bits[1]) * 0xC2B2AE3D27D4EB4Full;
+    hash = (hash ^ (hash >> 31) ^ bits[2]) * 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 32);
+}
+
+template <typename Word> Point cornerPoint(const std::array<Word, 3>& bits)
+{
+    using Real = std::conditional_t<sizeof(Word) == 4, float, double>;
+    return Point{std::bit_cast<Real>(bits[0]), std::bit_cast<Real>(bits[1]), std::bit_cast<Real>(bits[2])};
+}
+
+template <typename Word> class CornerTable {
   public:
-    FloatCornerMerger(std::vector<Point>& vertices, std::size_t expectedVertices) : vertices_(vertices)
+    using Bits = std::array<Word, 3>;
+
+    CornerTable(std::vector<Point>& vertices, std::size_t expectedVertices) : vertices_(vertices)
     {
         resize(expectedVertices);
     }
 
     // Where `hash` starts probing; prefetched ahead of add.
-    const FloatCornerSlot* home(std::uint64_t hash) const { return &slots_[hash >> shift_]; }
+    const CornerSlot<Word>* home(std::uint64_t hash) const { return &slots_[hash >> shift_]; }
 
-    std::uint32_t add(const std::array<std::uint32_t, 3>& bits, std::uint64_t hash)
+    std::uint32_t add(const Bits& bits, std::uint64_t hash)
     {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = hash >> shift_;; slot = (slot + 1) & mask) {
-            FloatCornerSlot& entry = slots_[slot];
+            CornerSlot<Word>& entry = slots_[slot];
             if (entry.vertexPlusOne == 0) {
                 if (2 * (vertices_.size() + 1) > slots_.size()) {
                     grow();
@@ -146,11 +100,10 @@ class FloatCornerMerger {
                 }
                 const auto index = static_cast<std::uint32_t>(vertices_.size());
                 entry = {bits, index + 1};
-                vertices_.push_back(
-                    Point{std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1]), std::bit_cast<float>(bits[2])});
+                vertices_.push_back(cornerPoint(bits));
                 return index;
             }
-            if (entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
+            if (entry.bits == bits)
                 return entry.vertexPlusOne - 1;
         }
     }
@@ -164,19 +117,19 @@ class FloatCornerMerger {
             capacity *= 2;
             ++bits;
         }
-        slots_.assign(capacity, FloatCornerSlot{});
+        slots_.assign(capacity, CornerSlot<Word>{});
         shift_ = 64 - bits;
     }
 
     void grow()
     {
-        std::vector<FloatCornerSlot> old = std::move(slots_);
+        std::vector<CornerSlot<Word>> old = std::move(slots_);
         resize(old.size());
         const std::size_t mask = slots_.size() - 1;
-        for (const FloatCornerSlot& entry : old) {
+        for (const CornerSlot<Word>& entry : old) {
             if (entry.vertexPlusOne == 0)
                 continue;
-            std::size_t slot = floatCornerHash(entry.bits) >> shift_;
+            std::size_t slot = cornerHash(entry.bits) >> shift_;
             while (slots_[slot].vertexPlusOne != 0)
                 slot = (slot + 1) & mask;
             slots_[slot] = entry;
@@ -184,7 +137,7 @@ class FloatCornerMerger {
     }
 
     std::vector<Point>& vertices_;
-    std::vector<FloatCornerSlot> slots_;
+    std::vector<CornerSlot<Word>> slots_;
     int shift_ = 0;
 };
 
@@ -204,14 +157,25 @@ std::string lineText(const TextCursor& cursor)
     return "line " + std::to_string(cursor.lineNumber) + ": ";
 }
 
-// The next token, across line ends.
-std::string_view nextWord(TextCursor& cursor)
+// Moves to the next token, across line ends; false at the end of the text.
+bool toNextWord(TextCursor& cursor)
 {
     while (TextScanning::atLineEnd(cursor)) {
         if (!TextScanning::nextLine(cursor))
-            return {};
+            return false;
     }
-    return TextScanning::nextToken(cursor);
+    return true;
+}
+
+// The next token, across line ends.
+std::string_view nextWord(TextCursor& cursor)
+{
+    return toNextWord(cursor) ? TextScanning::nextToken(cursor) : std::string_view{};
+}
+
+bool nextWordNumber(TextCursor& cursor, double& value)
+{
+    return toNextWord(cursor) && TextScanning::nextNumber(cursor, value);
 }
 
 bool expectWord(TextCursor& cursor, std::string_view expected, std::string& problem)
@@ -227,12 +191,59 @@ bool expectWord(TextCursor& cursor, std::string_view expected, std::string& prob
     return false;
 }
 
-std::string readAscii(std::string_view bytes, PolygonSoup& soup)
+// An ASCII STL's corners on their way into the soup: parsed a batch ahead of their merging,
+// each one's table slot prefetched as it is parsed.
+class PendingCorners {
+  public:
+    PendingCorners(PolygonSoup& soup, std::size_t expectedVertices)
+        : soup_(soup), table_(soup.vertices, expectedVertices)
+    {
+    }
+
+    std::uint64_t count() const { return count_; }
+
+    bool add(const Point& point)
+    {
+        bits_[count_] = {std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.y),
+                         std::bit_cast<std::uint64_t>(point.z)};
+        hashes_[count_] = cornerHash(bits_[count_]);
+        __builtin_prefetch(table_.home(hashes_[count_]));
+        return ++count_ < batch || merge();
+    }
+
+    // Merges the pending corners; false when the distinct corners outgrow 32-bit indices.
+    bool merge()
+    {
+        for (std::size_t k = 0; k < count_; ++k) {
+            if (soup_.vertices.size() == 0xFFFFFFFFull)
+                return false;
+            soup_.corners.push_back(table_.add(bits_[k], hashes_[k]));
+        }
+        count_ = 0;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t batch = 96;
+    PolygonSoup& soup_;
+    CornerTable<std::uint64_t> table_;
+    std::array<std::array<std::uint64_t, 3>, batch> bits_;
+    std::array<std::uint64_t, batch> hashes_;
+    std::size_t count_ = 0;
+};
+
+constexpr const char* tooManyCorners = "ASCII STL holds too many distinct corners";
+
+// An ASCII facet takes a few hundred bytes as writers write it, and a closed mesh has
+// about half as many vertices as facets: the table and the faces are sized for that at
+// first, so that a usual file never grows them, and grow for a file of shorter facets.
+constexpr std::uint64_t asciiBytesPerVertex = 640;
+
+std::string readAscii(TextCursor& cursor, std::uint64_t fileBytes, PolygonSoup& soup)
 {
-    if (TextScanning::holdsNul(bytes))
-        return "file starts like an ASCII STL but holds binary data, and its size does not match a binary STL";
-    CornerMerger merger(soup, 0);
-    TextCursor cursor(bytes);
+    PendingCorners pending(soup, static_cast<std::size_t>(fileBytes / asciiBytesPerVertex));
+    soup.faceStarts.reserve(static_cast<std::size_t>(2 * fileBytes / asciiBytesPerVertex));
+    soup.corners.reserve(static_cast<std::size_t>(6 * fileBytes / asciiBytesPerVertex));
     std::string problem;
     bool insideSolid = false;
     for (;;) {
@@ -260,12 +271,12 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
             return problem;
         for (int axis = 0; axis < 3; ++axis) {
             double ignored = 0.0;
-            if (!TextScanning::parseDouble(nextWord(cursor), ignored))
+            if (!nextWordNumber(cursor, ignored))
                 return lineText(cursor) + "facet normal needs three numbers";
         }
         if (!expectWord(cursor, "outer", problem) || !expectWord(cursor, "loop", problem))
             return problem;
-        soup.faceStarts.push_back(soup.corners.size());
+        soup.faceStarts.push_back(soup.corners.size() + pending.count());
         std::uint64_t cornerCount = 0;
         for (;;) {
             const std::string_view corner = nextWord(cursor);
@@ -278,16 +289,11 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
                        std::string(corner.substr(0, 40)) + "'";
             }
             Point point;
-            if (!TextScanning::parseDouble(nextWord(cursor), point.x) ||
-                !TextScanning::parseDouble(nextWord(cursor), point.y) ||
-                !TextScanning::parseDouble(nextWord(cursor), point.z))
+            if (!nextWordNumber(cursor, point.x) || !nextWordNumber(cursor, point.y) ||
+                !nextWordNumber(cursor, point.z))
                 return lineText(cursor) + "vertex needs three numbers";
-            if (soup.vertices.size() == 0xFFFFFFFFull)
-                return "ASCII STL holds too many distinct corners";
-            soup.corners.push_back(
-                merger.add(CornerKey{{std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.y),
-                                      std::bit_cast<std::uint64_t>(point.z)}},
-                           point));
+            if (!pending.add(point))
+                return tooManyCorners;
             ++cornerCount;
         }
         if (cornerCount == 0)
@@ -295,7 +301,28 @@ std::string readAscii(std::string_view bytes, PolygonSoup& soup)
         if (!expectWord(cursor, "endfacet", problem))
             return problem;
     }
+    if (!pending.merge())
+        return tooManyCorners;
     return {};
+}
+
+// Why a file that is no ASCII STL is no binary STL either, told by its first bytes (at
+// least the header's 84 when it has them) and its size.
+std::string binaryStlProblem(std::string_view firstBytes, std::uint64_t fileBytes)
+{
+    if (fileBytes < headerBytes || firstBytes.size() < headerBytes)
+        return "too short for a binary STL (" + std::to_string(fileBytes) + " bytes) and not an ASCII STL";
+    std::uint32_t count = 0;
+    std::memcpy(&count, firstBytes.data() + BinaryStlLayout::headerTextBytes, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        count = __builtin_bswap32(count);
+    const std::uint64_t facetCount = count;
+    const std::uint64_t expected = headerBytes + facetBytes * facetCount;
+    if (fileBytes < expected)
+        return "binary STL is truncated: its header declares " + std::to_string(facetCount) + " facets (" +
+               std::to_string(expected) + " bytes), the file has " + std::to_string(fileBytes) + " bytes";
+    return "binary STL has " + std::to_string(fileBytes - expected) + " bytes after its " + std::to_string(facetCount) +
+           " declared facets";
 }
 
 } // namespace
@@ -324,7 +351,7 @@ std::string readBinaryStlFacets(std::uint64_t facetCount,
     const auto facets = static_cast<std::size_t>(facetCount);
     mesh.triangles.resize(facets);
     mesh.vertices.reserve(facets / 2 + 16);
-    FloatCornerMerger merger(mesh.vertices, facets / 2 + 16);
+    CornerTable<std::uint32_t> merger(mesh.vertices, facets / 2 + 16);
     // Corners are hashed a batch of facets ahead of their merging; the batch's hashes wait
     // in a small array.
     constexpr std::size_t batchFacets = 32;
@@ -345,7 +372,7 @@ std::string readBinaryStlFacets(std::uint64_t facetCount,
                 for (std::size_t corner = 0; corner < 3; ++corner) {
                     const std::size_t k = 3 * (facet - batchStart) + corner;
                     batchBits[k] = cornerBits(coordinates + BinaryStlLayout::cornerBytes * corner);
-                    batchHashes[k] = floatCornerHash(batchBits[k]);
+                    batchHashes[k] = cornerHash(batchBits[k]);
                     __builtin_prefetch(merger.home(batchHashes[k]));
                 }
             }
@@ -377,24 +404,25 @@ std::optional<std::string> readBinaryStl(std::string_view bytes, PrintMesh& mesh
         mesh);
 }
 
-std::string readStl(std::string_view bytes, PolygonSoup& soup)
+std::string readStl(PieceReader& bytes, PolygonSoup& soup)
 {
-    if (const std::string_view text = TextScanning::withoutByteOrderMark(bytes);
-        startsWithSolid(text) && !TextScanning::holdsNul(text))
-        return readAscii(text, soup);
-    if (bytes.size() < headerBytes)
-        return "too short for a binary STL (" + std::to_string(bytes.size()) + " bytes) and not an ASCII STL";
-    std::uint32_t count = 0;
-    std::memcpy(&count, bytes.data() + BinaryStlLayout::headerTextBytes, 4);
-    if constexpr (std::endian::native == std::endian::big)
-        count = __builtin_bswap32(count);
-    const std::uint64_t facetCount = count;
-    const std::uint64_t expected = headerBytes + facetBytes * facetCount;
-    if (bytes.size() < expected)
-        return "binary STL is truncated: its header declares " + std::to_string(facetCount) + " facets (" +
-               std::to_string(expected) + " bytes), the file has " + std::to_string(bytes.size()) + " bytes";
-    return "binary STL has " + std::to_string(bytes.size() - expected) + " bytes after its " +
-           std::to_string(facetCount) + " declared facets";
+    const char* start = bytes.begin();
+    bytes.ensure(start, headerBytes);
+    const std::string firstBytes(start,
+                                 std::min<std::size_t>(static_cast<std::size_t>(bytes.end() - start), headerBytes));
+    // An ASCII STL starts with "solid" and holds no NUL; one found further on makes the
+    // file one more binary STL of the wrong size.
+    bytes.watchForNul(start);
+    if (!bytes.sawNul()) {
+        TextCursor cursor(bytes);
+        TextScanning::skipByteOrderMark(cursor);
+        if (startsWithSolid(cursor)) {
+            std::string problem = readAscii(cursor, bytes.fileBytes(), soup);
+            if (!bytes.sawNul())
+                return problem;
+        }
+    }
+    return binaryStlProblem(firstBytes, bytes.fileBytes());
 }
 
 } // namespace ZedirOruveved::MeshFormatReaders

@@ -1,23 +1,37 @@
 #pragma once
 // A cursor over the bytes of a text mesh file (ASCII STL, OBJ, OFF, ASCII PLY), read one
-// line at a time. Tokens are separated by blanks, tabs and carriage returns; a line ends
-// at a line feed. A UTF-8 byte-order mark, which some editors put before any text, is
-// skipped at the start of every text format. Numbers are read in the C locale whatever the process's locale is;
-// "nan" and "inf" are numbers too, because a file may hold them and the analysis
-// reports them.
+// line at a time, over text held whole or over the whole lines a PieceReader holds (the
+// next lines are read when the cursor moves past the last one held, so a token is never
+// cut by a piece's end). Tokens are separated by blanks, tabs and carriage returns; a
+// line ends at a line feed. A UTF-8 byte-order mark, which some editors put before any
+// text, is skipped at the start of every text format. Numbers are read in place, in the C
+// locale whatever the process's locale is; "nan" and "inf" are numbers too, because a
+// file may hold them and the analysis reports them.
+
+#include "piece_reader.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace ZedirOruveved {
 
 struct TextCursor {
     const char* position = nullptr;
-    const char* end = nullptr;
-    std::uint64_t lineNumber = 1; // of the next token
+    const char* end = nullptr;     // of the text, or of the whole lines the pieces hold
+    std::uint64_t lineNumber = 1;  // of the next token
+    PieceReader* pieces = nullptr; // where the next lines come from; none for text held whole
 
     explicit TextCursor(std::string_view text) : position(text.data()), end(text.data() + text.size()) {}
+
+    // At the first line the reader holds, or reads.
+    explicit TextCursor(PieceReader& reader) : pieces(&reader)
+    {
+        reader.nextLines(reader.begin());
+        position = reader.begin();
+        end = reader.linesEnd();
+    }
 };
 
 namespace TextScanning {
@@ -28,6 +42,13 @@ inline std::string_view withoutByteOrderMark(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     return text;
+}
+
+// Moves past a UTF-8 byte-order mark at the cursor.
+inline void skipByteOrderMark(TextCursor& cursor)
+{
+    if (cursor.end - cursor.position >= 3 && std::memcmp(cursor.position, "\xEF\xBB\xBF", 3) == 0)
+        cursor.position += 3;
 }
 
 // Whether `word` is `keyword` (written in lower case) in any mix of ASCII cases.
@@ -64,12 +85,18 @@ inline bool atLineEnd(TextCursor& cursor)
 // Moves to the start of the next line; false at the end of the text.
 inline bool nextLine(TextCursor& cursor)
 {
-    while (cursor.position != cursor.end && *cursor.position != '\n')
-        ++cursor.position;
-    if (cursor.position == cursor.end)
+    const void* lineFeed = std::memchr(cursor.position, '\n', static_cast<std::size_t>(cursor.end - cursor.position));
+    if (lineFeed == nullptr) {
+        cursor.position = cursor.end;
         return false;
-    ++cursor.position;
+    }
+    cursor.position = static_cast<const char*>(lineFeed) + 1;
     ++cursor.lineNumber;
+    if (cursor.position == cursor.end && cursor.pieces != nullptr) {
+        cursor.pieces->nextLines(cursor.position);
+        cursor.position = cursor.pieces->begin();
+        cursor.end = cursor.pieces->linesEnd();
+    }
     return true;
 }
 
@@ -104,14 +131,30 @@ inline bool parseInteger(std::string_view text, std::int64_t& value)
     return parseNumber(text, value);
 }
 
+// The next token of the current line as a number, parsed where it stands: it must end at
+// a blank, a line end or the text's end (which no number's characters are, so the number
+// is the whole token).
+template <typename Number> bool nextNumber(TextCursor& cursor, Number& value)
+{
+    skipBlanks(cursor);
+    const char* start = cursor.position;
+    if (start != cursor.end && *start == '+')
+        ++start;
+    const auto [stop, error] = std::from_chars(start, cursor.end, value);
+    cursor.position = stop;
+    if (error != std::errc() || stop == start)
+        return false;
+    return stop == cursor.end || isBlank(*stop) || *stop == '\n';
+}
+
 inline bool nextDouble(TextCursor& cursor, double& value)
 {
-    return parseDouble(nextToken(cursor), value);
+    return nextNumber(cursor, value);
 }
 
 inline bool nextInteger(TextCursor& cursor, std::int64_t& value)
 {
-    return parseInteger(nextToken(cursor), value);
+    return nextNumber(cursor, value);
 }
 
 // Whether the bytes hold a NUL, which no text mesh file does; it tells a binary file

@@ -1,10 +1,13 @@
 #include "zip_archive.h"
 
+#include "block_deflate.h"
+
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -227,6 +230,68 @@ struct InflaterJoiner {
     }
 };
 
+// A part deflated ahead (deflateInBlocks) as a libzip source that says so in its stat:
+// libzip then writes the deflated bytes as they are, with the sizes and the CRC given,
+// instead of deflating the part itself.
+struct DeflatedPartSource {
+    const DeflatedBlocks& deflated;
+    std::uint64_t inflatedBytes = 0;
+    std::size_t block = 0;  // where reading stands
+    std::size_t offset = 0; // within that block
+    zip_error_t error{};
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto& source = *static_cast<DeflatedPartSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source.block = 0;
+            source.offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            auto* into = static_cast<char*>(data);
+            zip_uint64_t copied = 0;
+            while (copied < length && source.block < source.deflated.blocks.size()) {
+                const std::string_view block = source.deflated.blocks[source.block].bytes();
+                const std::size_t take =
+                    static_cast<std::size_t>(std::min<zip_uint64_t>(length - copied, block.size() - source.offset));
+                std::memcpy(into + copied, block.data() + source.offset, take);
+                copied += take;
+                source.offset += take;
+                if (source.offset == block.size()) {
+                    ++source.block;
+                    source.offset = 0;
+                }
+            }
+            return static_cast<zip_int64_t>(copied);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = source.inflatedBytes;
+            stat->comp_size = source.deflated.deflatedBytes;
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = source.deflated.crc;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->valid =
+                ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
 } // namespace
 
 void ZipArchiveCloser::operator()(zip* archive) const
@@ -348,9 +413,29 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
     }
     zip_error_fini(&error);
     zip_source_keep(target); // it holds the written archive once zip_close has run
+    // Each part to deflate is deflated here, on two threads, before libzip sees it; the
+    // sources read from `deflated`, which outlives zip_close.
+    std::vector<DeflatedBlocks> deflated;
+    deflated.reserve(parts.size());
+    std::vector<std::unique_ptr<DeflatedPartSource>> sources;
     for (const ZipPart& part : parts) {
-        zip_source_t* data =
-            zip_source_buffer(archive, part.bytes.constData(), static_cast<zip_uint64_t>(part.bytes.size()), 0);
+        zip_source_t* data = nullptr;
+        if (part.deflate) {
+            deflated.push_back(
+                deflateInBlocks(std::string_view(part.bytes.constData(), static_cast<std::size_t>(part.bytes.size())),
+                                static_cast<int>(ZipLimits::deflateLevel)));
+            if (!deflated.back().problem.empty()) {
+                problem = deflated.back().problem;
+                zip_discard(archive);
+                zip_source_free(target);
+                return {};
+            }
+            sources.push_back(std::make_unique<DeflatedPartSource>(
+                DeflatedPartSource{deflated.back(), static_cast<std::uint64_t>(part.bytes.size())}));
+            data = zip_source_function(archive, &DeflatedPartSource::callback, sources.back().get());
+        } else {
+            data = zip_source_buffer(archive, part.bytes.constData(), static_cast<zip_uint64_t>(part.bytes.size()), 0);
+        }
         const zip_int64_t index =
             data == nullptr ? -1 : zip_file_add(archive, part.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -361,8 +446,8 @@ QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& probl
             zip_source_free(target);
             return {};
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 part.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, ZipLimits::deflateLevel);
+        if (!part.deflate)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     if (zip_close(archive) != 0) {
         problem = zipProblem(zip_get_error(archive));

@@ -73,7 +73,8 @@ struct ZipPart {
 };
 
 // The bytes of an archive holding `parts` in order; empty with `problem` set when libzip
-// cannot build it.
+// cannot build it. A part to deflate is deflated in independent blocks on two threads
+// (deflateInBlocks) and handed to libzip already deflated, with its sizes and CRC.
 QByteArray zipArchiveBytes(const std::vector<ZipPart>& parts, std::string& problem);
 
 } // namespace ZedirOruveved

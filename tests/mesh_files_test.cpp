@@ -6,6 +6,7 @@
 #include "mesh_files/length_conversion.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
+#include "mesh_files/mesh_format_readers.h"
 
 #include "support/ply_fixtures.h"
 #include "support/test_meshes.h"
@@ -90,22 +91,25 @@ TEST(MeshFiles, EveryFormatRoundTripsInFileOrder)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // Coordinates that need all 17 digits, and a vertex order that is not the order in
-    // which the triangles first use them.
-    const PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(1, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
-    struct Case {
-        const char* name;
-        bool text;
-    };
-    for (const Case& c : {Case{"mesh.stl", false}, Case{"ascii.stl", true}, Case{"mesh.obj", false},
-                          Case{"mesh.off", false}, Case{"mesh.ply", false}, Case{"ascii.ply", true}}) {
-        SCOPED_TRACE(std::string(c.name) + (c.text ? " (text)" : ""));
-        const QString path = QDir(folder.path()).filePath(QLatin1String(c.name));
-        ASSERT_EQ(writeMeshFile(path, mesh, MeshFileWriting{c.text}), "");
-        const MeshFileReading reading = readMeshFile(path);
-        ASSERT_TRUE(reading.read) << reading.problem;
-        EXPECT_EQ(reading.splitFaces, 0u);
-        const bool stl = QString::fromLatin1(c.name).endsWith(QLatin1String(".stl"));
-        EXPECT_EQ(reading.mesh, stl ? asStlReadsIt(mesh, !c.text) : mesh);
+    // which the triangles first use them; the larger mesh makes files of several of the
+    // pieces a file is read in.
+    for (const int level : {1, 6}) {
+        const PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(level, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
+        struct Case {
+            const char* name;
+            bool text;
+        };
+        for (const Case& c : {Case{"mesh.stl", false}, Case{"ascii.stl", true}, Case{"mesh.obj", false},
+                              Case{"mesh.off", false}, Case{"mesh.ply", false}, Case{"ascii.ply", true}}) {
+            SCOPED_TRACE(std::string(c.name) + (c.text ? " (text), level " : ", level ") + std::to_string(level));
+            const QString path = QDir(folder.path()).filePath(QLatin1String(c.name));
+            ASSERT_EQ(writeMeshFile(path, mesh, MeshFileWriting{c.text}), "");
+            const MeshFileReading reading = readMeshFile(path);
+            ASSERT_TRUE(reading.read) << reading.problem;
+            EXPECT_EQ(reading.splitFaces, 0u);
+            const bool stl = QString::fromLatin1(c.name).endsWith(QLatin1String(".stl"));
+            EXPECT_EQ(reading.mesh, stl ? asStlReadsIt(mesh, !c.text) : mesh);
+        }
     }
     // The two encodings of STL and PLY really differ.
     EXPECT_NE(readBytes(QDir(folder.path()).filePath("mesh.stl")).substr(0, 5), "solid");
@@ -155,6 +159,121 @@ TEST(MeshFiles, TextWritersWriteTheShortestNumbers)
     EXPECT_EQ(meshFileBytes(upright, MeshFileFormat::Stl, MeshFileWriting{true}, problem).toStdString(),
               "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
               "endfacet\nendsolid\n");
+}
+
+// A file read a piece at a time gives what it gives held whole, however the pieces cut
+// its lines, numbers and binary values: every reader over every piece size, on files
+// that read and files that are refused (a NUL among them, found late or early).
+TEST(MeshFiles, EveryReaderGivesTheSameInPiecesOfAnySize)
+{
+    const PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(1, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
+    struct Input {
+        std::string name;
+        MeshFileFormat format;
+        std::string bytes;
+    };
+    std::vector<Input> inputs;
+    for (const MeshFileFormat format :
+         {MeshFileFormat::Stl, MeshFileFormat::Obj, MeshFileFormat::Off, MeshFileFormat::Ply}) {
+        for (const bool text : {false, true}) {
+            std::string problem;
+            const QByteArray bytes = meshFileBytes(mesh, format, MeshFileWriting{text}, problem);
+            inputs.push_back({"written " + std::string(meshFileFormatName(format)) + (text ? " text" : ""), format,
+                              bytes.toStdString()});
+        }
+    }
+    for (const TestPly::Layout& layout : TestPly::layouts())
+        inputs.push_back({layout.name, MeshFileFormat::Ply, TestPly::binaryPly(TestMeshes::tetrahedron(), layout)});
+    const std::string bom = "\xEF\xBB\xBF";
+    inputs.push_back({"ASCII STL after blank lines and a mark", MeshFileFormat::Stl,
+                      bom + "\n \r\n\tsolid x\nfacet normal 0 0 1\nouter\nloop\nvertex\n0 0 0 vertex 1 0 0\n"
+                            "vertex 0 1\n0\nendloop\nendfacet\nendsolid\n"});
+    inputs.push_back({"OFF packed (read again as a stream)", MeshFileFormat::Off,
+                      "OFF\n# counts\n3 1 0\n0 0 0 1\n0 0 0 1 # wrapped\n\n0 3 0 1\n2\n"});
+    inputs.push_back({"OFF on one line, cut short", MeshFileFormat::Off, "OFF 3 1 0 0 0 0 1 0 0 0 1 0 3 0 1\n"});
+    inputs.push_back({"OBJ with negative corners and comments", MeshFileFormat::Obj,
+                      "# c\nv 0 0 0\nv 1 0 0 # x\nv 0 1 0\nf -3/1 -2//4 -1/2/3\nf 1 2 3 1\n"});
+    inputs.push_back({"OBJ with a NUL late", MeshFileFormat::Obj,
+                      "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n# " + std::string(1, '\0') + "\n"});
+    inputs.push_back({"OFF with a NUL after its last face", MeshFileFormat::Off,
+                      "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n" + std::string(1, '\0')});
+    inputs.push_back({"ASCII PLY with a NUL after its body", MeshFileFormat::Ply,
+                      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n\n" +
+                          std::string(1, '\0')});
+    inputs.push_back({"ASCII STL with a NUL late", MeshFileFormat::Stl,
+                      "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                      "endloop\nendfacet\nendsolid a" +
+                          std::string(90, ' ') + std::string(1, '\0')});
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        PolygonSoup whole;
+        PieceReader held(input.bytes);
+        const std::string wholeProblem = MeshFormatReaders::readSoup(held, input.format, whole);
+        for (const std::size_t pieceBytes : {1, 2, 3, 7, 64, 4096}) {
+            SCOPED_TRACE(pieceBytes);
+            std::uint64_t offset = 0;
+            ByteSource source;
+            source.size = input.bytes.size();
+            source.read = [&](char* room, std::size_t size, std::string&) {
+                const std::size_t got = std::min<std::uint64_t>(size, input.bytes.size() - offset);
+                std::memcpy(room, input.bytes.data() + offset, got);
+                offset += got;
+                return got;
+            };
+            source.seek = [&](std::uint64_t to) {
+                offset = to;
+                return true;
+            };
+            PieceReader pieces(std::move(source), pieceBytes);
+            PolygonSoup pieced;
+            ASSERT_EQ(MeshFormatReaders::readSoup(pieces, input.format, pieced), wholeProblem);
+            if (!wholeProblem.empty())
+                continue; // a refused file's soup is dropped
+            ASSERT_EQ(pieced.vertices.size(), whole.vertices.size());
+            if (!whole.vertices.empty()) {
+                EXPECT_EQ(
+                    std::memcmp(pieced.vertices.data(), whole.vertices.data(), whole.vertices.size() * sizeof(Point)),
+                    0);
+            }
+            EXPECT_EQ(pieced.corners, whole.corners);
+            EXPECT_EQ(pieced.faceStarts, whole.faceStarts);
+        }
+    }
+}
+
+// Files far larger than a piece: a NUL far into a text file is still found, and a line
+// longer than a piece is read whole.
+TEST(MeshFiles, LargeTextFilesReadInPieces)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    auto writeBytes = [&](const char* name, const std::string& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return file.fileName();
+    };
+    std::string obj;
+    while (obj.size() < 3 * PieceReader::defaultPieceBytes)
+        obj += "v 0.125 0.25 0.5\n";
+    obj += "f 1 2 3\n";
+    EXPECT_TRUE(readMeshFile(writeBytes("long.obj", obj)).read);
+    std::string withNul = obj;
+    withNul[withNul.size() - 40] = '\0';
+    EXPECT_EQ(readMeshFile(writeBytes("nul.obj", withNul)).problem, "holds binary data; not an OBJ text file");
+
+    // An OFF whose body is one line of several pieces, read again as a stream of numbers.
+    const std::uint32_t count = 200000;
+    std::string off = "OFF\n" + std::to_string(count) + " 1 0\n";
+    for (std::uint32_t vertex = 0; vertex < count; ++vertex)
+        off += std::to_string(vertex) + " 0.5 -1 ";
+    off += "3 0 1 2\n";
+    const MeshFileReading packed = readMeshFile(writeBytes("packed.off", off));
+    ASSERT_TRUE(packed.read) << packed.problem;
+    EXPECT_EQ(packed.mesh.vertices.size(), count);
+    EXPECT_EQ(packed.mesh.vertices.back(), (Point{count - 1.0, 0.5, -1}));
 }
 
 TEST(MeshFiles, StlMergesOnlyBitIdenticalCorners)

@@ -3,6 +3,7 @@
 // reader defends against, broken meshes loaded as they stand, and round trips through a
 // Boolean that keep every double bit for bit.
 
+#include "mesh_files/block_deflate.h"
 #include "mesh_files/mesh_file_reading.h"
 #include "mesh_files/mesh_file_writing.h"
 #include "mesh_files/three_mf_model_parsing.h"
@@ -13,7 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -400,5 +405,77 @@ TEST(ThreeMfFiles, RunsReadTheSameByScannerAndReaderInAnyChunks)
             const Parsed parsed = parseModel(pastTheVertices, chunk);
             EXPECT_EQ(parsed.problem, "3D/3dmodel.model line 21: triangle v3 4 is past the 4 vertices of object 1");
         }
+    }
+}
+
+// Blocks deflated apart and joined are one deflate stream: it inflates to the bytes in one
+// go, whatever the bytes' length against the block's, and its CRC is the bytes'.
+TEST(ThreeMfFiles, BlocksDeflatedApartInflateAsOneStream)
+{
+    std::string text;
+    for (int k = 0; text.size() < 10000; ++k)
+        text += "<vertex x=\"" + std::to_string(k * 0.37) + "\" y=\"1\" z=\"-2\"/>\n";
+    constexpr std::size_t block = 1000;
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1, 7 * block + 3}) {
+        SCOPED_TRACE(length);
+        const std::string_view bytes = std::string_view(text).substr(0, length);
+        const DeflatedBlocks deflated = deflateInBlocks(bytes, 1, block);
+        ASSERT_EQ(deflated.problem, "");
+        EXPECT_EQ(deflated.blocks.size(), std::max<std::size_t>(1, (length + block - 1) / block));
+        std::string stream;
+        for (const DeflatedBlock& piece : deflated.blocks)
+            stream += piece.bytes();
+        EXPECT_EQ(stream.size(), deflated.deflatedBytes);
+        EXPECT_EQ(deflated.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(length)));
+
+        z_stream inflater{};
+        ASSERT_EQ(inflateInit2(&inflater, -MAX_WBITS), Z_OK);
+        std::string inflated(length + 16, '\0');
+        inflater.next_in = reinterpret_cast<Bytef*>(stream.data());
+        inflater.avail_in = static_cast<uInt>(stream.size());
+        inflater.next_out = reinterpret_cast<Bytef*>(inflated.data());
+        inflater.avail_out = static_cast<uInt>(inflated.size());
+        EXPECT_EQ(inflate(&inflater, Z_FINISH), Z_STREAM_END); // one final block, at the very end
+        EXPECT_EQ(inflater.avail_in, 0u);
+        inflated.resize(inflated.size() - inflater.avail_out);
+        inflateEnd(&inflater);
+        EXPECT_EQ(inflated, bytes);
+    }
+}
+
+// A package whose model spans many deflated blocks reads back bit for bit, and other zip
+// readers (Python's zipfile, Info-ZIP's unzip) check every entry's CRC and find it whole.
+TEST(ThreeMfFiles, PackagesDeflatedInBlocksReadEverywhere)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath("sphere.3mf");
+    const PrintMesh mesh = TestMeshes::translated(TestMeshes::icosphere(6, 1.0 / 3.0), {0.1, -2.0 / 7.0, 1e-5});
+    ASSERT_EQ(writeMeshFile(path, mesh, {}), "");
+    const MeshFileReading back = readMeshFile(path);
+    ASSERT_TRUE(back.read) << back.problem;
+    expectSameBits(back.mesh, mesh);
+
+    const QString python = QStandardPaths::findExecutable("python3");
+    const QString unzip = QStandardPaths::findExecutable("unzip");
+    if (python.isEmpty() && unzip.isEmpty())
+        GTEST_SKIP() << "neither python3 nor unzip is installed";
+    if (!python.isEmpty()) {
+        QProcess process;
+        process.start(python, {"-c",
+                               "import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                               "assert z.testzip() is None\n"
+                               "print(len(z.read('3D/3dmodel.model')))",
+                               path});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_GT(process.readAllStandardOutput().trimmed().toULongLong(), 2u * (1u << 20));
+    }
+    if (!unzip.isEmpty()) {
+        QProcess process;
+        process.start(unzip, {"-tq", path});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
     }
 }
