@@ -6,7 +6,7 @@
 
 #include "benchmark_meshes.h"
 
-#include "boolean/boolean_operation.h"
+#include "exchange/boolean_operation.h"
 #include "engine/dispatch_flags.h"
 
 #include <span>

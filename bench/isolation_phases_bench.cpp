@@ -13,7 +13,7 @@
 
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "engine/mcut_api.h"
 #include "geometry/analyze_source.h"
 #include "geometry/side_by_side.h"
@@ -82,7 +82,7 @@ void phases(benchmark::State& state, const BenchmarkCases::BooleanCase& booleanC
     // Each phase once more, alone.
     const QTemporaryDir workspace;
     const QDir dir(workspace.path());
-    const McutWorkerProtocol::WorkerLimits limits = McutWorkerProtocol::workerLimits(configuration);
+    const McutWorkerProtocol::WorkerLimits limits = workerLimits(configuration);
     const McutWorkerProtocol::WorkerInput input{request, pair.a, pair.b, limits};
     QProcess worker;
     state.counters["start_ms"] = millisecondsOf([&] {

@@ -1,7 +1,7 @@
 // The exchange files at their largest legal sizes: "input.bin" with 150,000 vertices and
 // 50,000 triangles in two operands (4,200,021 bytes), "output.bin" with a result of
 // 300,000 vertices and 100,000 triangles.
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // same rules before it counts as a result. This is what McutMeshBooleanService runs when
 // it is not isolated, and what the worker runs for its parent.
 
-#include "boolean/boolean_operation.h"
 #include "boolean/boolean_steps.h"
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/operand_analyses.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 
 namespace ZedirOruveved::BooleanPipeline {

@@ -16,7 +16,7 @@
 // from the source in the order of their first passage. With several shells accepted the
 // passages form one group.
 
-#include "boolean/boolean_operation.h"
+#include "exchange/boolean_operation.h"
 
 #include "geometry/mesh_analysis.h"
 

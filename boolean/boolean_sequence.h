@@ -7,10 +7,10 @@
 // "Boolean step 3 of 4 (operands 1-2 with operand 5): MCUT result: mesh is open".
 // Two operands are one plain Boolean, with its own messages unchanged.
 
-#include "boolean/boolean_operation.h"
 #include "boolean/boolean_plan.h"
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/operand_analyses.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/print_mesh.h"

@@ -7,12 +7,12 @@
 // in the calling process (the validated pipeline) or, when isolated, in a supervised
 // worker process.
 
-#include "boolean/boolean_operation.h"
 #include "boolean/boolean_sequence.h"
 #include "boolean/boolean_steps.h"
 #include "boolean/mcut_service_configuration.h"
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/operand_analyses.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include "geometry/print_mesh.h"
 

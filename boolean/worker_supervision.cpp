@@ -1,8 +1,8 @@
 #include "boolean/worker_supervision.h"
 
 #include "boolean/boolean_messages.h"
-#include "boolean/worker_process.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_process.h"
+#include "exchange/worker_protocol.h"
 
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
@@ -154,7 +154,7 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
 {
     MeshBooleanResult working;
 
-    const McutWorkerProtocol::WorkerLimits limits = McutWorkerProtocol::workerLimits(configuration);
+    const McutWorkerProtocol::WorkerLimits limits = workerLimits(configuration);
     if (!McutWorkerProtocol::operandsFitExchange(source, operand, limits))
         return fail(working, MeshBooleanError::ResourceLimit,
                     QString::fromStdString(

@@ -4,10 +4,10 @@
 // read the outcome back, and judge the produced mesh once more before believing it.
 // This is what McutMeshBooleanService runs when it is isolated.
 
-#include "boolean/boolean_operation.h"
 #include "boolean/mcut_service_configuration.h"
-#include "boolean/mesh_boolean_result.h"
 #include "boolean/operand_analyses.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 
 namespace ZedirOruveved::WorkerSupervision {

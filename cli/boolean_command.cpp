@@ -437,7 +437,7 @@ CommandOutcome runBooleanCommand(const CommandRequest& request, ReportStream& st
 
     QString stepOfMany; // "step 3 of 4: " while a Boolean of many runs
     const McutServiceConfiguration configuration = serviceConfiguration(request, progress, stepOfMany);
-    report.limits = McutWorkerProtocol::workerLimits(configuration);
+    report.limits = workerLimits(configuration);
     // An isolated Boolean ends its worker and removes its workspace when interrupted; in
     // this process there is nothing to clean up, so the signals keep their usual effect.
     std::optional<InterruptionScope> interruption;

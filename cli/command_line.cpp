@@ -2,7 +2,7 @@
 
 #include "issue_listing.h"
 
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "mesh_files/mesh_file_format.h"
 
 #include <QCommandLineParser>

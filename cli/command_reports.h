@@ -6,11 +6,11 @@
 #include "operand_repair.h"
 #include "pictures/face_marks.h"
 
-#include "boolean/boolean_operation.h"
+#include "exchange/boolean_operation.h"
 #include "mesh_files/length_unit.h"
 
-#include "boolean/mesh_boolean_result.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
 #include "shells/shell_structure.h"

@@ -2,7 +2,7 @@
 // The names of the enumerators the reports show, spelled exactly as in the code, so a
 // tool reading a JSON report can map them back ("NonManifoldEdge", "SourceInvalid").
 
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"
 

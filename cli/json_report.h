@@ -10,7 +10,7 @@
 #include "json_writer.h"
 #include "report_stream.h"
 
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/mesh_analysis.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "operand_refusal.h"
 
 #include "boolean/boolean_pipeline.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/analyze_source.h"
 #include "geometry/side_by_side.h"
 

@@ -7,9 +7,9 @@
 // the ones the reports show, and the analyses are handed on to the service, which does
 // not make them again; the worker's stay in the worker.
 
-#include "boolean/boolean_operation.h"
-#include "boolean/mesh_boolean_result.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/print_mesh.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 // repaired mesh takes its place only when the repair reached an accepted mesh. An operand
 // the rules accept is left exactly as it is.
 
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
 #include "repair/mesh_repair.h"
 

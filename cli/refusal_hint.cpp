@@ -5,7 +5,7 @@
 #include "boolean/boolean_messages.h"
 #include "boolean/boolean_sequence.h"
 #include "boolean/mesh_boolean_service.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/mesh_validation.h"
 #include "mesh_files/length_unit.h"
 

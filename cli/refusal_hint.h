@@ -7,7 +7,7 @@
 #include "command_reports.h"
 
 #include "boolean/boolean_messages.h"
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "operand_repair.h"
 #include "report_stream.h"
 
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 #include "repair/mesh_repair.h"
 
 #include <QString>

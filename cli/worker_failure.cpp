@@ -1,7 +1,7 @@
 #include "worker_failure.h"
 
-#include "boolean/worker_exit_code.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_exit_code.h"
+#include "exchange/worker_protocol.h"
 
 #include <QLocale>
 

@@ -3,10 +3,10 @@
 // for such a run ("MCUT worker failed (exit N); backend crash or resource limit
 // contained; ...") is fixed and names only the number; the reports keep it as the
 // message and add the cause read from the worker's own exit codes
-// (boolean/worker_exit_code.h), or from the signal that ended it.
+// (exchange/worker_exit_code.h), or from the signal that ended it.
 
-#include "boolean/mesh_boolean_result.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_protocol.h"
 
 #include <QString>
 

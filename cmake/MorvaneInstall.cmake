@@ -22,7 +22,7 @@ function(morvane_install_component component)
 endfunction()
 
 # The exported names: Morvane::geometry, Morvane::shells, Morvane::mesh_files,
-# Morvane::pictures, Morvane::exchange, Morvane::repair_records, Morvane::repair,
+# Morvane::pictures, Morvane::exchange, Morvane::repair,
 # Morvane::boolean (with its backend Morvane::mcut) and the worker program Morvane::worker.
 set_target_properties(morvane_geometry PROPERTIES EXPORT_NAME geometry)
 morvane_install_component(geometry morvane_geometry)
@@ -40,10 +40,9 @@ set_target_properties(morvane_pictures PROPERTIES EXPORT_NAME pictures)
 morvane_install_component(pictures morvane_pictures)
 list(APPEND morvane_components pictures)
 
-# The exchange carries a repair's plain records (Morvane::repair_records) as well.
+# The exchange with a worker carries a repair's plain records as well.
 set_target_properties(morvane_exchange PROPERTIES EXPORT_NAME exchange)
-set_target_properties(morvane_repair_records PROPERTIES EXPORT_NAME repair_records)
-morvane_install_component(exchange morvane_exchange morvane_repair_records)
+morvane_install_component(exchange morvane_exchange)
 list(APPEND morvane_components exchange)
 
 # The repair, in process or with its steps in the worker.

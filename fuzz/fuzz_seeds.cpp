@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/input, <folder>/output,
 // <folder>/analysis and <folder>/mesh_files, with the project's own writers and test
 // meshes, so the seeds always follow the current formats. Usage: morvane_fuzz_seeds <folder>
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "fuzz_mesh.h"
 #include "mesh_file_names.h"
 #include "mesh_files/mesh_file_format.h"

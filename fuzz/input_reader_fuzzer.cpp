@@ -6,7 +6,7 @@
 // unchanged, and raised limits with their two words unchanged. Whatever a file asks, the
 // limits stay within the ceilings and bound the operands.
 #include "accepted_mesh.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "fuzz_check.h"
 #include "fuzz_workspace.h"
 

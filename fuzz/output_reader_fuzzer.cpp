@@ -6,7 +6,7 @@
 // re-encoded file must at least read back to the same outcome. The same bytes go to the
 // reader of a repair's answer as well.
 #include "accepted_mesh.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "fuzz_check.h"
 #include "fuzz_workspace.h"
 

@@ -1,6 +1,6 @@
 #include "repair/isolated_repair.h"
 
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 
 #include <QDir>
 #include <QElapsedTimer>

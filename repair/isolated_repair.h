@@ -8,8 +8,8 @@
 
 #include "repair/mesh_repair.h"
 
-#include "boolean/mesh_boolean_result.h"
-#include "boolean/worker_process.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/worker_process.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 // unchanged. Indices in a step's `places` point into the input mesh (vertices for welding, triangles for the face
 // steps).
 
-#include "repair/repair_records.h"
+#include "exchange/repair_records.h"
 
 #include "geometry/mesh_analysis.h"
 #include "geometry/mesh_validation.h"

@@ -1,6 +1,7 @@
 // The exchange files checked against a byte encoder of their own, written without Qt, so
 // a change of Qt's stream format or of a field's width shows up as a byte difference.
-#include "boolean/worker_protocol.h"
+#include "boolean/mcut_service_configuration.h"
+#include "exchange/worker_protocol.h"
 #include "support/byte_encoders.h"
 #include "support/test_meshes.h"
 

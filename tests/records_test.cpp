@@ -1,5 +1,5 @@
 // The plain records: initial states and what moving leaves behind.
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_analysis.h"
 #include "support/test_meshes.h"

@@ -21,7 +21,7 @@
 //   input-head                status 2 with the first six bytes of "input.bin" in hexadecimal
 //   death-signal              status 2 with the death signal it found armed when it started,
 //                             before containing itself ("none" when none)
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "worker/bounded_geometry_worker.h"
 
 #include <QByteArray>

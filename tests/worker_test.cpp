@@ -1,7 +1,7 @@
 // The worker executable as a real process on real workspaces: every exit code, the
 // bytes of "output.bin", and the containment it puts on itself.
 #include "boolean/mesh_boolean_service.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/analyze_source.h"
 #include "geometry/mesh_validation.h"
 #include "support/byte_encoders.h"

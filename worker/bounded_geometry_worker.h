@@ -6,7 +6,7 @@
 // core file, so a fault ends it at once; and it dies with its parent, so a killed parent
 // leaves no worker.
 
-#include "boolean/mcut_service_configuration.h"
+#include "exchange/worker_bounds.h"
 
 #include <cstdint>
 

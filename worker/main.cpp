@@ -6,8 +6,8 @@
 #include "bounded_geometry_worker.h"
 
 #include "boolean/mesh_boolean_service.h"
-#include "boolean/worker_exit_code.h"
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_exit_code.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/invariant.h"
 #include "repair/mesh_repair.h"
 

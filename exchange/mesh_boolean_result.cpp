@@ -1,4 +1,4 @@
-#include "mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include <utility>
 

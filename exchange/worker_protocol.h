@@ -18,11 +18,11 @@
 // alone), the repair's options, then that mesh alone. The worker answers a repair with an
 // "output.bin" of format 2 that carries the repaired mesh and the steps that ran.
 
-#include "boolean/boolean_operation.h"
-#include "boolean/mcut_service_configuration.h"
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/boolean_operation.h"
+#include "exchange/mesh_boolean_result.h"
+#include "exchange/repair_records.h"
+#include "exchange/worker_bounds.h"
 #include "geometry/print_mesh.h"
-#include "repair/repair_records.h"
 
 #include <QDir>
 #include <QLatin1StringView>
@@ -102,12 +102,8 @@ struct WorkerLimits {
     constexpr bool operator==(const WorkerLimits&) const = default;
 };
 
-// The limits a configuration asks for, within the ceilings: the triangle limit clamped to
-// [50,000, workerTriangleCeiling], the memory cap to [512 MiB, workerMemoryCeilingBytes]
-// and raised to what the triangle limit needs (workerMemoryFor).
-WorkerLimits workerLimits(const McutServiceConfiguration& configuration);
-
-// Whether `limits` could have come from workerLimits: what the worker checks in a file.
+// Whether `limits` keeps within the ceilings, the memory cap at least what the triangle
+// limit needs (workerMemoryFor): what the worker checks in a file.
 bool limitsWithinCeilings(const WorkerLimits& limits);
 
 // Whether two operands together stay within what the worker's reader of "input.bin"

@@ -5,7 +5,7 @@
 // after it exited by itself with code 0. A worker that may still be alive is killed and
 // waited for, so no caller returns with a worker behind it.
 
-#include "boolean/mesh_boolean_result.h"
+#include "exchange/mesh_boolean_result.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "boolean/worker_protocol.h"
+#include "exchange/worker_protocol.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -273,16 +273,6 @@ bool readOutputHead(QDataStream& stream, std::int32_t format, int highestStatus,
 }
 
 } // namespace
-
-WorkerLimits workerLimits(const McutServiceConfiguration& configuration)
-{
-    WorkerLimits limits;
-    limits.operandTriangles =
-        std::clamp(configuration.operandTriangleLimit, defaultWorkerTriangleLimit, workerTriangleCeiling);
-    limits.memoryBytes = std::clamp(std::max(configuration.memoryLimitBytes, workerMemoryFor(limits.operandTriangles)),
-                                    booleanMemoryLimitBytes, workerMemoryCeilingBytes);
-    return limits;
-}
 
 bool limitsWithinCeilings(const WorkerLimits& limits)
 {

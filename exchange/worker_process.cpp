@@ -1,4 +1,4 @@
-#include "boolean/worker_process.h"
+#include "exchange/worker_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
