@@ -377,6 +377,41 @@ TEST(Analysis, TouchingShellsDoNotIntersect)
     EXPECT_GT(within.intersectionCandidates, apart.intersectionCandidates);
 }
 
+// Shells that cross where every end of the crossing lies on an edge of both triangles:
+// grid-aligned cubes offset by half their size, a fan-split top pushed through a fan-split
+// bottom, mirror-image spheres. No edge passes through an interior there. Beside them,
+// touching on the same grids stays clean.
+TEST(Analysis, CrossingsEndingOnEdgesAreFound)
+{
+    const PrintMesh sphere = TestMeshes::icosphere(2, 10.0);
+    const struct {
+        const char* name;
+        PrintMesh mesh;
+        bool crosses;
+    } cases[] = {
+        {"cubes offset by half their size",
+         TestMeshes::combined(TestMeshes::box({0, 0, 0}, {10, 10, 10}), TestMeshes::box({5, 5, 5}, {15, 15, 15})),
+         true},
+        {"top pushed through the bottom", TestMeshes::dentedBox({0, 0, 0}, {10, 10, 10}, 0.5), true},
+        {"mirror-image spheres 8 apart", TestMeshes::combined(sphere, TestMeshes::translated(sphere, {8, 0, 0})), true},
+        {"top resting on the bottom", TestMeshes::dentedBox({0, 0, 0}, {10, 10, 10}, 0.0), false},
+        {"mirror-image spheres touching at a vertex",
+         TestMeshes::combined(sphere, TestMeshes::translated(sphere, {20, 0, 0})), false},
+        {"cubes meeting at a corner",
+         TestMeshes::combined(TestMeshes::box({0, 0, 0}, {10, 10, 10}), TestMeshes::box({10, 10, 10}, {20, 20, 20})),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshAnalysisResult result = analyzeBoth(c.mesh);
+        EXPECT_GT(result.intersectionTests, 0u);
+        EXPECT_EQ(result.selfIntersections > 0, c.crosses);
+        EXPECT_EQ(result, TestReference::referenceAnalysis(c.mesh, optionsWith(true)));
+        // Float-rounded, as a binary STL keeps them, the answers stay.
+        EXPECT_EQ(analyzeBoth(TestMeshes::floatRounded(c.mesh)).selfIntersections > 0, c.crosses);
+    }
+}
+
 TEST(Analysis, InvalidIndexSkipsTheSearch)
 {
     PrintMesh mesh = TestMeshes::combined(TestMeshes::unitCube(), TestMeshes::box({0.5, 0.5, 0.5}, {2, 2, 2}));

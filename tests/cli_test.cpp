@@ -392,6 +392,41 @@ TEST(CommandLine, AnalyzeTextGivesTheVerdictAndTheFindings)
     EXPECT_EQ(open.standardError, "");
 }
 
+// Crossings whose ends all lie on edges (grid-aligned cubes, a dent pushed through a
+// fan-split bottom, mirror-image spheres) are self-intersections, and the way forward is
+// repair, not --shells; a Boolean refuses such an operand before the worker and offers
+// --repair.
+TEST(CommandLine, CrossingsOnEdgesAreRefusedAsSelfIntersectingWithRepairOffered)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const PrintMesh sphere = TestMeshes::icosphere(3, 10.0);
+    const QString files[] = {
+        writeMesh(
+            folder, "overlap2.off",
+            TestMeshes::combined(TestMeshes::box({0, 0, 0}, {10, 10, 10}), TestMeshes::box({5, 5, 5}, {15, 15, 15}))),
+        writeMesh(folder, "dent.stl", TestMeshes::dentedBox({0, 0, 0}, {10, 10, 10}, 0.5)),
+        writeMesh(folder, "mirrored.obj", TestMeshes::combined(sphere, TestMeshes::translated(sphere, {8, 0, 0}))),
+    };
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const CliRun run = runCli({"analyze", file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardOutput.contains("rejected (SelfIntersecting): mesh self-intersects"))
+            << run.standardOutput.toStdString();
+        EXPECT_TRUE(run.standardOutput.contains(QRegularExpression("try +mesh-boolean repair ")))
+            << run.standardOutput.toStdString();
+        EXPECT_FALSE(run.standardOutput.contains("--shells")) << run.standardOutput.toStdString();
+    }
+
+    const QString cube = writeMesh(folder, "cube.off", TestMeshes::box({2, 2, 8}, {8, 8, 12}));
+    const CliRun united = runCli({"union", files[1], cube, "-o", QDir(folder.path()).filePath("out.stl")});
+    EXPECT_EQ(united.exitCode, 1) << united.standardOutput.toStdString();
+    EXPECT_TRUE(united.standardOutput.contains("mesh self-intersects")) << united.standardOutput.toStdString();
+    EXPECT_TRUE(united.standardOutput.contains("--repair")) << united.standardOutput.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath("out.stl")));
+}
+
 TEST(CommandLine, MarkColoursTheOpenEdgeAndTheSelfIntersection)
 {
     QTemporaryDir folder;

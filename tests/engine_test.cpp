@@ -32,6 +32,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -377,6 +378,113 @@ TEST(Engine, SliversLargerThanRoundingStay)
     const SolidCheck check = checkSolid(outcome.fragments[0].mesh);
     EXPECT_TRUE(check.closed);
     EXPECT_NEAR(check.volume, 1.0 + 0.25 * 1e-13, 1e-15);
+}
+
+namespace {
+
+// The whole result of an outcome as one mesh, its fragments one after another.
+PrintMesh resultMesh(const Outcome& outcome)
+{
+    PrintMesh mesh;
+    for (const Fragment& fragment : outcome.fragments)
+        mesh = combined(mesh, fragment.mesh);
+    return mesh;
+}
+
+// Identical meshes placed symmetrically: mirrored across a plane, offset by half their
+// size, or crossing on their axes. Rounding leaves intersection points a few units in the
+// last place apart there, and the triangles between them are slivers.
+PrintMesh mirroredAcrossX(PrintMesh mesh, double plane)
+{
+    for (Point& p : mesh.vertices)
+        p.x = 2 * plane - p.x;
+    return reversed(std::move(mesh));
+}
+
+PrintMesh turnedAboutX(PrintMesh mesh)
+{
+    for (Point& p : mesh.vertices)
+        p = {p.x, p.z, -p.y};
+    return mesh;
+}
+
+} // namespace
+
+// Symmetric placements whose exact results are fine solids, but whose rounding leaves
+// slivers: after the clean-up every Boolean is accepted and the volumes add up exactly.
+TEST(Engine, SymmetricPlacementsAreCleanedToTheirExactVolumes)
+{
+    const PrintMesh sphere = uvSphere(12, 24, 5.0);
+    const PrintMesh cylinder = TestMeshes::cylinder(32, 5.0, -20.0, 20.0);
+    const struct {
+        const char* name;
+        PrintMesh a, b;
+    } cases[] = {
+        {"24 x 12 spheres 6 apart", sphere, translated(sphere, {6, 0, 0})},
+        {"cylinders crossing on their axes", cylinder, turnedAboutX(cylinder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double volumeA = checkSolid(c.a).volume;
+        const double volumeB = checkSolid(c.b).volume;
+        const double united = expectShells(run(c.a, c.b, unionFlags), 1, 1);
+        const double common = expectShells(run(c.a, c.b, intersectionFlags), 1, 1);
+        const Outcome difference = run(c.a, c.b, differenceFlags);
+        const double rest = expectShells(difference, difference.fragments.size(), difference.fragments.size());
+        EXPECT_NEAR(united + common, volumeA + volumeB, 1e-9 * (volumeA + volumeB));
+        EXPECT_NEAR(rest + common, volumeA, 1e-9 * volumeA);
+    }
+}
+
+// Over random symmetric placements, the clean-up never buys an accepted result with a
+// wrong volume: a Boolean is either refused by the rules, as it would be without the
+// clean-up, or accepted with the volume inclusion and exclusion demand.
+TEST(Engine, SymmetricPlacementsAreAcceptedOnlyWithTheirExactVolumes)
+{
+    std::mt19937 random(3107);
+    std::uniform_int_distribution<int> segments(3, 16);
+    std::uniform_real_distribution<double> size(0.5, 30.0);
+    std::uniform_real_distribution<double> share(0.2, 1.8);
+    int accepted = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const double radius = size(random);
+        const int slices = 2 * segments(random);
+        PrintMesh a, b;
+        switch (round % 3) {
+        case 0:
+            a = uvSphere(slices / 2 + 2, slices, radius);
+            b = mirroredAcrossX(a, radius * share(random) / 2);
+            break;
+        case 1:
+            a = uvSphere(slices / 2 + 2, slices, radius);
+            b = translated(a, {radius, 0, 0});
+            break;
+        default:
+            a = TestMeshes::cylinder(2 * slices, radius, -2 * radius, 2 * radius);
+            b = turnedAboutX(a);
+            break;
+        }
+        double volumes[3] = {0, 0, 0};
+        bool allAccepted = true;
+        const McFlags filters[3] = {unionFlags, differenceFlags, intersectionFlags};
+        for (int k = 0; k < 3; ++k) {
+            const Outcome outcome = run(a, b, filters[k]);
+            ASSERT_EQ(outcome.dispatch, MC_NO_ERROR);
+            const PrintMesh mesh = resultMesh(outcome);
+            const MeshAnalysisResult analysis = analyzeSource(mesh, MeshAnalysisOptions{});
+            allAccepted = allAccepted && validatePreparedMesh(analysis, true).code == MeshValidationCode::Accepted;
+            volumes[k] = analysis.signedVolume;
+        }
+        if (!allAccepted)
+            continue;
+        ++accepted;
+        const double volumeA = checkSolid(a).volume;
+        const double volumeB = checkSolid(b).volume;
+        EXPECT_NEAR(volumes[0] + volumes[2], volumeA + volumeB, 1e-9 * (volumeA + volumeB));
+        EXPECT_NEAR(volumes[1] + volumes[2], volumeA, 1e-9 * volumeA);
+    }
+    EXPECT_GT(accepted, 10);
 }
 
 // Coplanar contact, identical operands, disjoint and nested operands: the cases where

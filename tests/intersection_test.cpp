@@ -95,6 +95,18 @@ TEST(TrianglePairTest, CrossingAndTouchingConfigurations)
         {"coplanar, one within the other", {{{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}}}, flat, true},
         {"coplanar, touching along part of an edge", flat, {{{0.2, 0, 0}, {0.6, 0, 0}, {0.4, -1, 0}}}, false},
         {"parallel planes 1e-6 apart", flat, {{{0, 0, 1e-6}, {1, 0, 1e-6}, {0, 1, 1e-6}}}, false},
+        // The plane y = 0 meets the plane z = 0 in a segment whose two ends lie on edges of
+        // both triangles: no edge passes through an interior, yet they cross.
+        {"shared segment ending on edges of both",
+         {{{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}},
+         {{{-1, 1, 0}, {1, 1, 0}, {0, -1, 0}}},
+         true},
+        {"edge resting across the face", flat, {{{0.1, 0.1, 0}, {0.4, 0.3, 0}, {0.2, 0.2, 1}}}, false},
+        {"edges meeting at a point", flat, {{{0.5, -1, 1}, {0.5, 1, -1}, {0.5, -1, -1}}}, false},
+        {"edge resting across the face, sunk within the band",
+         flat,
+         {{{0.1, 0.1, -1e-12}, {0.4, 0.3, -1e-12}, {0.2, 0.2, 1}}},
+         false},
         {"plane x = 0, edges cross",
          {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
          {{{0, 0.5, 0.5}, {0, -0.5, 0.2}, {0, 0.2, -0.5}}},

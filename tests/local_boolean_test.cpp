@@ -230,15 +230,15 @@ double area(const Engine::Fragment& fragment)
     return sum;
 }
 
-// The clean-up's reach (sliver_cleanup.h): four units in the last place of the largest
-// coordinate of either fragment. Rounding moves a vertex by less, the clean-up by no more.
+// The clean-up's reach (sliver_cleanup.h): roundingReachUnits units in the last place of
+// the largest coordinate of either fragment. Rounding moves a vertex by less, the clean-up by no more.
 double roundingReach(const Engine::Fragment& l, const Engine::Fragment& r)
 {
     double largest = 0.0;
     for (const Engine::Fragment* fragment : {&l, &r})
         for (const double c : fragment->coordinates)
             largest = std::max(largest, std::abs(c));
-    return 4.0 * (std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest);
+    return Engine::roundingReachUnits * (std::nextafter(largest, std::numeric_limits<double>::infinity()) - largest);
 }
 
 // Every vertex of `of` lies within `reach` (on each axis) of a vertex of `in`, whose

@@ -98,10 +98,9 @@ TEST(MultiShellRule, JudgesNestingAndOrientationShellByShell)
          MeshValidationCode::SelfIntersecting, "mesh self-intersects"},
         {"crossing shells", combined(unitCube(), translated(unitCube(), {0.5, 0.3, 0.2})),
          MeshValidationCode::SelfIntersecting, "mesh self-intersects"},
-        // Every crossing here runs through triangle edges, which the analysis's tolerant
-        // search takes for touching; the exact test between shells sees it.
-        {"crossing along triangle edges", combined(cube(0, 2), cube(1, 3)), MeshValidationCode::ShellsTouching,
-         "shells 1 and 2 of 2 touch or cross"},
+        // Every end of every crossing here lies on triangle edges of both shells.
+        {"crossing along triangle edges", combined(cube(0, 2), cube(1, 3)), MeshValidationCode::SelfIntersecting,
+         "mesh self-intersects"},
         {"one face flipped in the cavity", flippedFace, MeshValidationCode::InconsistentOrientation,
          "shell 2 of 2 orientation is inconsistent"},
         {"open shell beside a closed one", combined(unitCube(), translated(openBox(), {3, 0, 0})),

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -65,6 +66,71 @@ bool plainSegmentTriangle(const Point& p, const Point& q, const Point& a, const 
     return toleranceBand < t && t < toleranceBandTop;
 }
 
+// Whether x lies within 1e-9 of the plane of a, b, c and strictly inside the triangle,
+// by its barycentric weights, written out plainly.
+bool plainStrictlyWithin(const Point& x, const Point& a, const Point& b, const Point& c)
+{
+    const Point e1 = difference(b, a);
+    const Point e2 = difference(c, a);
+    const Point n = cross(e1, e2);
+    const double nn = dot(n, n);
+    if (!(nn > degenerateAreaBound))
+        return false;
+    const Point s = difference(x, a);
+    if (!(std::fabs(dot(n, s)) <= toleranceBand * std::sqrt(nn)))
+        return false;
+    const double u = dot(n, cross(s, e2)) / nn;
+    const double v = dot(n, cross(e1, s)) / nn;
+    return u > toleranceBand && v > toleranceBand && u + v < toleranceBandTop;
+}
+
+// Where the boundary of triangle t meets the plane of triangle o: exactly two points, or
+// nothing. Corners shared with o lie in its plane.
+std::optional<std::array<Point, 2>> plainPlaneSection(const std::array<Point, 3>& t, const std::array<Point, 3>& o)
+{
+    const Point m = cross(difference(o[1], o[0]), difference(o[2], o[0]));
+    std::array<double, 3> side{};
+    for (int i = 0; i < 3; ++i)
+        side[i] = (t[i] == o[0] || t[i] == o[1] || t[i] == o[2]) ? 0.0 : dot(m, difference(t[i], o[0]));
+    std::vector<Point> found;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (side[i] == 0.0) {
+            found.push_back(t[i]);
+        } else if ((side[i] > 0 && side[j] < 0) || (side[i] < 0 && side[j] > 0)) {
+            const double w = side[i] / (side[i] - side[j]);
+            found.push_back(
+                {t[i].x + w * (t[j].x - t[i].x), t[i].y + w * (t[j].y - t[i].y), t[i].z + w * (t[j].z - t[i].z)});
+        }
+    }
+    if (found.size() != 2)
+        return std::nullopt;
+    return std::array<Point, 2>{found[0], found[1]};
+}
+
+// Non-coplanar triangles also cross when the middle of the segment they share lies
+// strictly inside both.
+bool plainSharedSegment(const std::array<Point, 3>& p, const std::array<Point, 3>& q)
+{
+    auto ps = plainPlaneSection(p, q);
+    auto qs = plainPlaneSection(q, p);
+    if (!ps || !qs)
+        return false;
+    const Point line = cross(cross(difference(p[1], p[0]), difference(p[2], p[0])),
+                             cross(difference(q[1], q[0]), difference(q[2], q[0])));
+    auto along = [&](const Point& x) { return dot(line, x); };
+    if (along((*ps)[1]) < along((*ps)[0]))
+        std::swap((*ps)[0], (*ps)[1]);
+    if (along((*qs)[1]) < along((*qs)[0]))
+        std::swap((*qs)[0], (*qs)[1]);
+    const Point low = along((*ps)[0]) >= along((*qs)[0]) ? (*ps)[0] : (*qs)[0];
+    const Point high = along((*ps)[1]) <= along((*qs)[1]) ? (*ps)[1] : (*qs)[1];
+    if (!(along(low) < along(high)))
+        return false;
+    const Point middle{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    return plainStrictlyWithin(middle, p[0], p[1], p[2]) && plainStrictlyWithin(middle, q[0], q[1], q[2]);
+}
+
 // The pair test written out plainly, without any shortcut.
 bool plainPairTest(const Point& p0, const Point& p1, const Point& p2, const Point& q0, const Point& q1, const Point& q2)
 {
@@ -78,7 +144,8 @@ bool plainPairTest(const Point& p0, const Point& p1, const Point& p2, const Poin
     if (!coplanar)
         return plainSegmentTriangle(p0, p1, q0, q1, q2) || plainSegmentTriangle(p1, p2, q0, q1, q2) ||
                plainSegmentTriangle(p2, p0, q0, q1, q2) || plainSegmentTriangle(q0, q1, p0, p1, p2) ||
-               plainSegmentTriangle(q1, q2, p0, p1, p2) || plainSegmentTriangle(q2, q0, p0, p1, p2);
+               plainSegmentTriangle(q1, q2, p0, p1, p2) || plainSegmentTriangle(q2, q0, p0, p1, p2) ||
+               plainSharedSegment({p0, p1, p2}, {q0, q1, q2});
     const Point corners[6] = {p0, p1, p2, q0, q1, q2};
     return coplanarTrianglesIntersect(n, corners);
 }

@@ -10,7 +10,9 @@
 #include "geometry/vector_arithmetic.h"
 #include "intersection_predicates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ZedirOruveved::detail {
 
@@ -64,6 +66,91 @@ inline bool coplanarTrianglesIntersect(const Point& n, const Point (&corners)[6]
     return inside(centreQ, p[0], p[1], p[2]);
 }
 
+// The segment in which a triangle (corners t) meets the plane of another (corners other,
+// normal m). A corner equal to one of the other's corners lies in the plane exactly, so
+// that triangles sharing a vertex agree on it. True, with the two ends, only when the
+// triangle's boundary meets the plane in exactly two points: a triangle wholly on one
+// side, touching at one corner, or lying in the plane (or holding a NaN) has no segment.
+inline bool planeSection(const Point (&t)[3], const Point (&other)[3], const Point& m, Point& from, Point& to)
+{
+    double side[3];
+    for (int i = 0; i < 3; ++i) {
+        const bool shared = samePoint(t[i], other[0]) || samePoint(t[i], other[1]) || samePoint(t[i], other[2]);
+        side[i] = shared ? 0.0 : dot(m, difference(t[i], other[0]));
+    }
+    if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0))
+        return false;
+    Point found[3];
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (side[i] == 0.0) {
+            found[count++] = t[i];
+        } else if ((side[i] > 0 && side[j] < 0) || (side[i] < 0 && side[j] > 0)) {
+            const double w = side[i] / (side[i] - side[j]);
+            found[count++] = {t[i].x + w * (t[j].x - t[i].x), t[i].y + w * (t[j].y - t[i].y),
+                              t[i].z + w * (t[j].z - t[i].z)};
+        }
+    }
+    if (count != 2)
+        return false;
+    from = found[0];
+    to = found[1];
+    return true;
+}
+
+// True when the point x lies in the plane of a triangle (corner a, edges e1 and e2,
+// normal n) within `limit` (1e-9 |n|) and strictly inside it: the barycentric weights of
+// b and c (u and v) above 1e-9 and u + v below 0.999999999, the bands of segmentTriangle.
+// A degenerate triangle contains nothing.
+inline bool strictlyWithin(const Point& x, const TriangleEdges& triangle, const Point& n, double limit)
+{
+    const double squaredNormal = dot(n, n);
+    if (!(squaredNormal > degenerateAreaBound))
+        return false;
+    const Point s = difference(x, triangle.a);
+    if (!(std::fabs(dot(n, s)) <= limit))
+        return false;
+    const double u = dot(n, cross(s, triangle.e2)) / squaredNormal;
+    const double v = dot(n, cross(triangle.e1, s)) / squaredNormal;
+    return u > toleranceBand && v > toleranceBand && u + v < toleranceBandTop;
+}
+
+// Non-coplanar triangles P and Q (normals n and m) that no edge of either crosses through
+// the other's interior can still cross: when every end of the segment they share lies on
+// an edge of both (two cubes whose edges meet on each other's faces, a fan's diagonal
+// meeting another's). They cross when the middle of that shared segment lies strictly
+// inside both, beyond the bands. Touching never passes: contact at a point leaves a
+// middle on a corner or an edge, contact along a line a middle on an edge of one of them.
+inline bool sharedSegmentCrosses(const TriangleEdges& p, const Point& n, double limitP, const TriangleEdges& q,
+                                 const Point& m)
+{
+    const Point pc[3] = {p.a, p.b, p.c};
+    const Point qc[3] = {q.a, q.b, q.c};
+    Point pFrom, pTo, qFrom, qTo;
+    if (!planeSection(pc, qc, m, pFrom, pTo) || !planeSection(qc, pc, n, qFrom, qTo))
+        return false;
+    // Both segments lie on the planes' common line; order their ends along it.
+    const Point line = cross(n, m);
+    double pLow = dot(line, pFrom), pHigh = dot(line, pTo);
+    if (pHigh < pLow) {
+        std::swap(pLow, pHigh);
+        std::swap(pFrom, pTo);
+    }
+    double qLow = dot(line, qFrom), qHigh = dot(line, qTo);
+    if (qHigh < qLow) {
+        std::swap(qLow, qHigh);
+        std::swap(qFrom, qTo);
+    }
+    const Point& low = pLow >= qLow ? pFrom : qFrom;
+    const Point& high = pHigh <= qHigh ? pTo : qTo;
+    if (!(std::max(pLow, qLow) < std::min(pHigh, qHigh)))
+        return false;
+    const Point middle{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    const double limitQ = toleranceBand * std::sqrt(dot(m, m));
+    return strictlyWithin(middle, p, n, limitP) && strictlyWithin(middle, q, m, limitQ);
+}
+
 // The first triangle of a pair with what the test needs of it, worked out once for all
 // the triangles it is paired with.
 struct FirstTriangle {
@@ -86,7 +173,8 @@ inline FirstTriangle firstTriangle(const Point& p0, const Point& p1, const Point
 //   absolute) and all three corners of Q lie within 1e-9 of P's plane. Judging from q0
 //   alone would flatten a thin sliver that merely touches P at q0 into P's plane and
 //   report a crossing that is not there; such slivers line every Boolean's seam.
-// - Otherwise the pair crosses when an edge of one passes through the other's interior.
+// - Otherwise the pair crosses when an edge of one passes through the other's interior,
+//   or when the segment the two share has its middle strictly inside both.
 inline bool trianglesIntersect(const FirstTriangle& first, const Point& q0, const Point& q1, const Point& q2)
 {
     const Point& p0 = first.p0;
@@ -105,7 +193,8 @@ inline bool trianglesIntersect(const FirstTriangle& first, const Point& q0, cons
     if (!coplanar)
         return segmentCrossesTriangle(p0, p1, second) || segmentCrossesTriangle(p1, p2, second) ||
                segmentCrossesTriangle(p2, p0, second) || segmentCrossesTriangle(q0, q1, first.edges) ||
-               segmentCrossesTriangle(q1, q2, first.edges) || segmentCrossesTriangle(q2, q0, first.edges);
+               segmentCrossesTriangle(q1, q2, first.edges) || segmentCrossesTriangle(q2, q0, first.edges) ||
+               sharedSegmentCrosses(first.edges, n, first.limit, second, m);
     const Point corners[6] = {p0, p1, p2, q0, q1, q2};
     return coplanarTrianglesIntersect(n, corners);
 }

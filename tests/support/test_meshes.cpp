@@ -30,6 +30,20 @@ PrintMesh box(Point minimum, Point maximum)
     return mesh;
 }
 
+PrintMesh dentedBox(Point minimum, Point maximum, double tipDepth)
+{
+    const double x0 = minimum.x, y0 = minimum.y, z0 = minimum.z;
+    const double x1 = maximum.x, y1 = maximum.y, z1 = maximum.z;
+    const double xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+    PrintMesh mesh;
+    mesh.vertices = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {x0, y0, z1},
+                     {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {xc, yc, z0}, {xc, yc, z0 - tipDepth}};
+    mesh.triangles = {{8, 1, 0}, {8, 2, 1}, {8, 3, 2}, {8, 0, 3}, // bottom fan, seen from below
+                      {9, 4, 5}, {9, 5, 6}, {9, 6, 7}, {9, 7, 4}, // top fan, its centre pushed through
+                      {0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    return mesh;
+}
+
 PrintMesh unitCube()
 {
     return box({0, 0, 0}, {1, 1, 1});

@@ -22,6 +22,10 @@ PrintMesh icosphere(int level, double radius = 1.0, Point centre = {});
 PrintMesh uvSphere(int stacks, int slices, double radius);
 // Closed cylinder along z with `segments` sides, capped by fans around a centre vertex.
 PrintMesh cylinder(int segments, double radius, double zMinimum, double zMaximum, Point axis = {});
+// A box whose top and bottom are fans of four triangles around their centres, with the
+// top's centre pushed down through the bottom to `tipDepth` below it: a dent poked
+// through. 16 triangles, one shell that crosses itself where the dent meets the bottom.
+PrintMesh dentedBox(Point minimum, Point maximum, double tipDepth);
 // The unit cube without its top face: 10 triangles, four boundary edges at z = 1.
 PrintMesh openBox();
 // The unit cube moved by (0.5, 0.5, 0.5): it overlaps unitCube() in an eighth of its volume.
