@@ -6,8 +6,8 @@
 
 #include "benchmark_meshes.h"
 
-#include "exchange/boolean_operation.h"
 #include "engine/dispatch_flags.h"
+#include "exchange/boolean_operation.h"
 
 #include <span>
 

@@ -13,8 +13,8 @@
 
 #include "boolean/detail/mcut_dispatch.h"
 #include "boolean/mesh_boolean_service.h"
-#include "exchange/worker_protocol.h"
 #include "engine/mcut_api.h"
+#include "exchange/worker_protocol.h"
 #include "geometry/analyze_source.h"
 #include "geometry/side_by_side.h"
 
