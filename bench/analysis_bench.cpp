@@ -1,6 +1,8 @@
 // The analysis on generated closed meshes of about 50k, 250k and 1M triangles (a geodesic
 // sphere, a bumpy sphere, many small spheres), in both candidate modes, next to CGAL's
-// equivalent checks and to a plain sort of the mesh's 3·T edge keys.
+// equivalent checks and to a plain sort of the mesh's 3·T edge keys; and on the same
+// three kinds made as exporters make them, UV spheres whose poles are fans of 1,000
+// triangles (of 32 for the many small ones), in their own triangle order and shuffled.
 // Counters: triangles per second, exact tests per triangle, peak working bytes per
 // triangle (heap held above the mark taken before the call). The CGAL rows also carry
 // the two goals' ratios measured in the same row, ours and the sort's the best of three
@@ -28,7 +30,20 @@ using namespace ZedirOruveved;
 
 namespace {
 
-enum class Shape { Sphere, Bumpy, ManySpheres };
+enum class Shape {
+    Sphere,
+    Bumpy,
+    ManySpheres,
+    UvSphere,
+    UvBumpy,
+    ManyUvSpheres,
+    UvSphereShuffled,
+    UvBumpyShuffled,
+    ManyUvSpheresShuffled
+};
+
+// Meridians of the large UV spheres: each pole is a fan of this many triangles.
+constexpr int uvSegments = 1000;
 
 // Frequencies of the geodesic spheres: 20·f² triangles, about 50k, 250k and 1M.
 int frequencyFor(int size)
@@ -51,6 +66,25 @@ const PrintMesh& meshFor(Shape shape, int size)
             break;
         case Shape::ManySpheres:
             slot = std::make_unique<PrintMesh>(BenchmarkMeshes::manySpheres(20ull * frequency * frequency));
+            break;
+        case Shape::UvSphere:
+        case Shape::UvBumpy:
+            // As many rings as give the geodesic sphere's triangle count.
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::uvSphere(
+                uvSegments, 1 + 10 * frequency * frequency / uvSegments, 1.0, {}, shape == Shape::UvBumpy));
+            break;
+        case Shape::ManyUvSpheres:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::manyUvSpheres(20ull * frequency * frequency));
+            break;
+        case Shape::UvSphereShuffled:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::shuffledTriangles(meshFor(Shape::UvSphere, size), 1));
+            break;
+        case Shape::UvBumpyShuffled:
+            slot = std::make_unique<PrintMesh>(BenchmarkMeshes::shuffledTriangles(meshFor(Shape::UvBumpy, size), 2));
+            break;
+        case Shape::ManyUvSpheresShuffled:
+            slot =
+                std::make_unique<PrintMesh>(BenchmarkMeshes::shuffledTriangles(meshFor(Shape::ManyUvSpheres, size), 3));
             break;
         }
     }
@@ -195,3 +229,15 @@ BENCHMARK_CAPTURE(cgalChecks, bumpy, Shape::Bumpy)->Apply(sizes);
 BENCHMARK_CAPTURE(analysis, spheres_index, Shape::ManySpheres, false)->Apply(sizes);
 BENCHMARK_CAPTURE(analysis, spheres_sweep, Shape::ManySpheres, true)->Apply(sizes);
 BENCHMARK_CAPTURE(cgalChecks, spheres, Shape::ManySpheres)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_sphere_index, Shape::UvSphere, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_sphere, Shape::UvSphere)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_sphere_shuffled_index, Shape::UvSphereShuffled, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_sphere_shuffled, Shape::UvSphereShuffled)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_bumpy_index, Shape::UvBumpy, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_bumpy, Shape::UvBumpy)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_bumpy_shuffled_index, Shape::UvBumpyShuffled, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_bumpy_shuffled, Shape::UvBumpyShuffled)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_spheres_index, Shape::ManyUvSpheres, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_spheres, Shape::ManyUvSpheres)->Apply(sizes);
+BENCHMARK_CAPTURE(analysis, uv_spheres_shuffled_index, Shape::ManyUvSpheresShuffled, false)->Apply(sizes);
+BENCHMARK_CAPTURE(cgalChecks, uv_spheres_shuffled, Shape::ManyUvSpheresShuffled)->Apply(sizes);

@@ -1,8 +1,12 @@
 #include "benchmark_meshes.h"
 
+#include "support/test_meshes.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -123,6 +127,65 @@ PrintMesh manySpheres(std::uint64_t triangles)
     return mesh;
 }
 
+PrintMesh uvSphere(int segments, int rings, double radius, Point centre, bool bumpy)
+{
+    const double pi = std::acos(-1.0);
+    PrintMesh mesh;
+    auto add = [&](double x, double y, double z) {
+        const double r = bumpy ? radius * (1.0 + 0.15 * std::sin(7 * x) * std::sin(7 * y) * std::sin(7 * z)) : radius;
+        mesh.vertices.push_back({centre.x + r * x, centre.y + r * y, centre.z + r * z});
+    };
+    add(0, 0, 1); // the north pole, vertex 0
+    for (int ring = 1; ring < rings; ++ring) {
+        const double polar = pi * ring / rings;
+        for (int segment = 0; segment < segments; ++segment) {
+            const double azimuth = 2 * pi * segment / segments;
+            add(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
+        }
+    }
+    add(0, 0, -1); // the south pole, the last vertex
+    const auto south = static_cast<std::uint32_t>(mesh.vertices.size() - 1);
+    auto id = [&](int ring, int segment) {
+        return static_cast<std::uint32_t>(1 + (ring - 1) * segments + (segment % segments));
+    };
+    // Counter-clockwise seen from outside: azimuth grows counter-clockwise about z.
+    for (int segment = 0; segment < segments; ++segment) {
+        mesh.triangles.push_back({0, id(1, segment), id(1, segment + 1)});
+        for (int ring = 1; ring + 1 < rings; ++ring) {
+            mesh.triangles.push_back({id(ring, segment), id(ring + 1, segment), id(ring + 1, segment + 1)});
+            mesh.triangles.push_back({id(ring, segment), id(ring + 1, segment + 1), id(ring, segment + 1)});
+        }
+        mesh.triangles.push_back({south, id(rings - 1, segment + 1), id(rings - 1, segment)});
+    }
+    return mesh;
+}
+
+PrintMesh manyUvSpheres(std::uint64_t triangles)
+{
+    const PrintMesh unit = uvSphere(32, 16, 0.4);
+    const std::uint64_t count = std::max<std::uint64_t>(1, triangles / unit.triangles.size());
+    const auto side = static_cast<std::uint64_t>(std::ceil(std::cbrt(static_cast<double>(count))));
+    PrintMesh mesh;
+    mesh.vertices.reserve(count * unit.vertices.size());
+    mesh.triangles.reserve(count * unit.triangles.size());
+    for (std::uint64_t s = 0; s < count; ++s) {
+        const Point centre{double(s % side), double(s / side % side), double(s / (side * side))};
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        for (const Point& p : unit.vertices)
+            mesh.vertices.push_back({centre.x + p.x, centre.y + p.y, centre.z + p.z});
+        for (const Triangle& t : unit.triangles)
+            mesh.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+    return mesh;
+}
+
+PrintMesh shuffledTriangles(PrintMesh mesh, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::shuffle(mesh.triangles.begin(), mesh.triangles.end(), random);
+    return mesh;
+}
+
 PrintMesh torus(int around, int across, double ring, double tube, Point centre)
 {
     const double pi = std::acos(-1.0);
@@ -194,6 +257,36 @@ PrintMesh gridBox(Point minimum, Point maximum, int n)
 const MeshPair& sphereBooleanPair()
 {
     static const MeshPair pair{geodesicSphere(35, 1.0), geodesicSphere(35, 1.0, {0.7, 0.3, 0.2})};
+    return pair;
+}
+
+const MeshPair& sphereWithCubeInItsSurface()
+{
+    static const MeshPair pair{TestMeshes::icosphere(8, 10.0), TestMeshes::box({9.5, -0.3, -0.2}, {10.5, 0.4, 0.3})};
+    return pair;
+}
+
+const MeshPair& sphereWithCubeFarAway()
+{
+    static const MeshPair pair{sphereWithCubeInItsSurface().a, TestMeshes::box({29.5, -0.3, -0.2}, {30.5, 0.4, 0.3})};
+    return pair;
+}
+
+const MeshPair& crossingTori()
+{
+    static const MeshPair pair{torus(1000, 100, 1.0, 0.3), torus(1000, 100, 1.0, 0.3, {0.15, 0.1, 0.05})};
+    return pair;
+}
+
+const MeshPair& planeCut()
+{
+    static const MeshPair pair{bumpySphere(35), TestMeshes::box({-2, -2, -2}, {2, 2, 0.0123})};
+    return pair;
+}
+
+const MeshPair& coplanarBoxes()
+{
+    static const MeshPair pair{gridBox({0, 0, 0}, {1, 1, 1}, 40), gridBox({0.5, 0.25, 0}, {1.5, 0.75, 1}, 30)};
     return pair;
 }
 

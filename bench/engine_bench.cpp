@@ -85,9 +85,9 @@ double peakMiB(const std::function<void()>& work)
     return double(HeapCounter::peakBytes() - mark) / (1024.0 * 1024.0);
 }
 
-Engine::OperandMesh operandOf(const PrintMesh& mesh)
+Engine::OperandStorage operandOf(const PrintMesh& mesh)
 {
-    Engine::OperandMesh operand;
+    Engine::OperandStorage operand;
     operand.points.reserve(mesh.vertices.size());
     for (const Point& p : mesh.vertices)
         operand.points.push_back({p.x, p.y, p.z});
@@ -105,47 +105,17 @@ std::size_t wholeMeshBoolean(const Engine::OperandMesh& a, const Engine::Operand
     return triangles;
 }
 
-// The operand pairs. spheres_25k: two overlapping geodesic spheres of 24,500 triangles.
-// sphere_1m_cube: a 1,310,720-triangle icosphere of radius 10 with a 12-triangle box in
-// its surface. tori_200k: two tori of 200,000 triangles, the second moved a little, so
-// they cross along two long curves. plane_cut: a bumpy sphere of 24,500 triangles and a
-// box over its lower half, its top a plane through the model. coplanar_boxes: two
-// grid boxes of 19,200 and 10,800 triangles sharing the planes of their top and bottom.
-struct Operands {
-    PrintMesh a;
-    PrintMesh b;
-};
+// The operand pairs are the Boolean tables' own (benchmark_meshes.h).
+using Operands = BenchmarkMeshes::MeshPair;
+using BenchmarkMeshes::coplanarBoxes;
+using BenchmarkMeshes::crossingTori;
+using BenchmarkMeshes::planeCut;
+using BenchmarkMeshes::sphereWithCubeFarAway;
+using BenchmarkMeshes::sphereWithCubeInItsSurface;
 
 const Operands& spheres()
 {
-    static const Operands operands{BenchmarkMeshes::sphereBooleanPair().a, BenchmarkMeshes::sphereBooleanPair().b};
-    return operands;
-}
-
-const Operands& bigSphereSmallCube()
-{
-    static const Operands operands{icosphere(8, 10.0), box({9.5, -0.3, -0.2}, {10.5, 0.4, 0.3})};
-    return operands;
-}
-
-const Operands& tori()
-{
-    static const Operands operands{BenchmarkMeshes::torus(1000, 100, 1.0, 0.3),
-                                   BenchmarkMeshes::torus(1000, 100, 1.0, 0.3, {0.15, 0.1, 0.05})};
-    return operands;
-}
-
-const Operands& planeCut()
-{
-    static const Operands operands{BenchmarkMeshes::bumpySphere(35), box({-2, -2, -2}, {2, 2, 0.0123})};
-    return operands;
-}
-
-const Operands& coplanarBoxes()
-{
-    static const Operands operands{BenchmarkMeshes::gridBox({0, 0, 0}, {1, 1, 1}, 40),
-                                   BenchmarkMeshes::gridBox({0.5, 0.25, 0}, {1.5, 0.75, 1}, 30)};
-    return operands;
+    return BenchmarkMeshes::sphereBooleanPair();
 }
 
 // The bytes of holding a mesh of that many vertices and triangles: three doubles per
@@ -178,8 +148,10 @@ void engine(benchmark::State& state, const Operands& (*operands)(), BooleanPrese
 
 void wholeMesh(benchmark::State& state, const Operands& (*operands)(), BooleanPreset preset)
 {
-    const Engine::OperandMesh a = operandOf(operands().a);
-    const Engine::OperandMesh b = operandOf(operands().b);
+    const Engine::OperandStorage heldA = operandOf(operands().a);
+    const Engine::OperandStorage heldB = operandOf(operands().b);
+    const Engine::OperandMesh a = heldA.view();
+    const Engine::OperandMesh b = heldB.view();
     state.counters["peak_MiB"] = peakMiB([&] { benchmark::DoNotOptimize(wholeMeshBoolean(a, b, preset)); });
     std::size_t triangles = 0;
     for (auto _ : state)
@@ -209,8 +181,9 @@ void corefinement(benchmark::State& state, const Operands& (*operands)(), Boolea
 MORVANE_ENGINE_CASE(union_spheres_25k, spheres, BooleanPreset::Union, 10);
 MORVANE_ENGINE_CASE(difference_spheres_25k, spheres, BooleanPreset::Difference, 10);
 MORVANE_ENGINE_CASE(intersection_spheres_25k, spheres, BooleanPreset::Intersection, 10);
-MORVANE_ENGINE_CASE(difference_sphere_1m_cube, bigSphereSmallCube, BooleanPreset::Difference, 3);
-MORVANE_ENGINE_CASE(union_sphere_1m_cube, bigSphereSmallCube, BooleanPreset::Union, 3);
-MORVANE_ENGINE_CASE(union_tori_200k, tori, BooleanPreset::Union, 2);
+MORVANE_ENGINE_CASE(difference_sphere_1m_cube, sphereWithCubeInItsSurface, BooleanPreset::Difference, 3);
+MORVANE_ENGINE_CASE(union_sphere_1m_cube, sphereWithCubeInItsSurface, BooleanPreset::Union, 3);
+MORVANE_ENGINE_CASE(union_sphere_1m_far_cube, sphereWithCubeFarAway, BooleanPreset::Union, 3);
+MORVANE_ENGINE_CASE(union_tori_200k, crossingTori, BooleanPreset::Union, 2);
 MORVANE_ENGINE_CASE(difference_plane_cut, planeCut, BooleanPreset::Difference, 10);
 MORVANE_ENGINE_CASE(union_coplanar_boxes, coplanarBoxes, BooleanPreset::Union, 10);

@@ -1,6 +1,6 @@
-// The 25k sphere pair (BenchmarkMeshes::sphereBooleanPair) against the real MCUT library,
-// in the same run as the engine's rows and bare CGAL's (engine_bench.cpp, the rows named
-// ..._spheres_25k):
+// The real MCUT library on every Boolean case (boolean_cases.h), in the same run as the
+// engine's rows and bare CGAL's (engine_bench.cpp), and the 25k sphere pair's validated
+// Boolean:
 // - real_mcut/...: real MCUT's bare dispatch through its C API, the same calls and flags
 //   as engine/... (the library from MORVANE_BENCH_MCUT_LIBRARY; skipped when unset);
 // - validated/...: the whole validated Boolean in this process (both operands analysed,
@@ -10,6 +10,7 @@
 #include "boolean/mesh_boolean_service.h"
 
 #include "benchmark_meshes.h"
+#include "boolean_cases.h"
 #include "mcut_dispatch_run.h"
 #include "real_mcut_library.h"
 
@@ -25,7 +26,7 @@ using Engine::BooleanPreset;
 
 namespace {
 
-void realMcut(benchmark::State& state, BooleanPreset preset)
+void realMcut(benchmark::State& state, const BenchmarkCases::BooleanCase& booleanCase)
 {
     std::string whyNot;
     const BenchmarkDispatch::EntryPoints* api = RealMcut::entryPoints(whyNot);
@@ -33,10 +34,10 @@ void realMcut(benchmark::State& state, BooleanPreset preset)
         state.SkipWithError(("real MCUT skipped: " + whyNot).c_str());
         return;
     }
-    const BenchmarkMeshes::MeshPair& pair = BenchmarkMeshes::sphereBooleanPair();
+    const BenchmarkMeshes::MeshPair& pair = booleanCase.operands();
     const BenchmarkDispatch::FlatMesh a = BenchmarkDispatch::flatten(pair.a);
     const BenchmarkDispatch::FlatMesh b = BenchmarkDispatch::flatten(pair.b);
-    const McFlags flags = BenchmarkDispatch::booleanFlags(preset);
+    const McFlags flags = BenchmarkDispatch::booleanFlags(BenchmarkCases::presetOf(booleanCase.operation));
     BenchmarkDispatch::DispatchOutput output;
     for (auto _ : state)
         benchmark::DoNotOptimize(output = RealMcut::runSilently(*api, a, b, flags));
@@ -44,6 +45,18 @@ void realMcut(benchmark::State& state, BooleanPreset preset)
         state.SkipWithError("real MCUT produced no fragment");
     state.counters["result_triangles"] = double(output.triangles);
 }
+
+// Every case through the real MCUT; it takes tens of seconds on a million triangles, so
+// those run once.
+const bool registered = [] {
+    for (const BenchmarkCases::BooleanCase& booleanCase : BenchmarkCases::booleanCases())
+        benchmark::RegisterBenchmark((std::string("real_mcut/") + booleanCase.name).c_str(),
+                                     [&booleanCase](benchmark::State& state) { realMcut(state, booleanCase); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(booleanCase.iterations >= 10 ? 3 : 1)
+            ->UseRealTime();
+    return true;
+}();
 
 MeshBooleanResult serviceBoolean(McutMeshBooleanService& service, const PrintMesh& a, const PrintMesh& b,
                                  BooleanPreset preset)
@@ -86,11 +99,6 @@ void validatedBoolean(benchmark::State& state, BooleanPreset preset, bool isolat
 } // namespace
 
 #define MORVANE_MCUT_REFERENCE_CASE(name, preset)                                                                      \
-    BENCHMARK_CAPTURE(realMcut, name, preset)                                                                          \
-        ->Name("real_mcut/" #name)                                                                                     \
-        ->Unit(benchmark::kMillisecond)                                                                                \
-        ->Iterations(3)                                                                                                \
-        ->UseRealTime();                                                                                               \
     BENCHMARK_CAPTURE(validatedBoolean, name, preset, false)                                                           \
         ->Name("validated/" #name)                                                                                     \
         ->Unit(benchmark::kMillisecond)                                                                                \

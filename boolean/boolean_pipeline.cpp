@@ -92,14 +92,32 @@ bool judgeBothOperands(const PrintMesh& source, const PrintMesh& operand, std::s
     return true;
 }
 
+// Both analyses, whatever they find, so every way out reports both operands; one the
+// caller handed on is taken as it is.
+void analyseOperands(const PrintMesh& source, const PrintMesh& operand, const OperandAnalyses& known,
+                     MeshBooleanResult& result)
+{
+    if (known.source != nullptr)
+        result.sourceAnalysis = *known.source;
+    if (known.operand != nullptr)
+        result.operandAnalysis = *known.operand;
+    if (known.source == nullptr && known.operand == nullptr) {
+        // They share nothing and run at the same time, each on one thread.
+        runSideBySide([&] { result.sourceAnalysis = analyse(source); },
+                      [&] { result.operandAnalysis = analyse(operand); });
+    } else if (known.source == nullptr) {
+        result.sourceAnalysis = analyse(source);
+    } else if (known.operand == nullptr) {
+        result.operandAnalysis = analyse(operand);
+    }
+}
+
 MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& operand, const BooleanOperation& operation,
-                                   bool acceptShells, const BooleanStepObserver& observer)
+                                   bool acceptShells, const BooleanStepObserver& observer, const OperandAnalyses& known)
 {
     MeshBooleanResult result;
     tell(observer, BooleanStep::AnalysingOperands);
-    // Both analyses run whatever they find, so every way out reports both operands. They
-    // share nothing and run at the same time, each on one thread.
-    runSideBySide([&] { result.sourceAnalysis = analyse(source); }, [&] { result.operandAnalysis = analyse(operand); });
+    analyseOperands(source, operand, known, result);
 
     // Size comes before validity: oversized operands report the limit even when invalid.
     const BooleanProfile profile;
@@ -153,9 +171,9 @@ MeshBooleanResult validatedBoolean(const PrintMesh& source, const PrintMesh& ope
 } // namespace
 
 MeshBooleanResult BooleanPipeline::run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
-                                       const BooleanStepObserver& observer)
+                                       const BooleanStepObserver& observer, const OperandAnalyses& known)
 {
-    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells, observer);
+    return validatedBoolean(source, operand, operationOf(request.operation), request.acceptShells, observer, known);
 }
 
 bool BooleanPipeline::judgeOperands(const PrintMesh& source, const PrintMesh& operand, BooleanOperationKind operation,

@@ -5,6 +5,7 @@
 // it is not isolated, and what the worker runs for its parent.
 
 #include "boolean/boolean_steps.h"
+#include "boolean/operand_analyses.h"
 #include "exchange/boolean_operation.h"
 #include "exchange/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
@@ -21,8 +22,10 @@ namespace ZedirOruveved::BooleanPipeline {
 //   is refused as an empty result.
 // - Uses no process, no file and no configuration; `observer` (may be empty) is told of
 //   each step as it begins.
+// - An analysis in `known` is taken as the operand's (copied into the result), not made
+//   again; the verdicts and reports are those of the analysis it stands for.
 MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
-                      const BooleanStepObserver& observer = {});
+                      const BooleanStepObserver& observer = {}, const OperandAnalyses& known = {});
 
 // Judges both operands from the analyses already in `result` and records each judgement
 // made, the source's first. The first refused one sets the refusal the Boolean gives

@@ -100,10 +100,15 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
     const BooleanPlan& plan = record.plan;
     const std::size_t steps = plan.steps.size();
 
-    // The results of earlier steps, each released once a later step has used it.
+    // The results of earlier steps with their analyses, each released once a later step
+    // has used it.
     std::vector<std::optional<PrintMesh>> results(steps);
+    std::vector<std::optional<MeshAnalysisResult>> resultAnalyses(steps);
     const auto slotMesh = [&](std::size_t slot) -> const PrintMesh& {
         return slot < plan.operands ? *operands[slot] : *results[slot - plan.operands];
+    };
+    const auto slotAnalysis = [&](std::size_t slot) -> const MeshAnalysisResult* {
+        return slot < plan.operands ? nullptr : &*resultAnalyses[slot - plan.operands];
     };
     MeshBooleanResult result;
     for (std::size_t k = 0; k < steps; ++k) {
@@ -111,7 +116,8 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
         record.stepsBegun = k + 1;
         if (observer)
             observer(k + 1, steps);
-        result = pair(slotMesh(step.first), slotMesh(step.second), step.operation);
+        result = pair(slotMesh(step.first), slotMesh(step.second), step.operation,
+                      OperandAnalyses{slotAnalysis(step.first), slotAnalysis(step.second)});
         if (steps == 1)
             break; // a plain Boolean of two says everything itself
         if (result.error != MeshBooleanError::None) {
@@ -128,11 +134,15 @@ MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const Pr
         recordOperandAnalysis(record, step.first, result.sourceAnalysis, result.sourceJudgement);
         recordOperandAnalysis(record, step.second, result.operandAnalysis, result.operandJudgement);
         for (const std::size_t used : {step.first, step.second}) {
-            if (used >= plan.operands)
+            if (used >= plan.operands) {
                 results[used - plan.operands].reset();
+                resultAnalyses[used - plan.operands].reset();
+            }
         }
-        if (k + 1 < steps)
+        if (k + 1 < steps) {
             results[k] = std::move(result.mesh);
+            resultAnalyses[k] = std::move(result.resultAnalysis);
+        }
     }
     if (steps == 1) {
         if (result.error == MeshBooleanError::None) {

@@ -8,6 +8,7 @@
 // Two operands are one plain Boolean, with its own messages unchanged.
 
 #include "boolean/boolean_plan.h"
+#include "boolean/operand_analyses.h"
 #include "exchange/boolean_operation.h"
 #include "exchange/mesh_boolean_result.h"
 
@@ -41,9 +42,10 @@ struct BooleanSequenceTrace {
     std::vector<std::optional<SolidJudgement>> operandJudgements;
 };
 
-// One validated Boolean of two meshes, as the service computes it.
-using PairBoolean =
-    std::function<MeshBooleanResult(const PrintMesh& first, const PrintMesh& second, BooleanOperationKind operation)>;
+// One validated Boolean of two meshes, as the service computes it, with the analyses of
+// its operands already made (an earlier step's result analysis).
+using PairBoolean = std::function<MeshBooleanResult(const PrintMesh& first, const PrintMesh& second,
+                                                    BooleanOperationKind operation, const OperandAnalyses& known)>;
 
 namespace BooleanSequence {
 
@@ -55,6 +57,8 @@ namespace BooleanSequence {
 //   operand: SourceInvalid for the first, OperandInvalid for any other.
 // - On success the message is successMessage, the mesh the last step's, and the analyses
 //   the last step's; `trace` (may be null) is filled on every path.
+// - A step's result analysis goes with its mesh to the step that takes it as an operand,
+//   which analyses it no more.
 MeshBooleanResult run(BooleanOperationKind operation, const std::vector<const PrintMesh*>& operands, bool acceptShells,
                       const PairBoolean& pair, const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace);
 

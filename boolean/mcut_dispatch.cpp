@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,30 +34,24 @@ constexpr McSize triangleBytes = 3 * sizeof(std::uint32_t);
 // Assembled indices are 32-bit: every vertex the profile admits must be numbered by one.
 static_assert(BooleanProfile{}.maxVertices <= std::numeric_limits<std::uint32_t>::max());
 
-// x, y, z of each vertex in order: 3·V doubles.
-std::vector<double> vertexArray(const PrintMesh& mesh)
+// The operands go to MCUT as they lie in memory: a mesh's points are its vertex array
+// (x, y, z doubles, one vertex after another) and its triangles its index array.
+static_assert(sizeof(Point) == vertexBytes && std::is_standard_layout_v<Point>, "a point is three doubles");
+static_assert(sizeof(Triangle) == triangleBytes, "a triangle is three 32-bit indices");
+
+const double* vertexArray(const PrintMesh& mesh)
 {
-    std::vector<double> coordinates;
-    coordinates.reserve(3 * mesh.vertices.size());
-    for (const Point& vertex : mesh.vertices) {
-        coordinates.push_back(vertex.x);
-        coordinates.push_back(vertex.y);
-        coordinates.push_back(vertex.z);
-    }
-    return coordinates;
+    return mesh.vertices.empty() ? nullptr : &mesh.vertices.front().x;
 }
 
-// The three corners of each triangle in stored order: 3·F indices.
-std::vector<std::uint32_t> indexArray(const PrintMesh& mesh)
+double* vertexArray(std::vector<Point>& vertices, std::size_t first)
 {
-    std::vector<std::uint32_t> indices;
-    indices.reserve(3 * mesh.triangles.size());
-    for (const Triangle& triangle : mesh.triangles) {
-        indices.push_back(triangle[0]);
-        indices.push_back(triangle[1]);
-        indices.push_back(triangle[2]);
-    }
-    return indices;
+    return &vertices[first].x;
+}
+
+const std::uint32_t* indexArray(const PrintMesh& mesh)
+{
+    return mesh.triangles.empty() ? nullptr : mesh.triangles.front().data();
 }
 
 // Releases the context once, on whichever way the dispatch leaves after a successful
@@ -77,11 +72,11 @@ std::string mcutStepFailure(const char* operationName, const char* step, McResul
     return BooleanMessages::backendStepFailure(operationName, step, code);
 }
 
-// One operand as MCUT's input arrays: coordinates, corner indices, and the corner count
-// of every face (always 3).
+// One operand as MCUT's input arrays: the mesh's own coordinates and corner indices, and
+// the corner count of every face (always 3), the one array made for MCUT.
 struct FlatOperand {
-    std::vector<double> vertices;
-    std::vector<std::uint32_t> indices;
+    const double* vertices = nullptr;
+    const std::uint32_t* indices = nullptr;
     std::vector<std::uint32_t> faceSizes;
     std::uint32_t vertexCount = 0;
     std::uint32_t faceCount = 0;
@@ -121,9 +116,8 @@ bool dispatchOperands(const DispatchSteps& steps, const FlatOperand& source, con
 {
     return steps.succeeded(
         mcDispatch(steps.context, filterFlags | MC_DISPATCH_VERTEX_ARRAY_DOUBLE | MC_DISPATCH_ENFORCE_GENERAL_POSITION,
-                   source.vertices.data(), source.indices.data(), source.faceSizes.data(), source.vertexCount,
-                   source.faceCount, operand.vertices.data(), operand.indices.data(), operand.faceSizes.data(),
-                   operand.vertexCount, operand.faceCount),
+                   source.vertices, source.indices, source.faceSizes.data(), source.vertexCount, source.faceCount,
+                   operand.vertices, operand.indices, operand.faceSizes.data(), operand.vertexCount, operand.faceCount),
         BooleanMessages::dispatchStep.data());
 }
 
@@ -144,7 +138,7 @@ bool fragmentsOf(const DispatchSteps& steps, std::vector<McConnectedComponent>& 
 }
 
 // Appends the fragment's vertices, all finite, as the run [base, base + fragmentVertices)
-// of the assembled mesh.
+// of the assembled mesh: MCUT writes them straight into the mesh's vertex array.
 bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fragment, const BooleanProfile& profile,
                             PrintMesh& assembled, std::uint64_t& fragmentVertices)
 {
@@ -157,28 +151,27 @@ bool appendFragmentVertices(const DispatchSteps& steps, McConnectedComponent fra
     if (byteCount == 0 || byteCount % vertexBytes != 0 ||
         assembled.vertices.size() + fragmentVertices > profile.maxVertices)
         return steps.fail(BooleanMessages::invalidVertexData);
-    std::vector<double> coordinates(byteCount / sizeof(double), 0.0);
+    // The size check above keeps the run's end within the profile, and so within 32 bits.
+    const std::size_t base = assembled.vertices.size();
+    assembled.vertices.resize(base + fragmentVertices);
+    double* coordinates = vertexArray(assembled.vertices, base);
     if (!steps.succeeded(mcGetConnectedComponentData(steps.context, fragment, MC_CONNECTED_COMPONENT_DATA_VERTEX_DOUBLE,
-                                                     byteCount, coordinates.data(), nullptr),
+                                                     byteCount, coordinates, nullptr),
                          "vertices"))
         return false;
-    for (const double coordinate : coordinates) {
+    for (std::size_t i = 0; i < 3 * fragmentVertices; ++i) {
         // Written so that a NaN fails too.
-        if (!(std::fabs(coordinate) <= std::numeric_limits<double>::max()))
+        if (!(std::fabs(coordinates[i]) <= std::numeric_limits<double>::max()))
             return steps.fail(BooleanMessages::nonFiniteVertexData);
     }
-    // The size check above keeps the run's end within the profile, and so within 32 bits.
-    MORVANE_INVARIANT(coordinates.size() == 3 * fragmentVertices);
-    const std::size_t base = assembled.vertices.size();
-    for (std::size_t i = 0; i < coordinates.size(); i += 3)
-        assembled.vertices.push_back({coordinates[i], coordinates[i + 1], coordinates[i + 2]});
     MORVANE_INVARIANT(assembled.vertices.size() == base + fragmentVertices);
     return true;
 }
 
-// The fragment's triangles as 3 corner indices each, local to the fragment.
-bool fragmentTriangulation(const DispatchSteps& steps, McConnectedComponent fragment, const BooleanProfile& profile,
-                           std::size_t assembledTriangles, std::vector<std::uint32_t>& triangulation)
+// Appends the fragment's triangles as MCUT gives them, 3 corner indices each, local to
+// the fragment: MCUT writes them straight into the mesh's triangle array.
+bool appendFragmentTriangulation(const DispatchSteps& steps, McConnectedComponent fragment,
+                                 const BooleanProfile& profile, PrintMesh& assembled)
 {
     McSize byteCount = 0;
     if (!steps.succeeded(mcGetConnectedComponentData(steps.context, fragment,
@@ -187,12 +180,13 @@ bool fragmentTriangulation(const DispatchSteps& steps, McConnectedComponent frag
                          "face triangulation size query"))
         return false;
     if (byteCount == 0 || byteCount % triangleBytes != 0 ||
-        assembledTriangles + byteCount / triangleBytes > profile.maxTriangles)
+        assembled.triangles.size() + byteCount / triangleBytes > profile.maxTriangles)
         return steps.fail(BooleanMessages::invalidTriangulationData);
-    triangulation.assign(byteCount / sizeof(std::uint32_t), 0);
+    const std::size_t first = assembled.triangles.size();
+    assembled.triangles.resize(first + byteCount / triangleBytes);
     return steps.succeeded(mcGetConnectedComponentData(steps.context, fragment,
                                                        MC_CONNECTED_COMPONENT_DATA_FACE_TRIANGULATION, byteCount,
-                                                       triangulation.data(), nullptr),
+                                                       assembled.triangles[first].data(), nullptr),
                            "face triangulation copy");
 }
 
@@ -217,26 +211,24 @@ bool fragmentReversed(const DispatchSteps& steps, McConnectedComponent fragment,
     return true;
 }
 
-// Appends the fragment's triangles rebased onto its vertex run, each corner checked to
-// lie inside the fragment.
-bool appendFragmentTriangles(const DispatchSteps& steps, const std::vector<std::uint32_t>& triangulation,
-                             std::uint32_t base, std::uint64_t fragmentVertices, bool reverse, PrintMesh& assembled)
+// Rebases the fragment's triangles, from `firstTriangle` on, onto its vertex run, each
+// corner checked to lie inside the fragment.
+bool rebaseFragmentTriangles(const DispatchSteps& steps, std::size_t firstTriangle, std::uint32_t base,
+                             std::uint64_t fragmentVertices, bool reverse, PrintMesh& assembled)
 {
-    MORVANE_INVARIANT(triangulation.size() % 3 == 0);
-    const std::size_t firstTriangle = assembled.triangles.size();
-    for (std::size_t i = 0; i < triangulation.size(); i += 3) {
-        const std::uint32_t a = triangulation[i];
-        const std::uint32_t b = triangulation[i + 1];
-        const std::uint32_t c = triangulation[i + 2];
+    for (std::size_t t = firstTriangle; t < assembled.triangles.size(); ++t) {
+        Triangle& triangle = assembled.triangles[t];
+        const std::uint32_t a = triangle[0];
+        const std::uint32_t b = triangle[1];
+        const std::uint32_t c = triangle[2];
         if (a >= fragmentVertices || b >= fragmentVertices || c >= fragmentVertices)
             return steps.fail(BooleanMessages::invalidTriangleIndices);
         if (reverse)
-            assembled.triangles.push_back({base + a, base + c, base + b});
+            triangle = {base + a, base + c, base + b};
         else
-            assembled.triangles.push_back({base + a, base + b, base + c});
+            triangle = {base + a, base + b, base + c};
     }
     // Rebased, every corner of the fragment's triangles lies in its own run.
-    MORVANE_INVARIANT(assembled.triangles.size() == firstTriangle + triangulation.size() / 3);
     MORVANE_INVARIANT(std::all_of(assembled.triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle),
                                   assembled.triangles.end(), [&](const Triangle& triangle) {
                                       return std::all_of(triangle.begin(), triangle.end(), [&](std::uint32_t corner) {
@@ -275,15 +267,15 @@ bool dispatchBoolean(const PrintMesh& source, const PrintMesh& operand, std::uin
         return false;
 
     PrintMesh assembled;
-    std::vector<std::uint32_t> triangulation;
     for (const McConnectedComponent fragment : fragments) {
         const auto base = static_cast<std::uint32_t>(assembled.vertices.size());
+        const std::size_t firstTriangle = assembled.triangles.size();
         std::uint64_t fragmentVertices = 0;
         bool reverse = false;
         if (!appendFragmentVertices(steps, fragment, profile, assembled, fragmentVertices) ||
-            !fragmentTriangulation(steps, fragment, profile, assembled.triangles.size(), triangulation) ||
+            !appendFragmentTriangulation(steps, fragment, profile, assembled) ||
             !fragmentReversed(steps, fragment, reverse) ||
-            !appendFragmentTriangles(steps, triangulation, base, fragmentVertices, reverse, assembled))
+            !rebaseFragmentTriangles(steps, firstTriangle, base, fragmentVertices, reverse, assembled))
             return false;
     }
 

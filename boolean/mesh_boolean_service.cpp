@@ -16,9 +16,15 @@ constexpr const char* backendVersion = "1.2.0-047d75f-portability1";
 MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const PrintMesh& operand,
                                               const BooleanRequest& request)
 {
+    return run(source, operand, request, OperandAnalyses{});
+}
+
+MeshBooleanResult McutMeshBooleanService::run(const PrintMesh& source, const PrintMesh& operand,
+                                              const BooleanRequest& request, const OperandAnalyses& known)
+{
     if (configuration_.isolated)
-        return WorkerSupervision::runWorker(configuration_, source, operand, request);
-    return BooleanPipeline::run(source, operand, request, configuration_.stepObserver);
+        return WorkerSupervision::runWorker(configuration_, source, operand, request, known);
+    return BooleanPipeline::run(source, operand, request, configuration_.stepObserver, known);
 }
 
 MeshBooleanResult McutMeshBooleanService::unite(const PrintMesh& source, const PrintMesh& additive)
@@ -69,8 +75,9 @@ MeshBooleanResult McutMeshBooleanService::runAll(BooleanOperationKind operation,
                                                  const std::vector<const PrintMesh*>& operands,
                                                  const BooleanSequenceObserver& observer, BooleanSequenceTrace* trace)
 {
-    const PairBoolean pair = [this](const PrintMesh& first, const PrintMesh& second, BooleanOperationKind kind) {
-        return run(first, second, requestFor(kind));
+    const PairBoolean pair = [this](const PrintMesh& first, const PrintMesh& second, BooleanOperationKind kind,
+                                    const OperandAnalyses& known) {
+        return run(first, second, requestFor(kind), known);
     };
     return BooleanSequence::run(operation, operands, configuration_.acceptShells, pair, observer, trace);
 }

@@ -10,6 +10,7 @@
 #include "boolean/boolean_sequence.h"
 #include "boolean/boolean_steps.h"
 #include "boolean/mcut_service_configuration.h"
+#include "boolean/operand_analyses.h"
 #include "exchange/boolean_operation.h"
 #include "exchange/mesh_boolean_result.h"
 
@@ -57,6 +58,10 @@ class McutMeshBooleanService final : public MeshBooleanService {
     // configuration is isolated, else in this process (the configuration's acceptShells
     // plays no part: the request says it).
     MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request) override;
+    // The same with the operand analyses the caller already holds (operand_analyses.h):
+    // those are not made again in this process, and the verdicts and reports are the same.
+    MeshBooleanResult run(const PrintMesh& source, const PrintMesh& operand, const BooleanRequest& request,
+                          const OperandAnalyses& known);
     // Shorthands: run with the operation and the configuration's acceptShells.
     MeshBooleanResult unite(const PrintMesh& source, const PrintMesh& additive) override;
     MeshBooleanResult subtract(const PrintMesh& source, const PrintMesh& passage) override;
@@ -72,7 +77,8 @@ class McutMeshBooleanService final : public MeshBooleanService {
 
     // Booleans of many operands, each one call and one result (boolean_sequence.h): the
     // steps of a balanced plan (boolean_plan.h), each a Boolean of two made as unite,
-    // subtract or intersect make theirs, so isolated and judged alike. `observer` (may be
+    // subtract or intersect make theirs, so isolated and judged alike; a step's result
+    // analysis is handed on as the next step's operand analysis. `observer` (may be
     // empty) is told as each step begins; `trace` (may be null) receives the plan, the
     // refusing step and each operand's analysis. Two operands are exactly one plain call.
     // Union of all operands.

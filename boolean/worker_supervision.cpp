@@ -149,7 +149,8 @@ MeshBooleanResult judgedResult(MeshBooleanResult& working, McutWorkerProtocol::W
 } // namespace
 
 MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
-                                               const PrintMesh& operand, const BooleanRequest& request)
+                                               const PrintMesh& operand, const BooleanRequest& request,
+                                               const OperandAnalyses& known)
 {
     MeshBooleanResult working;
 
@@ -188,7 +189,8 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
     // and a cancellation are noticed as promptly as without the analyses, and the mesh is
     // read while they finish. The produced mesh is analysed once they are done, with both
     // cores to itself. The analyses enter the result only once the worker's mesh has been
-    // received, so every earlier failure still reports them in their initial state.
+    // received, so every earlier failure still reports them in their initial state. An
+    // analysis the caller handed on is not made again.
     const MeshAnalysisOptions options;
     MeshAnalysisResult sourceAnalysis;
     MeshAnalysisResult operandAnalysis;
@@ -201,11 +203,17 @@ MeshBooleanResult WorkerSupervision::runWorker(const McutServiceConfiguration& c
                 failure = readOutcome(workspaceDir, output, limits);
         },
         [&] {
-            sourceAnalysis = analyzeSource(source, options);
-            operandAnalysis = analyzeSource(operand, options);
+            if (known.source == nullptr)
+                sourceAnalysis = analyzeSource(source, options);
+            if (known.operand == nullptr)
+                operandAnalysis = analyzeSource(operand, options);
         });
     if (failure)
         return fail(working, *failure);
+    if (known.source != nullptr)
+        sourceAnalysis = *known.source;
+    if (known.operand != nullptr)
+        operandAnalysis = *known.operand;
     tell(configuration.stepObserver, BooleanStep::AnalysingResult);
     return judgedResult(working, output, sourceAnalysis, operandAnalysis, options, request.acceptShells);
 }

@@ -5,6 +5,7 @@
 // This is what McutMeshBooleanService runs when it is isolated.
 
 #include "boolean/mcut_service_configuration.h"
+#include "boolean/operand_analyses.h"
 #include "exchange/boolean_operation.h"
 #include "exchange/mesh_boolean_result.h"
 #include "geometry/print_mesh.h"
@@ -24,7 +25,10 @@ namespace ZedirOruveved::WorkerSupervision {
 //   allocation failures.
 // - Removes its workspace and leaves no worker behind on every path.
 // - Needs no event loop; blocks for at most the start time, the deadline and the kill wait.
+// - The parent analyses the operands while the worker runs, except those given in
+//   `known`, which it takes as they are; the worker analyses its own copies whatever the
+//   parent holds.
 MeshBooleanResult runWorker(const McutServiceConfiguration& configuration, const PrintMesh& source,
-                            const PrintMesh& operand, const BooleanRequest& request);
+                            const PrintMesh& operand, const BooleanRequest& request, const OperandAnalyses& known = {});
 
 } // namespace ZedirOruveved::WorkerSupervision

@@ -252,8 +252,9 @@ void repairStep(const CommandRequest& request, const McutServiceConfiguration& c
 // The Boolean itself, its result into the report. Two operands in isolated mode are
 // judged here first: the worker would judge them too, but an operand it cannot be handed
 // (a non-finite coordinate) makes it fail instead of refuse, and its refusal carries no
-// analysis, so both modes refuse alike; the judgements made here go on with the worker's
-// result, as the pipeline's come with its own. More operands go step by step, each step
+// analysis, so both modes refuse alike; the analyses made here are handed to the service,
+// which does not make them again, and the judgements go on with the worker's result, as
+// the pipeline's come with its own. More operands go step by step, each step
 // judging its operands, in its worker when isolated.
 BooleanSequenceTrace booleanStep(McutMeshBooleanService& service, const McutServiceConfiguration& configuration,
                                  std::vector<Operand>& operands, ProgressLine& progress, QString& stepOfMany,
@@ -272,8 +273,10 @@ BooleanSequenceTrace booleanStep(McutMeshBooleanService& service, const McutServ
             report.result = std::move(*judged);
             return trace;
         }
-        report.result =
-            service.run(operands[0].mesh, operands[1].mesh, BooleanRequest{report.operation, report.acceptShells});
+        const OperandAnalyses known =
+            judged ? OperandAnalyses{&judged->sourceAnalysis, &judged->operandAnalysis} : OperandAnalyses{};
+        report.result = service.run(operands[0].mesh, operands[1].mesh,
+                                    BooleanRequest{report.operation, report.acceptShells}, known);
         if (judged) {
             report.result.sourceJudgement = std::move(judged->sourceJudgement);
             report.result.operandJudgement = std::move(judged->operandJudgement);

@@ -3,6 +3,7 @@
 #include "boolean/boolean_pipeline.h"
 #include "exchange/worker_protocol.h"
 #include "geometry/analyze_source.h"
+#include "geometry/side_by_side.h"
 
 namespace ZedirOruveved {
 
@@ -14,8 +15,10 @@ std::optional<MeshBooleanResult> judgeOperands(const PrintMesh& source, const Pr
         return std::nullopt;
     MeshBooleanResult judged;
     const MeshAnalysisOptions options;
-    judged.sourceAnalysis = analyzeSource(source, options);
-    judged.operandAnalysis = analyzeSource(operand, options);
+    // The two share nothing and run at the same time, each on one thread, as the
+    // pipeline runs them.
+    runSideBySide([&] { judged.sourceAnalysis = analyzeSource(source, options); },
+                  [&] { judged.operandAnalysis = analyzeSource(operand, options); });
     if (!BooleanPipeline::judgeOperands(source, operand, operation, acceptShells, judged))
         return judged;
     judged.error = MeshBooleanError::None;

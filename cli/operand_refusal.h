@@ -4,7 +4,8 @@
 // an operand its exchange file cannot carry (a non-finite coordinate) makes it fail
 // instead of refuse; judged here, an operand the rules refuse is refused with the rule's
 // message in both modes, and no worker is started for it. The judgements made here are
-// the ones the reports show; the worker's stay in the worker.
+// the ones the reports show, and the analyses are handed on to the service, which does
+// not make them again; the worker's stay in the worker.
 
 #include "exchange/boolean_operation.h"
 #include "exchange/mesh_boolean_result.h"

@@ -75,14 +75,18 @@ McResult mcDispatch(McContext context, McFlags flags, const McVoid* pSrcMeshVert
         const auto request = readDispatchFlags(flags);
         if (!request)
             return MC_INVALID_VALUE;
+        // The operands are read where the caller holds them; only float coordinates are
+        // widened, into these.
+        std::vector<OperandPoint> widenedSource;
+        std::vector<OperandPoint> widenedCut;
         OperandMesh source;
         OperandMesh cut;
         if (!readOperand(
                 {pSrcMeshVertices, pSrcMeshFaceIndices, pSrcMeshFaceSizes, numSrcMeshVertices, numSrcMeshFaces},
-                request->floatVertices, source) ||
+                request->floatVertices, source, widenedSource) ||
             !readOperand(
                 {pCutMeshVertices, pCutMeshFaceIndices, pCutMeshFaceSizes, numCutMeshVertices, numCutMeshFaces},
-                request->floatVertices, cut))
+                request->floatVertices, cut, widenedCut))
             return MC_INVALID_VALUE;
 
         std::vector<Fragment> fragments;

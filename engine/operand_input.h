@@ -1,13 +1,16 @@
 #pragma once
 // One operand of a dispatch as the caller hands it over (flat arrays: three coordinates
 // per vertex, a size per face, the faces' indices one after another) and as the engine
-// keeps it (points and triangles). Reading checks the arguments, not the geometry:
-// whether the triangles close a volume is the operand checks' question.
+// reads it: a view of points and triangles over the caller's own arrays, copied nowhere
+// (float coordinates alone are widened once, into storage the reader is given). Reading
+// checks the arguments, not the geometry: whether the triangles close a volume is the
+// operand checks' question.
 
 #include "engine/mcut_api.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace ZedirOruveved::Engine {
@@ -20,16 +23,31 @@ struct OperandArrays {
     std::uint32_t faceCount = 0;
 };
 
+using OperandPoint = std::array<double, 3>;
+using OperandTriangle = std::array<std::uint32_t, 3>;
+
+// An operand as the engine reads it; the arrays it views outlive every use of it.
 struct OperandMesh {
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::span<const OperandPoint> points;
+    std::span<const OperandTriangle> triangles;
 };
 
-// Copies an operand out of the caller's arrays.
+// An operand that owns its arrays, for a caller that builds one itself; `view` reads it.
+struct OperandStorage {
+    std::vector<OperandPoint> points;
+    std::vector<OperandTriangle> triangles;
+
+    OperandMesh view() const { return {points, triangles}; }
+};
+
+// Views an operand in the caller's arrays.
 // - False for a null array, a zero count, a face size other than 3, an index not below
 //   vertexCount or a coordinate that is NaN or infinite; `mesh` is then unspecified.
 // - Reads face sizes before indices, so a wrong size never makes it read past the
 //   caller's index array.
-bool readOperand(const OperandArrays& arrays, bool floatVertices, OperandMesh& mesh);
+// - Double coordinates and the indices are viewed where they lie; float coordinates are
+//   widened into `widened`, which `mesh` then views.
+bool readOperand(const OperandArrays& arrays, bool floatVertices, OperandMesh& mesh,
+                 std::vector<OperandPoint>& widened);
 
 } // namespace ZedirOruveved::Engine

@@ -42,7 +42,7 @@ Point3 pointOf(const std::array<double, 3>& p)
 }
 
 // Faces a and b with corner indices ta and tb, not both the same face.
-bool facesIntersect(const std::vector<std::array<double, 3>>& points, const Corners& ta, const Corners& tb)
+bool facesIntersect(std::span<const OperandPoint> points, const Corners& ta, const Corners& tb)
 {
     int shared = 0;
     int sharedA[3] = {0, 0, 0}; // corner of a at each shared place

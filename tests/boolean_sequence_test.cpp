@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ZedirOruveved;
@@ -271,4 +272,67 @@ TEST(BooleanSequence, TwoOperandsAreOnePlainCallAndTooFewOrTooManyAreRefused)
     const MeshBooleanResult limit = plain.intersectAll(tooMany);
     EXPECT_EQ(limit.error, MeshBooleanError::ResourceLimit);
     EXPECT_EQ(limit.message, tooManyBooleanOperandsMessage);
+}
+
+// An analysis the caller already holds is taken as the operand's and not made again: in
+// process it is the one judged (an open box's analysis refuses a closed cube), and in
+// either mode a true analysis gives the very answer of a call that hands none.
+TEST(OperandAnalyses, HandedAnalysesStandForTheServicesOwn)
+{
+    const PrintMesh source = unitCube();
+    const PrintMesh operand = shiftedUnitCube();
+    const MeshAnalysisResult sourceAnalysis = analyzeSource(source, MeshAnalysisOptions{});
+    const MeshAnalysisResult operandAnalysis = analyzeSource(operand, MeshAnalysisOptions{});
+    const BooleanRequest request{BooleanOperationKind::Union, false};
+    for (const bool isolated : {false, true}) {
+        SCOPED_TRACE(isolated ? "isolated" : "in process");
+        McutMeshBooleanService plain = service(isolated);
+        const MeshBooleanResult own = plain.run(source, operand, request);
+        for (const OperandAnalyses known :
+             {OperandAnalyses{&sourceAnalysis, nullptr}, OperandAnalyses{nullptr, &operandAnalysis},
+              OperandAnalyses{&sourceAnalysis, &operandAnalysis}}) {
+            const MeshBooleanResult handed = plain.run(source, operand, request, known);
+            ASSERT_EQ(handed.error, MeshBooleanError::None) << handed.message;
+            EXPECT_EQ(handed.message, own.message);
+            EXPECT_EQ(handed.mesh, own.mesh);
+            EXPECT_EQ(handed.sourceAnalysis, sourceAnalysis);
+            EXPECT_EQ(handed.operandAnalysis, operandAnalysis);
+            EXPECT_EQ(handed.resultAnalysis, own.resultAnalysis);
+        }
+    }
+    const MeshAnalysisResult open = analyzeSource(openBox(), MeshAnalysisOptions{});
+    const MeshBooleanResult judged = service().run(source, operand, request, OperandAnalyses{&open, nullptr});
+    EXPECT_EQ(judged.error, MeshBooleanError::SourceInvalid);
+    EXPECT_EQ(judged.message, "Boolean source: mesh is open");
+}
+
+// A Boolean of many hands each step's result analysis to the step that takes the result:
+// every analysis handed on is the analysis of the very mesh it comes with, and the steps
+// that take only the caller's operands are handed none.
+TEST(OperandAnalyses, EachStepHandsItsResultAnalysisOn)
+{
+    const std::vector<PrintMesh> row = cubesInARow();
+    std::vector<const PrintMesh*> operands;
+    for (const PrintMesh& cube : row)
+        operands.push_back(&cube);
+    McutMeshBooleanService plain = service();
+    std::size_t handedOn = 0;
+    std::size_t stepsWithout = 0;
+    const PairBoolean pair = [&](const PrintMesh& first, const PrintMesh& second, BooleanOperationKind operation,
+                                 const OperandAnalyses& known) {
+        for (const auto& [mesh, analysis] : {std::pair{&first, known.source}, std::pair{&second, known.operand}}) {
+            if (analysis == nullptr)
+                continue;
+            ++handedOn;
+            EXPECT_EQ(*analysis, analyzeSource(*mesh, MeshAnalysisOptions{}));
+        }
+        stepsWithout += known.source == nullptr && known.operand == nullptr ? 1 : 0;
+        return plain.run(first, second, plain.requestFor(operation), known);
+    };
+    const MeshBooleanResult chained =
+        BooleanSequence::run(BooleanOperationKind::Union, operands, false, pair, {}, nullptr);
+    ASSERT_EQ(chained.error, MeshBooleanError::None) << chained.message;
+    EXPECT_EQ(handedOn, 3u); // four steps: two of the caller's operands, then three results taken
+    EXPECT_EQ(stepsWithout, 2u);
+    EXPECT_EQ(chained.mesh, plain.uniteAll(row).mesh);
 }

@@ -825,8 +825,10 @@ TEST(Engine, AllocationFailureIsOutOfMemory)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    const FlatMesh a(icosphere(6, 1.0));
-    const FlatMesh b(icosphere(6, 1.0, {0.5, 0.2, 0.1}));
+    // Large enough that the Boolean needs far more than the room left below the limit,
+    // free space in the arenas of earlier tests' threads included.
+    const FlatMesh a(icosphere(7, 1.0));
+    const FlatMesh b(icosphere(7, 1.0, {0.5, 0.2, 0.1}));
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {

@@ -35,9 +35,9 @@ using Engine::BooleanStatus;
 
 namespace {
 
-Engine::OperandMesh operandOf(const PrintMesh& mesh)
+Engine::OperandStorage operandOf(const PrintMesh& mesh)
 {
-    Engine::OperandMesh operand;
+    Engine::OperandStorage operand;
     for (const Point& p : mesh.vertices)
         operand.points.push_back({p.x, p.y, p.z});
     for (const Triangle& t : mesh.triangles)
@@ -370,8 +370,10 @@ TEST(LocalBoolean, AgreesWithTheWholeMeshCorefinementOnRandomPairs)
     int cleanedDifferently = 0;
     for (int i = 0; i < pairs; ++i) {
         const PairSource::Pair pair = source.next();
-        const Engine::OperandMesh a = operandOf(pair.a);
-        const Engine::OperandMesh b = operandOf(pair.b);
+        const Engine::OperandStorage heldA = operandOf(pair.a);
+        const Engine::OperandStorage heldB = operandOf(pair.b);
+        const Engine::OperandMesh a = heldA.view();
+        const Engine::OperandMesh b = heldB.view();
         for (const BooleanPreset preset :
              {BooleanPreset::Union, BooleanPreset::Difference, BooleanPreset::Intersection}) {
             SCOPED_TRACE("pair " + std::to_string(i) + " (" + pair.family + "), " + presetName(preset));
@@ -444,9 +446,9 @@ TEST(LocalBoolean, FragmentsTouchingAtOneVertexEachHaveTheirOwnCopy)
     for (const BooleanPath path : {BooleanPath::WholeMesh, BooleanPath::Local}) {
         SCOPED_TRACE(path == BooleanPath::Local ? "local" : "whole mesh");
         std::vector<Engine::Fragment> fragments;
-        ASSERT_EQ(
-            Engine::computeBoolean(operandOf(narrow), operandOf(wide), BooleanPreset::Difference, fragments, path),
-            BooleanStatus::Done);
+        ASSERT_EQ(Engine::computeBoolean(operandOf(narrow).view(), operandOf(wide).view(), BooleanPreset::Difference,
+                                         fragments, path),
+                  BooleanStatus::Done);
         EXPECT_EQ(fragments.size(), 2u) << describe(fragments);
         expectClosedFragments(fragments);
         if (path == BooleanPath::WholeMesh)

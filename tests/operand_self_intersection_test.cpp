@@ -24,9 +24,9 @@ namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
-Engine::OperandMesh operandOf(const PrintMesh& mesh)
+Engine::OperandStorage operandOf(const PrintMesh& mesh)
 {
-    Engine::OperandMesh operand;
+    Engine::OperandStorage operand;
     for (const Point& p : mesh.vertices)
         operand.points.push_back({p.x, p.y, p.z});
     for (const Triangle& t : mesh.triangles)
@@ -98,7 +98,7 @@ TEST(OperandSelfIntersection, AnswersAsCgalOnNamedConfigurations)
         const std::optional<bool> cgal = cgalAnswer(c.mesh);
         ASSERT_TRUE(cgal.has_value());
         EXPECT_EQ(*cgal, c.intersecting); // the case is what its name says
-        EXPECT_EQ(Engine::operandSelfIntersects(operandOf(c.mesh)), *cgal);
+        EXPECT_EQ(Engine::operandSelfIntersects(operandOf(c.mesh).view()), *cgal);
     }
 }
 
@@ -126,7 +126,7 @@ TEST(OperandSelfIntersection, AnswersAsCgalOnRandomMeshes)
         if (!cgal)
             continue;
         SCOPED_TRACE(round);
-        ASSERT_EQ(Engine::operandSelfIntersects(operandOf(mesh)), *cgal);
+        ASSERT_EQ(Engine::operandSelfIntersects(operandOf(mesh).view()), *cgal);
         ++compared;
         intersecting += *cgal ? 1 : 0;
     }
@@ -145,16 +145,16 @@ TEST(OperandSelfIntersection, LargeOperandsAreCheckedEverywhere)
     // between them, a far triangle at x = 10 making the count even.
     const PrintMesh far{{{10, 0, 0}, {10, 1, 0}, {10, 0, 1}}, {{0, 1, 2}}};
     const PrintMesh spheres = combined(combined(icosphere(6, 1.0, {-1.5, 0, 0}), icosphere(6, 1.0, {1.2, 0, 0})), far);
-    EXPECT_FALSE(Engine::operandSelfIntersects(operandOf(spheres)));
+    EXPECT_FALSE(Engine::operandSelfIntersects(operandOf(spheres).view()));
     // A small box through the surface of either sphere, within one half.
     for (const Point& place : {Point{-0.5, 0, 0}, Point{0.2, 0, 0}}) {
         SCOPED_TRACE(place.x);
         const PrintMesh box = TestMeshes::box({place.x - 0.01, place.y - 0.01, place.z - 0.01},
                                               {place.x + 0.01, place.y + 0.01, place.z + 0.01});
-        EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, box))));
+        EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, box)).view()));
     }
     // A long triangle at y = 0.99 from just beside the left sphere into the right one: by
     // the centre of its box it falls in the left half, the faces it crosses in the right.
     const PrintMesh across{{{-1.3, 0.99, 0}, {1.25, 0.99, -0.01}, {1.25, 0.99, 0.01}}, {{0, 1, 2}}};
-    EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, across))));
+    EXPECT_TRUE(Engine::operandSelfIntersects(operandOf(combined(spheres, across)).view()));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The only code that talks to MCUT. dispatchBoolean flattens the source (MCUT's source
-// mesh) and the operand (MCUT's cut mesh), runs one dispatch with the caller's fragment
-// filter, and assembles every fragment MCUT returns, in MCUT's order, into one mesh.
+// The only code that talks to MCUT. dispatchBoolean hands over the source (MCUT's source
+// mesh) and the operand (MCUT's cut mesh) as their arrays lie in memory, runs one
+// dispatch with the caller's fragment filter, and has MCUT write every fragment it
+// returns, in MCUT's order, straight into one assembled mesh.
 // Each fragment's vertices form one contiguous run of the assembled mesh and its
 // triangles refer only to that run. Nothing is trusted: every size is checked against
 // the BooleanProfile limits before a buffer is sized from it, every coordinate must be
